@@ -1,0 +1,309 @@
+// Application object: start-up, the main thread's message loop, the worker-thread table
+// and shutdown.
+#include "App.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "BasePhase.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EngineServices.h"
+#include "FileSystem.h"
+#include "FrameSchedule.h"
+#include "Log.h"
+#include "OsWindow.h"
+#include "Thread.h"
+#include "VersionResource.h"
+#include "Window.h"
+#include "ConfigPhase.h"
+#include "TitlePhase.h"
+#include "MainPhase.h"
+
+App* gApp = nullptr;
+
+App::App()
+    : accelerators(nullptr), window(nullptr), graphics(nullptr), input(nullptr), sound(nullptr), physics(nullptr),
+      status(nullptr), config(nullptr), initialized(0), running(0), debugView(0), pauseRequest(0), pauseAck(0),
+      resetClock(0), freeze(0), frameRateMode(0), debugMode(0), loadLock(nullptr), threads{},
+      currentPhase(nullptr), titlePhase(nullptr), mainPhase(nullptr), configPhase(nullptr), systemFont(nullptr),
+      fontPages{}, texBar(nullptr), texStatusArea(nullptr), texStatusFace(nullptr), texWhite(nullptr),
+      texMapInfo(nullptr), texTarget(nullptr), texItemIcon(nullptr), texStageClear(nullptr), texBGMenu(nullptr),
+      texBaseUI(nullptr), texLoading(nullptr), texLoading2(nullptr), texStageLogo(nullptr),
+      texStageLogo2(nullptr), systemSE{}, boxModel(nullptr), sphereModel(nullptr), cylinderModel(nullptr),
+      halfSphereModel(nullptr), threadWaitLogged_(false) {
+    std::string folder = os::UserDataFolder();
+    os::CreateFolders(folder);
+    OpenLog(folder + "/log.txt");
+    time_t now = time(nullptr);
+    tm local;
+    localtime_r(&now, &local);
+    LogPrintf("-------------------------------------\n");
+    LogPrintf("LOG : %4d/%02d/%02d %02d:%02d:%02d\n", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+              local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+bool App::GetVersionString(const char* key, std::string& out) {
+    out.clear();
+    os::VersionResource resource;
+    if (!resource.LoadFromFile(os::ProgramPath())) {
+        return false;
+    }
+    for (const auto& t : resource.Translations()) {
+        char path[128];
+        snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", t.first, t.second, key);
+        if (resource.Query(path, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool App::ReadVersionResource() {
+    os::VersionResource resource;
+    if (!resource.LoadFromFile(os::ProgramPath()) || resource.Translations().empty()) {
+        LogPrintf("ファイルバージョンの取得に失敗しました．\n");
+        return false;
+    }
+    GetVersionString("InternalName", internalName);
+    GetVersionString("ProductName", productName);
+    GetVersionString("ProductVersion", productVersion);
+    return true;
+}
+
+bool App::Init() {
+    if (!ReadVersionResource()) {
+        return false;
+    }
+    iniPath = os::UserDataFolder() + "/QM.ini";
+    programFolder = os::FolderOf(os::ProgramPath());
+    os::SetWorkingFolder(programFolder);
+    loadLock = new std::mutex;
+    // The online version check and the hand-over to the update programs come here.
+
+    config = new Config(iniPath);
+    config->Load();
+    window = new Window;
+    window->Create();
+
+    accelerators = os::FindAcceleratorTable(101);
+
+    configPhase = new ConfigPhase;
+    titlePhase = new TitlePhase;
+    configPhase->Init();
+    currentPhase = titlePhase;
+    titlePhase->Init();
+
+    running = 1;
+    if (StartThread(nullptr, &App::MainLoop, nullptr, "MAIN") != 0) {
+        // Without the game thread nothing would answer the pause handshake.
+        LogPrintf("スレッドの作成に失敗しました．\n");
+        running = 0;
+        return false;
+    }
+    initialized = 1;
+    return true;
+}
+
+void App::DispatchMessage(const os::Message& msg) {
+    if (!window) {
+        return;
+    }
+    uint16_t command = os::TranslateAccelerator(accelerators, msg);
+    if (command != 0) {
+        window->WndProc(os::Message{os::kMsgCommand, command, 0});
+        return;
+    }
+    window->WndProc(msg);
+}
+
+int32_t App::Run() {
+    if (!Init()) {
+        return -1;
+    }
+    if (running == 0) {
+        return 0;
+    }
+    int pass = 0;
+    for (;;) {
+        os::Message msg;
+        if (window && window->hwnd && window->hwnd->PeekMessage(msg)) {
+            if (msg.type == os::kMsgQuit) {
+                // The game thread ends on running = 0; the destructor then waits for it.
+                running = 0;
+                return -1;
+            }
+            DispatchMessage(msg);
+        }
+        if (pass == kReaperPeriod - 1) {
+            ReapThreads();
+            pass = 0;
+        } else {
+            ++pass;
+        }
+        os::YieldThread();
+        if (running == 0) {
+            return 0;
+        }
+    }
+}
+
+int32_t App::StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedure, void* argument,
+                         const char* name) {
+    std::lock_guard<std::mutex> hold(threadLock_);
+    for (ThreadSlot& slot : threads) {
+        if (slot.handle) {
+            continue;
+        }
+        // The counter is raised before the thread exists, so the reaper can never lower it
+        // first; a refused start takes it back and leaves the slot free.
+        if (counter) {
+            ++*counter;
+        }
+        os::Thread* thread = new os::Thread;
+        if (!thread->Start(procedure, argument)) {
+            delete thread;
+            if (counter) {
+                --*counter;
+            }
+            return 1;
+        }
+        slot.handle = thread;
+        slot.id = thread->Id();
+        slot.counter = counter;
+        if (name) {
+            strncpy(slot.name, name, sizeof slot.name - 1);
+            slot.name[sizeof slot.name - 1] = 0;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+void App::ReapThreads() {
+    std::lock_guard<std::mutex> hold(threadLock_);
+    for (ThreadSlot& slot : threads) {
+        if (!slot.handle || slot.handle->IsActive()) {
+            continue;
+        }
+        slot.handle->Join();
+        delete slot.handle;
+        slot.handle = nullptr;
+        slot.id = 0;
+        if (slot.counter) {
+            --*slot.counter;
+            slot.counter = nullptr;
+        }
+    }
+}
+
+int App::ThreadNames(const char* names[kThreadSlots]) {
+    std::lock_guard<std::mutex> hold(threadLock_);
+    int n = 0;
+    for (const ThreadSlot& slot : threads) {
+        if (slot.handle) {
+            names[n++] = slot.name;
+        }
+    }
+    return n;
+}
+
+void App::WaitForThreads() {
+    // Waits for every thread and does the reaper's whole job for it, counters included:
+    // phases deleted afterwards wait on those counters, and no reaper runs any more.
+    bool logged = false;
+    for (;;) {
+        bool anyActive = false;
+        {
+            std::lock_guard<std::mutex> hold(threadLock_);
+            for (const ThreadSlot& slot : threads) {
+                anyActive = anyActive || (slot.handle && slot.handle->IsActive());
+            }
+        }
+        ReapThreads();
+        if (!anyActive) {
+            break;
+        }
+        if (!logged) {
+            LogPrintf("スレッド終了を待っています．．．\n");
+            logged = true;
+        }
+        os::YieldThread();
+    }
+    if (logged) {
+        LogPrintf("スレッドが正常に終了されました．\n");
+    }
+}
+
+void App::ReleaseAssets() {
+    // The textures, sound buffers and models are released by their subsystems' owners.
+}
+
+App::~App() {
+    if (config) {
+        config->Save();
+    }
+    WaitForThreads();
+    delete titlePhase;
+    delete mainPhase;
+    delete configPhase;
+    titlePhase = nullptr;
+    mainPhase = nullptr;
+    configPhase = nullptr;
+    currentPhase = nullptr;
+    ReleaseAssets();
+    delete window;
+    delete config;
+    window = nullptr;
+    config = nullptr;
+    delete loadLock;
+    loadLock = nullptr;
+    LogPrintf("アプリケーションが正常に終了しました．\n");
+    CloseLog();
+}
+
+uint32_t App::MainLoop(void*) {
+    App* app = gApp;
+    FrameSchedule schedule;
+    schedule.Start(GetTimeMs());
+    while (app->running) {
+        if (app->pauseRequest) {
+            app->pauseAck = 1;
+            os::YieldThread();
+            continue;
+        }
+        app->pauseAck = 0;
+        bool vsyncFullscreen = app->config->VSync != 0 && app->config->Windowed == 0;
+        bool reset = app->resetClock != 0;
+        bool runs = schedule.BeginPass(GetTimeMs(), app->freeze != 0, reset, vsyncFullscreen);
+        if (!reset) {
+            app->resetClock = 0;
+        }
+        if (!runs) {
+            os::YieldThread();
+            continue;
+        }
+        if (app->currentPhase) {
+            EngineServices::UpdateInput();
+            int updates = EngineServices::UpdatesThisTick();
+            for (int i = 0; i < updates && app->currentPhase; ++i) {
+                app->currentPhase->Update();
+            }
+        }
+        reset = app->resetClock != 0;
+        bool drawn = schedule.AfterUpdate(GetTimeMs(), reset);
+        if (!reset) {
+            app->resetClock = 0;
+        }
+        if (drawn && EngineServices::DeviceReady()) {
+            if (app->currentPhase) {
+                app->currentPhase->Draw();
+            }
+            EngineServices::DrawOverlayAndPresent(schedule);
+        }
+        schedule.EndTick(GetTimeMs(), drawn, app->frameRateMode, app->config->AutoFrameSkip != 0,
+                         app->config->VSync != 0);
+    }
+    return 0;
+}

@@ -1,0 +1,128 @@
+// The game program's application object: owns every engine object, the phases, the system
+// assets, the worker-thread table and the load lock. Reached through gApp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "Resources.h"
+
+namespace os {
+class Thread;
+struct Message;
+}
+namespace gpu {
+class Texture;
+}
+namespace audio {
+class SoundBuffer;
+}
+class Window;
+class Graphics;
+class Input;
+class Sound;
+class Physics;
+class PlayerStatus;
+class Config;
+class BasePhase;
+class TitlePhase;
+class MainPhase;
+class ConfigPhase;
+class C3DModel;
+
+using ThreadProcedure = uint32_t (*)(void*);
+
+struct ThreadSlot {
+    os::Thread* handle;  // null = free slot
+    uint32_t id;
+    char name[48];
+    std::atomic<int32_t>* counter;
+};
+
+const int kThreadSlots = 256;
+const int kSystemSoundSlots = 32;
+const int kSystemSoundsLoaded = 13;
+const int kFontPages = 16;
+const int kReaperPeriod = 11;  // message-loop passes per visit of the thread table
+
+class App {
+public:
+    App();
+    virtual ~App();
+
+    bool Init();
+    int32_t Run();
+    bool GetVersionString(const char* key, std::string& out);
+    // 0 on success, 1 when every slot is busy or the system refuses the thread.
+    int32_t StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedure, void* argument, const char* name);
+    // One visit of the thread table: closes ended threads and lowers their counters.
+    void ReapThreads();
+    // Number of slots holding a thread, and the name of each (for the debug overlay).
+    int ThreadNames(const char* names[kThreadSlots]);
+
+    static uint32_t MainLoop(void* argument);
+
+    const os::AcceleratorTable* accelerators;
+    std::string internalName;
+    std::string productName;
+    std::string productVersion;
+    std::string programFolder;
+    Window* window;
+    Graphics* graphics;
+    Input* input;
+    Sound* sound;
+    Physics* physics;
+    PlayerStatus* status;
+    Config* config;
+    std::atomic<int32_t> initialized;
+    std::atomic<int32_t> running;
+    std::atomic<int32_t> debugView;
+    std::atomic<int32_t> pauseRequest;
+    std::atomic<int32_t> pauseAck;
+    std::atomic<int32_t> resetClock;
+    std::atomic<int32_t> freeze;
+    std::atomic<int32_t> frameRateMode;
+    int32_t debugMode;
+    std::mutex* loadLock;
+    ThreadSlot threads[kThreadSlots];
+    BasePhase* currentPhase;
+    TitlePhase* titlePhase;
+    MainPhase* mainPhase;
+    ConfigPhase* configPhase;
+    gpu::Texture* systemFont;
+    gpu::Texture* fontPages[kFontPages];
+    gpu::Texture* texBar;
+    gpu::Texture* texStatusArea;
+    gpu::Texture* texStatusFace;
+    gpu::Texture* texWhite;
+    gpu::Texture* texMapInfo;
+    gpu::Texture* texTarget;
+    gpu::Texture* texItemIcon;
+    gpu::Texture* texStageClear;
+    gpu::Texture* texBGMenu;
+    gpu::Texture* texBaseUI;
+    gpu::Texture* texLoading;
+    gpu::Texture* texLoading2;
+    gpu::Texture* texStageLogo;
+    gpu::Texture* texStageLogo2;
+    audio::SoundBuffer* systemSE[kSystemSoundSlots];
+    C3DModel* boxModel;
+    C3DModel* sphereModel;
+    C3DModel* cylinderModel;
+    C3DModel* halfSphereModel;
+
+    std::string iniPath;
+
+private:
+    bool ReadVersionResource();
+    void DispatchMessage(const os::Message& msg);
+    void WaitForThreads();
+    void ReleaseAssets();
+
+    std::mutex threadLock_;  // slot table shared by the starters and the reaper
+    bool threadWaitLogged_;
+};
+
+extern App* gApp;

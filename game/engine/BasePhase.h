@@ -1,0 +1,16 @@
+// A screen of the game: the game thread calls Update once per tick and Draw when the frame
+// is drawn; Draw opens and closes its own scene.
+#pragma once
+
+#include <cstdint>
+
+class BasePhase {
+public:
+    virtual ~BasePhase() {}
+    virtual void Init() = 0;
+    virtual void Update() = 0;
+    virtual void Draw() = 0;
+
+    int32_t state;
+    int32_t counter;
+};

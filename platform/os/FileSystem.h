@@ -1,0 +1,36 @@
+// File-system services the game needs from the OS: folders, the program's own path,
+// existence tests, moves and writes that never leave a half-written file behind.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace os {
+
+// "$XDG_DATA_HOME" or "~/.local/share": the folder that stands for the application-data folder.
+std::string ApplicationDataFolder();
+
+// The per-user data folder of the game: ApplicationDataFolder() + "/Tessivar/Quellmoor".
+// The game, the save routines, the title's file test and the settings program all call this.
+std::string UserDataFolder();
+
+// Creates every missing level of path; an existing folder is no error.
+bool CreateFolders(const std::string& path);
+
+// Full path of the running program file.
+std::string ProgramPath();
+// Folder part of a path, without the trailing separator.
+std::string FolderOf(const std::string& path);
+bool SetWorkingFolder(const std::string& path);
+
+bool FileExists(const std::string& path);
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Writes data to a temporary file beside path, flushes it to disk and renames it over path.
+// On failure the old file stays as it was and false is returned.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// Renames over an existing target (never deletes it first).
+bool MoveFileOver(const std::string& from, const std::string& to);
+
+}  // namespace os

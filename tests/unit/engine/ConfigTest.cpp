@@ -1,0 +1,132 @@
+// QM.ini: every key and default, the byte-wide bindings, and the profile-file rules that
+// the settings program shares.
+#include <gtest/gtest.h>
+
+#include "Config.h"
+#include "FileSystem.h"
+#include "ProfileFile.h"
+#include "TempFolder.h"
+
+namespace {
+
+void Write(const std::string& path, const std::string& text) { os::WriteFileAtomic(path, text.data(), text.size()); }
+
+std::string Read(const std::string& path) {
+    std::string s;
+    os::ReadWholeFile(path, s);
+    return s;
+}
+
+int CountKeys(const std::string& text) {
+    int n = 0;
+    for (size_t p = text.find('='); p != std::string::npos; p = text.find('=', p + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(Config, EmptyFileGivesEveryDefaultAndTheFirstSaveWritesAll75Keys) {
+    TempFolder temp;
+    std::string ini = temp.File("QM.ini");
+    Write(ini, "");
+    Config c(ini);
+    c.Load();
+    const int32_t graphics[] = {c.Adapter,       c.Antialias,  c.Windowed,     c.Aspect,         c.VSync,
+                                c.Shader,        c.FullWidth,  c.FullHeight,   c.RenderWidth,    c.RenderHeight,
+                                c.Cascade,       c.ShadowMapSize, c.ShadowLowModel, c.SoftShadow, c.HDR,
+                                c.AutoFrameSkip, c.Resolution, c.ViewFPS,      c.MotionBlur};
+    const int32_t graphicsDefaults[] = {0, 0, 1, 1, 0, 1, 1024, 768, 1280, 720, 2, 2048, 1, 1, 1, 1, 720, 1, 0};
+    for (size_t i = 0; i < sizeof graphics / sizeof graphics[0]; ++i) EXPECT_EQ(graphics[i], graphicsDefaults[i]) << i;
+    EXPECT_EQ(c.WindowX, INT32_MIN);
+    EXPECT_EQ(c.WindowY, INT32_MIN);
+    EXPECT_EQ(c.WindowWidth, 1024);
+    EXPECT_EQ(c.WindowHeight, 576);
+    EXPECT_EQ(c.ReverseX, 0);
+    EXPECT_EQ(c.ReverseY, 0);
+    const uint8_t keys[] = {0x0E, 0x1C, 0x1B, 0x1A, 0x2A, 0x1D, 0x36, 0x9D, 0x30, 0x39,
+                            0x2C, 0x2B, 0xC8, 0xCD, 0xD0, 0xCB, 0x11, 0x20, 0x1F, 0x1E};
+    for (int n = 0; n < 20; ++n) {
+        EXPECT_EQ(c.Key[n], keys[n]) << n;
+        EXPECT_EQ(c.Button[n], n) << n;
+    }
+    const uint8_t axes[] = {0, 1, 2, 5};
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(c.Axis[n], axes[n]);
+    EXPECT_EQ(c.BGM, 1);
+    EXPECT_EQ(c.SE, 1);
+    EXPECT_EQ(c.BufferSize, 65536);
+    EXPECT_EQ(c.BGMVol, 70);
+    EXPECT_EQ(c.SEVol, 100);
+    EXPECT_EQ(c.VoiceVol, 85);
+    EXPECT_EQ(c.debugInvincible, 0);
+    EXPECT_EQ(c.debugInfiniteEther, 0);
+
+    c.debugInvincible = 1;
+    c.debugInfiniteEther = 1;
+    ASSERT_TRUE(c.Save());
+    std::string text = Read(ini);
+    EXPECT_EQ(CountKeys(text), 75);
+    EXPECT_NE(text.find("[Graphics]\r\nAdapter=0\r\nAntialias=0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[Window]\r\nX=-2147483648\r\nY=-2147483648\r\nWidth=1024\r\nHeight=576\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Key0=14\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Axis3=5\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[Sound]\r\nBGM=1\r\nSE=1\r\nBufferSize=65536\r\nBGMVol=70\r\nSEVol=100\r\nVoiceVol=85\r\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("debug"), std::string::npos);
+    EXPECT_EQ(text.find("Invincible"), std::string::npos);
+}
+
+TEST(Config, BindingsKeepTheirLowByte) {
+    TempFolder temp;
+    std::string ini = temp.File("QM.ini");
+    Write(ini, "[Input]\nAxis2=-1\nKey0=300\nButton3=-1\nkey5 = 0x1C\n[graphics]\nfullwidth = 800\nRenderWidth=abc\n");
+    Config c(ini);
+    c.Load();
+    EXPECT_EQ(c.Axis[2], 255);
+    EXPECT_EQ(c.Key[0], 44);
+    EXPECT_EQ(c.Button[3], -1);
+    EXPECT_EQ(c.Key[5], 0);         // "0x1C": leading digits only
+    EXPECT_EQ(c.FullWidth, 800);    // names in any case, blanks trimmed
+    EXPECT_EQ(c.RenderWidth, 0);    // not a number
+    EXPECT_EQ(c.RenderHeight, 720); // missing key
+    ASSERT_TRUE(c.Save());
+    std::string text = Read(ini);
+    EXPECT_NE(text.find("Axis2=255\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Key0=44\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Button3=-1\r\n"), std::string::npos);
+    Config again(ini);
+    again.Load();
+    EXPECT_EQ(again.Axis[2], 255);
+    EXPECT_EQ(again.Key[0], 44);
+}
+
+TEST(Config, SaveToAnUnwritableFolderReportsFailure) {
+    Config c("/nonexistent-folder/QM.ini");
+    c.Load();
+    EXPECT_FALSE(c.Save());
+}
+
+TEST(ProfileFile, WritingKeepsForeignLinesAndOrder) {
+    TempFolder temp;
+    std::string ini = temp.File("p.ini");
+    Write(ini, "; settings\r\n[Sound]\r\nBGMVol=10\r\nExtra=keep\r\n\r\n[Other]\r\nA=1\r\n");
+    os::ProfileFile p;
+    ASSERT_TRUE(p.Load(ini));
+    p.SetInt("sound", "bgmvol", 55);
+    p.SetInt("Sound", "SEVol", 3);
+    p.SetInt("New", "K", -7);
+    ASSERT_TRUE(p.Save(ini));
+    EXPECT_EQ(Read(ini),
+              "; settings\r\n[Sound]\r\nbgmvol=55\r\nExtra=keep\r\nSEVol=3\r\n\r\n[Other]\r\nA=1\r\n[New]\r\nK=-7\r\n");
+    os::ProfileFile q;
+    ASSERT_TRUE(q.Load(temp.File("missing.ini")));
+    EXPECT_EQ(q.GetInt("Sound", "BGMVol", 70), 70);
+}
+
+TEST(ProfileFile, NumberRule) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"12", 12}, {"-1", -1}, {"+5", 5}, {"", 0}, {"x1", 0}, {"7abc", 7},
+                 {"-2147483648", INT32_MIN}, {"4294967295", -1}};
+    for (const Case& c : cases) EXPECT_EQ(os::ProfileFile::ParseInt(c.text), c.value) << c.text;
+}
