@@ -128,7 +128,7 @@ int32_t App::Run() {
     int pass = 0;
     for (;;) {
         os::Message msg;
-        if (window && window->hwnd && window->hwnd->PeekMessage(msg)) {
+        if (os::PeekMessage(window ? window->hwnd : nullptr, msg)) {
             if (msg.type == os::kMsgQuit) {
                 // The game thread ends on running = 0; the destructor then waits for it.
                 running = 0;

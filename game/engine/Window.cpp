@@ -40,6 +40,7 @@ void Window::PlaceFromConfig(int screenWidth, int screenHeight, int outerWidth, 
 
 bool Window::Create() {
     if (!os::OsWindow::InitVideo()) {
+        LogPrintf("ウィンドウの作成に失敗しました．\n");
         return false;
     }
     Config* c = gApp->config;

@@ -63,14 +63,16 @@ Uint32 TimerCallback(Uint32 interval, void* param) {
 }  // namespace
 
 bool OsWindow::InitVideo() {
+    // Events and timers first: the message loop runs (and hears a quit request) even when no
+    // display can be opened.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         return false;
     }
     if (gTimerEvent == static_cast<Uint32>(-1)) {
         gTimerEvent = SDL_RegisterEvents(1);
     }
-    return true;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 void OsWindow::ShutdownVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS); }
@@ -191,6 +193,18 @@ void OsWindow::StopTimer() {
         SDL_RemoveTimer(timerHandle_);
         timerHandle_ = 0;
     }
+}
+
+bool PeekMessage(OsWindow* window, Message& msg) {
+    if (window) {
+        return window->PeekMessage(msg);
+    }
+    SDL_Event ev;
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || !SDL_PollEvent(&ev)) {
+        return false;
+    }
+    msg = {ev.type == SDL_QUIT ? kMsgQuit : kMsgOther, 0, 0};
+    return true;
 }
 
 bool OsWindow::PeekMessage(Message& msg) {

@@ -47,7 +47,8 @@ public:
     OsWindow();
     virtual ~OsWindow();
 
-    // Starts the video subsystem; false when no display can be opened.
+    // Starts the event queue and the video subsystem; false when no display can be opened
+    // (the event queue still runs then).
     static bool InitVideo();
     static void ShutdownVideo();
     // Size of the primary screen.
@@ -83,6 +84,9 @@ private:
     mutable std::mutex placementLock_;
     WindowPlacement normal_;
 };
+
+// Takes one waiting message of the main thread's queue, with or without a window.
+bool PeekMessage(OsWindow* window, Message& msg);
 
 // The command of the accelerator that matches a key-down message, or 0.
 uint16_t TranslateAccelerator(const AcceleratorTable* table, const Message& msg);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test (unit, layer and program tests under Xvfb), then the unit
+# and layer tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+cd "$top"
+export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
+if [ "${QM_SKIP_SANITIZERS:-0}" != "1" ]; then
+  cmake -S . -B build-sanitize -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  cmake --build build-sanitize -j"$(nproc)"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" ./build-sanitize/tests/qm_tests
+fi

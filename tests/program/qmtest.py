@@ -1,0 +1,200 @@
+"""Helpers for program tests: the real programs started as a player starts them, under Xvfb,
+with the per-user data folder in a temporary directory, waiting for log lines, windows,
+files and exit codes (never for fixed sleeps alone)."""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+LOG_ENCODING = "cp932"
+
+
+def parse_args():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game-dir", required=True)
+    parser.add_argument("--debug-key", default="")
+    return parser.parse_args()
+
+
+class Display:
+    """An X display: the one in $DISPLAY, or a private Xvfb started for the test."""
+
+    def __init__(self):
+        self.proc = None
+        self.name = os.environ.get("DISPLAY", "")
+        if not self.name:
+            read_fd, write_fd = os.pipe()
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_fd)
+            number = b""
+            with os.fdopen(read_fd, "rb") as f:
+                while not number.endswith(b"\n"):
+                    chunk = f.read(1)
+                    if not chunk:
+                        break
+                    number += chunk
+            self.name = ":" + number.decode().strip()
+
+    def close(self):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+class Game:
+    """One run of a program from the game folder with its own per-user data folder."""
+
+    def __init__(self, game_dir, display=None, cwd=None, env=None, data_home=None, args=()):
+        self.game_dir = os.path.abspath(game_dir)
+        self.data_home = data_home or tempfile.mkdtemp(prefix="qm_prog_")
+        self.user_dir = os.path.join(self.data_home, "Tessivar", "Quellmoor")
+        e = dict(os.environ)
+        e["XDG_DATA_HOME"] = self.data_home
+        e["QM_NO_MESSAGEBOX"] = "1"
+        e.setdefault("ALSOFT_DRIVERS", "null")
+        e.setdefault("SDL_AUDIODRIVER", "dummy")
+        if display is not None:
+            e["DISPLAY"] = display.name
+        else:
+            e.pop("DISPLAY", None)
+        e.update(env or {})
+        self.env = e
+        self.cwd = cwd or self.game_dir
+        self.program = os.path.join(self.game_dir, "QM")
+        self.args = list(args)
+        self.proc = None
+
+    def start(self, program="QM"):
+        self.program = os.path.join(self.game_dir, program)
+        self.proc = subprocess.Popen([self.program] + self.args, cwd=self.cwd, env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return self
+
+    def wait(self, timeout=30):
+        out, err = self.proc.communicate(timeout=timeout)
+        self.stdout, self.stderr = out, err
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def log_path(self):
+        return os.path.join(self.user_dir, "log.txt")
+
+    def log_text(self):
+        try:
+            with open(self.log_path(), "rb") as f:
+                return f.read().decode(LOG_ENCODING, errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def wait_for_log(self, text, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if text in self.log_text():
+                return True
+            if self.proc.poll() is not None:
+                return text in self.log_text()
+            time.sleep(0.05)
+        return False
+
+    def wait_for_window(self, title_part, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            r = subprocess.run(["xdotool", "search", "--name", title_part], env=self.env,
+                               capture_output=True, text=True)
+            ids = r.stdout.split()
+            if ids:
+                return int(ids[0])
+            if self.proc.poll() is not None:
+                return None
+            time.sleep(0.1)
+        return None
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env,
+                              capture_output=True, text=True)
+
+    def cleanup(self):
+        self.kill()
+        shutil.rmtree(self.data_home, ignore_errors=True)
+
+
+def send_close_request(display_name, window_id):
+    """Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display_name)
+    ev = XEvent()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = window_id
+    ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    ev.xclient.data[1] = 0  # CurrentTime
+    x11.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(ev))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)
+
+
+def read_ini(path):
+    """QM.ini as {(section, key): value}."""
+    values = {}
+    section = None
+    with open(path, "rb") as f:
+        for raw in f.read().decode("ascii").splitlines():
+            line = raw.strip()
+            if line.startswith("[") and line.endswith("]"):
+                section = line[1:-1]
+            elif "=" in line and section:
+                key, value = line.split("=", 1)
+                values[(section, key.strip())] = value.strip()
+    return values
+
+
+class Checker:
+    """Collects failures so one run reports every broken expectation."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+            print("FAIL:", what)
+        else:
+            print("ok:", what)
+
+    def finish(self):
+        if self.failures:
+            print("%d check(s) failed" % len(self.failures))
+            sys.exit(1)
+        print("all checks passed")
+        sys.exit(0)
