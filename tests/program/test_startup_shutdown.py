@@ -87,6 +87,26 @@ def missing_packs(c, game_dir):
         shutil.rmtree(elsewhere, ignore_errors=True)
 
 
+def missing_version_resource(c, game_dir):
+    """A program file without its version block ends before the window, logging why."""
+    folder = tempfile.mkdtemp(prefix="qm_nover_")
+    try:
+        for name in ("QM_Pack.dat", "QM_Pack2.dat"):
+            shutil.copy(os.path.join(game_dir, name), folder)
+        subprocess.run(["objcopy", "--remove-section", ".qmver", os.path.join(game_dir, "QM"),
+                        os.path.join(folder, "QM")], check=True)
+        g = Game(folder, None).start()
+        code = g.wait(30)
+        lines = [l for l in g.log_text().split("\r\n") if l]
+        c.check(code == 0, "without a version resource the run ends normally (got %s)" % code)
+        c.check(len(lines) == 4 and lines[2] == "ファイルバージョンの取得に失敗しました．" and lines[3] == SHUTDOWN,
+                "the log holds the header, the failure line and the shutdown line: %r" % lines)
+        c.check(not os.path.exists(os.path.join(g.user_dir, "QM.ini")), "and QM.ini is not written")
+        g.cleanup()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     args = parse_args()
     c = Checker()
@@ -96,6 +116,7 @@ def main():
         placement_restored(c, display, args.game_dir, g)
         g.cleanup()
         missing_packs(c, args.game_dir)
+        missing_version_resource(c, args.game_dir)
     finally:
         display.close()
     c.finish()
