@@ -7,19 +7,28 @@
 #include <ctime>
 
 #include "BasePhase.h"
+#include "C3DModel.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EngineServices.h"
 #include "FileSystem.h"
 #include "FrameSchedule.h"
+#include "Graphics.h"
+#include "Input.h"
 #include "Log.h"
 #include "OsWindow.h"
+#include "Physics.h"
 #include "Thread.h"
 #include "VersionResource.h"
 #include "Window.h"
 #include "ConfigPhase.h"
 #include "TitlePhase.h"
 #include "MainPhase.h"
+#include "Sound.h"
+#include "SoundBuffer.h"
+#include "PlayerStatus.h"
+#include "StatusTables.h"
+#include "Texture.h"
 
 App* gApp = nullptr;
 
@@ -86,14 +95,81 @@ bool App::Init() {
     config->Load();
     window = new Window;
     window->Create();
+    graphics = new Graphics;
+    graphics->Init();
+
+    physics = new Physics;
+    physics->Init();
+    input = new Input;
+    input->Init();
+    sound = new Sound;
+    sound->Init();
+    status = new PlayerStatus;
+    LoadStatusFiles(status);
 
     accelerators = os::FindAcceleratorTable(101);
+
+    graphics->LoadTextureFile("System\\SystemFont.dds", &systemFont, 0);
+    graphics->asciiFont = systemFont;
+    static const char kAsciiChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
+    graphics->asciiChars = new char[sizeof kAsciiChars];
+    memcpy(graphics->asciiChars, kAsciiChars, sizeof kAsciiChars);
+    for (int k = 0; k < kFontPages; ++k) {
+        char name[64];
+        snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
+        graphics->LoadTextureFile(name, &fontPages[k], 0);
+        graphics->fontPages[k] = fontPages[k];
+    }
+    graphics->LoadFontList();
+    graphics->LoadTextureFile("System\\Fog.png", &graphics->fogTexture, 0);
+    struct SystemTexture {
+        const char* name;
+        gpu::Texture** slot;
+        uint32_t colorKey;
+    };
+    const SystemTexture systemTextures[] = {
+        {"System\\Bar.png", &texBar, 0},
+        {"System\\StatusArea.png", &texStatusArea, 0},
+        {"System\\StatusFace.png", &texStatusFace, 0},
+        {"System\\White.png", &texWhite, 0},
+        {"System\\MapInfo.png", &texMapInfo, 0xFF000000},
+        {"System\\Target.png", &texTarget, 0},
+        {"System\\ItemIcon.png", &texItemIcon, 0},
+        {"System\\StageClear.png", &texStageClear, 0},
+        {"System\\BG_Menu.png", &texBGMenu, 0},
+        {"System\\BaseUI.png", &texBaseUI, 0},
+        {"System\\Loading.png", &texLoading, 0},
+        {"System\\Loading2.png", &texLoading2, 0},
+        {"System\\StageLogo.png", &texStageLogo, 0},
+        {"System\\StageLogo2.png", &texStageLogo2, 0},
+    };
+    for (const SystemTexture& t : systemTextures) {
+        graphics->LoadTextureFile(t.name, t.slot, t.colorKey);
+    }
+
+    static const char* const kSystemSounds[kSystemSoundsLoaded] = {
+        "System\\CursorMove.wav",   "System\\CursorOK.wav",     "System\\CursorCancel.wav",
+        "System\\CursorNG.wav",     "System\\MoveTarget.wav",   "System\\LevelUp.wav",
+        "System\\ItemGet.wav",      "System\\WeaponChange.wav", "System\\EnergyDrink.wav",
+        "System\\pinch.wav",        "System\\etherlow.wav",     "System\\ContinuePoint.wav",
+        "System\\ChapterSelect.wav"};
+    for (int k = 0; k < kSystemSoundsLoaded; ++k) {
+        sound->LoadSE(kSystemSounds[k], &systemSE[k]);
+    }
+    C3DModel** const primitives[] = {&boxModel, &sphereModel, &halfSphereModel, &cylinderModel};
+    const char* const kPrimitiveModels[] = {"System\\box.m3d", "System\\sphere.m3d", "System\\half_sphere.m3d",
+                                            "System\\cylinder.m3d"};
+    for (int k = 0; k < 4; ++k) {
+        *primitives[k] = new C3DModel;
+        (*primitives[k])->Load(kPrimitiveModels[k]);
+    }
 
     configPhase = new ConfigPhase;
     titlePhase = new TitlePhase;
     configPhase->Init();
     currentPhase = titlePhase;
     titlePhase->Init();
+    InitCharacter(0, status);
 
     running = 1;
     if (StartThread(nullptr, &App::MainLoop, nullptr, "MAIN") != 0) {
@@ -238,6 +314,32 @@ void App::WaitForThreads() {
 
 void App::ReleaseAssets() {
     // The textures, sound buffers and models are released by their subsystems' owners.
+    gpu::Texture** textures[] = {&systemFont,    &texBar,      &texStatusArea, &texStatusFace, &texWhite,
+                                 &texMapInfo,    &texTarget,   &texItemIcon,   &texStageClear, &texBGMenu,
+                                 &texBaseUI,     &texLoading,  &texLoading2,   &texStageLogo,  &texStageLogo2};
+    for (gpu::Texture** t : textures) {
+        delete *t;
+        *t = nullptr;
+    }
+    for (gpu::Texture*& page : fontPages) {
+        delete page;
+        page = nullptr;
+    }
+    if (graphics) {
+        // The font textures are App's; Graphics only refers to them.
+        graphics->asciiFont = nullptr;
+        for (gpu::Texture*& page : graphics->fontPages) page = nullptr;
+    }
+    for (audio::SoundBuffer*& buffer : systemSE) {
+        if (buffer) {
+            buffer->Release();
+            buffer = nullptr;
+        }
+    }
+    for (C3DModel** model : {&boxModel, &sphereModel, &cylinderModel, &halfSphereModel}) {
+        delete *model;
+        *model = nullptr;
+    }
 }
 
 App::~App() {
@@ -253,10 +355,23 @@ App::~App() {
     configPhase = nullptr;
     currentPhase = nullptr;
     ReleaseAssets();
+    delete sound;
+    sound = nullptr;
+    delete input;
+    input = nullptr;
+    delete physics;
+    physics = nullptr;
+    delete graphics;
+    graphics = nullptr;
     delete window;
     delete config;
     window = nullptr;
     config = nullptr;
+    if (status) {
+        status->ReleaseSavedMap();
+    }
+    delete status;
+    status = nullptr;
     delete loadLock;
     loadLock = nullptr;
     LogPrintf("アプリケーションが正常に終了しました．\n");
@@ -267,6 +382,7 @@ uint32_t App::MainLoop(void*) {
     App* app = gApp;
     FrameSchedule schedule;
     schedule.Start(GetTimeMs());
+    EngineServices::BeginGameThread();
     while (app->running) {
         if (app->pauseRequest) {
             app->pauseAck = 1;
@@ -305,5 +421,6 @@ uint32_t App::MainLoop(void*) {
         schedule.EndTick(GetTimeMs(), drawn, app->frameRateMode, app->config->AutoFrameSkip != 0,
                          app->config->VSync != 0);
     }
+    EngineServices::EndGameThread();
     return 0;
 }

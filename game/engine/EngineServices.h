@@ -21,6 +21,9 @@ public:
     static void RequestScreenshot(const std::string& path, bool jpeg);
 
     // Game thread.
+    // At the start and the end of the game thread: it holds the GPU context in between.
+    static void BeginGameThread();
+    static void EndGameThread();
     static void UpdateInput();
     // Number of BasePhase::Update calls this tick (4 while a stage event is being skipped).
     static int UpdatesThisTick();

@@ -46,10 +46,12 @@ public:
     // "<folder>/<yyyymmdd>_<hhmmss><tenths>.png" (or ".jpg").
     static std::string ScreenshotName(const std::string& folder, bool jpeg);
 
+    // Resets the device while the game thread holds its pause.
+    void ResetWithHandshake(bool switchMode);
+
     os::OsWindow* hwnd;
 
 private:
-    void ResetWithHandshake(bool switchMode);
     void StorePlacement();
     void PlaceWindow();
     void Screenshot(bool jpeg);

@@ -8,8 +8,14 @@ ConfigPhase::ConfigPhase() : returnPhase(nullptr) {
 
 ConfigPhase::~ConfigPhase() {}
 
-void ConfigPhase::Init() { counter = 0; }
+void ConfigPhase::Init() {
+    counter = 0;
+}
 
-void ConfigPhase::Update() { ++counter; }
+void ConfigPhase::Update() {
+    ++counter;
+}
 
 void ConfigPhase::Draw() {}
+
+void ConfigPhase::LoadSoundLists() {}

@@ -10,6 +10,8 @@ public:
     void Init() override;
     void Update() override;
     void Draw() override;
+    // The music and sound lists of the sound page, read each time the screen opens.
+    void LoadSoundLists();
 
     BasePhase* returnPhase;
 };

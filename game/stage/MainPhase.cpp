@@ -1,7 +1,7 @@
 // Stage phase.
 #include "MainPhase.h"
 
-MainPhase::MainPhase() : eventSkip(0) {
+MainPhase::MainPhase() : eventSkip(0), continueStart(0) {
     state = 0;
     counter = 0;
 }

@@ -13,5 +13,6 @@ public:
     void Update() override;
     void Draw() override;
 
-    int32_t eventSkip;  // the player asked to skip a seen stage event
+    int32_t eventSkip;      // the player asked to skip a seen stage event
+    int32_t continueStart;  // set by the title after a continue; the stage's Init consumes it
 };

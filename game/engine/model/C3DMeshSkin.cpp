@@ -1,0 +1,174 @@
+// Per-frame vertices: cloth copies, the motion-blur history, morphing and skinning.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "App.h"
+#include "C3DModel.h"
+#include "Config.h"
+#include "MeshBuffer.h"
+
+namespace {
+
+bool BlurSettingOn() {
+    return gApp && gApp->config && gApp->config->MotionBlur != 0;
+}
+
+// Copies count records of size bytes between two buffers, never past either one.
+template <typename Buffer>
+void CopyBuffer(Buffer* from, Buffer* to, size_t bytes) {
+    if (!from || !to) {
+        return;
+    }
+    void* src = from->Lock();
+    void* dst = to->Lock();
+    size_t n = std::min(bytes, std::min(from->Size(), to->Size()));
+    if (src && dst && n > 0) {
+        memcpy(dst, src, n);
+    }
+    to->Unlock();
+    from->Unlock();
+}
+
+template <typename Buffer>
+void FillBuffer(Buffer* to, const void* from, size_t bytes) {
+    if (!to || !from) {
+        return;
+    }
+    void* dst = to->Lock();
+    size_t n = std::min(bytes, to->Size());
+    if (dst && n > 0) {
+        memcpy(dst, from, n);
+    }
+    to->Unlock();
+}
+
+// Only the first two blend weights and bone indices of a vertex take part.
+const int kUsedInfluences = 2;
+
+size_t Count(int32_t n) {
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace
+
+void C3DMesh::UpdateVertices(int shiftHistory) {
+    if (hasPhyobj || visible == 0 || morphBase || !model) {
+        return;
+    }
+    const bool blur = BlurSettingOn() && model->motionBlur != 0;
+    if (isCloth) {
+        ShiftClothHistory(blur, shiftHistory);
+        return;
+    }
+    if (blur && shiftHistory && model->numBones > 0) {
+        ShiftSkinHistory();
+    }
+    if (model->numBones == 0) {
+        return;  // drawn from the source buffer
+    }
+    SkinVertices(blur);
+}
+
+void C3DMesh::ShiftClothHistory(bool blur, int shiftHistory) {
+    if (!cloth) {
+        return;
+    }
+    ClothData& c = *cloth;
+    // Counts the simulation wrote never exceed the receive buffers.
+    c.numVertices = std::min(std::max(c.numVertices, 0), c.maxVertices);
+    c.numIndices = std::min(std::max(c.numIndices, 0), c.maxIndices);
+    if (blur) {
+        c.historyVertexCount[0] = c.numVertices;
+        c.historyIndexCount[0] = c.numIndices;
+    }
+    if (shiftHistory) {
+        for (int j = kHistorySlots - 1; j >= 1; --j) {
+            c.historyVertexCount[j] = c.historyVertexCount[j - 1];
+            c.historyIndexCount[j] = c.historyIndexCount[j - 1];
+        }
+        for (int j = kHistorySlots - 1; j >= 1; --j) {
+            if (c.historyVertexCount[j] != 0 && c.historyIndexCount[j] != 0) {
+                CopyBuffer(c.drawVB[j], c.drawVB[j + 1], Count(c.historyVertexCount[j]) * kDrawVertexSize);
+                CopyBuffer(c.drawIB[j], c.drawIB[j + 1], Count(c.historyIndexCount[j]) * sizeof(uint32_t));
+            }
+        }
+    }
+    const size_t vertexBytes = Count(c.numVertices) * kDrawVertexSize;
+    const size_t indexBytes = Count(c.numIndices) * sizeof(uint32_t);
+    FillBuffer(c.drawVB[0], c.vertices, vertexBytes);
+    FillBuffer(c.drawIB[0], c.indices, indexBytes);
+    if (blur) {
+        FillBuffer(c.drawVB[1], c.vertices, vertexBytes);
+        FillBuffer(c.drawIB[1], c.indices, indexBytes);
+    }
+}
+
+void C3DMesh::ShiftSkinHistory() {
+    for (int j = kHistorySlots - 1; j >= 1; --j) {
+        CopyBuffer(historyVB[j - 1], historyVB[j], Count(numVertices) * kDrawVertexSize);
+        memcpy(historyOffset[j], historyOffset[j - 1], sizeof historyOffset[j]);
+        memcpy(historyCentroid[j], historyCentroid[j - 1], sizeof historyCentroid[j]);
+    }
+    memcpy(historyOffset[0], offset, sizeof offset);
+    memcpy(historyCentroid[0], centroid, sizeof centroid);
+}
+
+bool C3DMesh::SkinVertices(bool blur) {
+    const size_t count = Count(numVertices);
+    const SkinVertex* source = static_cast<const SkinVertex*>(sourceVB->Lock());
+    DrawVertex* out = static_cast<DrawVertex*>(drawVB->Lock());
+    DrawVertex* history = blur && historyVB[0] ? static_cast<DrawVertex*>(historyVB[0]->Lock()) : nullptr;
+    std::vector<const SkinVertex*> targets(Count(morphTargetCount), nullptr);
+    bool ok = source && out && sourceVB->Size() >= count * kSkinVertexSize &&
+              drawVB->Size() >= count * kDrawVertexSize;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        targets[i] = static_cast<const SkinVertex*>(morphTargets[i]->sourceVB->Lock());
+        ok = ok && targets[i];
+    }
+    if (history && historyVB[0]->Size() < count * kDrawVertexSize) {
+        history = nullptr;
+    }
+    const C3DBone* bones = model->bones;
+    for (size_t v = 0; ok && v < count; ++v) {
+        const SkinVertex& in = source[v];
+        gpu::Vector3 p = {in.position[0], in.position[1], in.position[2]};
+        gpu::Vector4 n = {in.normal[0], in.normal[1], in.normal[2], 0};
+        for (size_t t = 0; t < targets.size(); ++t) {
+            const SkinVertex& d = targets[t][v];
+            const float w = morphTargets[t]->morphWeight;
+            p = p + gpu::Vector3{d.position[0], d.position[1], d.position[2]} * w;
+            n = {n.x + w * d.normal[0], n.y + w * d.normal[1], n.z + w * d.normal[2], n.w};
+        }
+        gpu::Vector3 position = {0, 0, 0};
+        gpu::Vector4 normal = {0, 0, 0, 0};
+        for (int i = 0; i < kUsedInfluences; ++i) {
+            const gpu::Matrix& m = bones[in.boneIndex[i]].skinMatrix;
+            const float w = in.blendWeight[i];
+            position = position + gpu::TransformCoord(p, m) * w;
+            gpu::Vector4 tn = gpu::Transform(n, m);
+            normal = {normal.x + w * tn.x, normal.y + w * tn.y, normal.z + w * tn.z, normal.w + w * tn.w};
+        }
+        normal = PoseNormalize4(normal);
+        DrawVertex& o = out[v];
+        o.position[0] = position.x;
+        o.position[1] = position.y;
+        o.position[2] = position.z;
+        o.normal[0] = normal.x;
+        o.normal[1] = normal.y;
+        o.normal[2] = normal.z;
+        memcpy(o.uv, in.uv, sizeof o.uv);
+        if (history) {
+            history[v] = o;
+        }
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        morphTargets[i]->sourceVB->Unlock();
+    }
+    if (blur && historyVB[0]) {
+        historyVB[0]->Unlock();
+    }
+    drawVB->Unlock();
+    sourceVB->Unlock();
+    return ok;
+}

@@ -1,0 +1,111 @@
+// Model objects: construction, release, instancing and drawing.
+#include "C3DModel.h"
+
+#include <cstring>
+
+#include "App.h"
+#include "C3DPhyobj.h"
+
+C3DModel::C3DModel()
+    : loaded(0),
+      version(0),
+      isInstance(0),
+      numMeshes(0),
+      meshes(nullptr),
+      numMaterials(0),
+      materials(nullptr),
+      numBones(0),
+      bones(nullptr),
+      numAnimeSets(0),
+      animeSets(nullptr),
+      trackSet{},
+      trackTime{},
+      trackWeight{},
+      position{0, 0, 0},
+      isEnemy(0),
+      shapeName{},
+      physicsOff(0),
+      parentOffset{0, 0, 0},
+      motionBlur(0) {}
+
+C3DModel::~C3DModel() {
+    DeletePhyobjs();
+    Release();
+}
+
+void C3DModel::DeletePhyobjs() {
+    for (C3DPhyobj* object : phyobjs) {
+        delete object;
+    }
+    phyobjs.clear();
+}
+
+void C3DModel::Release() {
+    if (!isInstance) {
+        delete[] meshes;
+        delete[] materials;
+        delete[] animeSets;
+    }
+    delete[] bones;
+    meshes = nullptr;
+    materials = nullptr;
+    animeSets = nullptr;
+    bones = nullptr;
+    // No array may be gone while its count stays: a released model is an empty model.
+    numMeshes = 0;
+    numMaterials = 0;
+    numBones = 0;
+    numAnimeSets = 0;
+}
+
+void C3DModel::LinkBones() {
+    for (int32_t i = 0; i < numBones; ++i) {
+        C3DBone& bone = bones[i];
+        bone.parent = nullptr;
+        for (int32_t j = 0; j < numBones; ++j) {
+            if (j != i && strcmp(bones[j].name, bone.parentName) == 0) {
+                bone.parent = &bones[j];
+                break;
+            }
+        }
+        for (int32_t c = 0; c < bone.childCount; ++c) {
+            bone.children[c] = nullptr;
+            for (int32_t j = 0; j < numBones; ++j) {
+                if (j != i && strcmp(bones[j].name, bone.childNames[c]) == 0) {
+                    bone.children[c] = &bones[j];
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void C3DModel::Instance(C3DModel* source) {
+    isInstance = 1;
+    numMeshes = source->numMeshes;
+    meshes = source->meshes;
+    numMaterials = source->numMaterials;
+    materials = source->materials;
+    numAnimeSets = source->numAnimeSets;
+    animeSets = source->animeSets;
+    numBones = source->numBones;
+    bones = numBones > 0 ? new C3DBone[numBones] : nullptr;
+    for (int32_t i = 0; i < numBones; ++i) {
+        bones[i].CopyBind(source->bones[i]);
+    }
+    LinkBones();
+    loaded = 1;
+}
+
+bool C3DModel::Draw(const gpu::Matrix& world, int slot, float alpha) {
+    for (int32_t i = 0; i < numMeshes; ++i) {
+        meshes[i].Draw(slot, world, alpha);
+    }
+    DrawPhyobjsDebug();
+    return true;
+}
+
+void C3DModel::DrawPhyobjsDebug() {
+    // The debug shapes of the physics objects are drawn by the physics code (debug view on,
+    // shaders on, current shader of kind "Scene", depth writes off around them).
+}

@@ -1,0 +1,193 @@
+// Physics objects from tagged meshes: fitting, pose data and the kinematic actor.
+#include "C3DPhyobj.h"
+
+#include <cstring>
+
+#include "Actor.h"
+#include "App.h"
+#include "C3DBone.h"
+#include "C3DMesh.h"
+#include "C3DModel.h"
+#include "Device.h"
+#include "Graphics.h"
+#include "MeshBuffers.h"
+#include "PhyobjDebug.h"
+#include "PhyobjFit.h"
+#include "Physics.h"
+#include "PoseMath.h"
+#include "Scene.h"
+
+namespace {
+
+const float kAngularDamping = 0.9f;
+const float kMaxAngularVelocity = 3.0f;
+
+void CopyText(char (&out)[kPhyobjNameSize], const char* text) {
+    strncpy(out, text, sizeof out - 1);
+    out[sizeof out - 1] = '\0';
+}
+
+}  // namespace
+
+C3DPhyobj::C3DPhyobj()
+    : boneIndex(-1),
+      name{},
+      baseText{},
+      group(kPhyobjNoGroup),
+      boxCenter{0, 0, 0},
+      boxAxes{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      boxExtents{0, 0, 0},
+      localOffset{0, 0, 0},
+      localRotation(gpu::Quaternion::Identity()),
+      posePosition{0, 0, 0},
+      poseRotation(gpu::Quaternion::Identity()),
+      isBase(0),
+      isFlow(0),
+      actor(nullptr),
+      bone(nullptr) {}
+
+C3DPhyobj::~C3DPhyobj() {
+    phys::Scene* scene = CurrentPhysicsScene();
+    if (scene && actor) {
+        scene->ReleaseActor(*actor);
+    }
+    actor = nullptr;
+}
+
+void C3DPhyobj::Build(C3DModel& model, C3DMesh& mesh, const PhyobjTag& tag) {
+    mesh.hasPhyobj = 1;
+    CopyText(name, tag.name);
+    CopyText(baseText, tag.baseText);
+    if (name[0]) {
+        for (int32_t i = 0; i < model.numBones; ++i) {
+            if (strcmp(model.bones[i].name, name) == 0) {
+                boneIndex = i;
+                bone = &model.bones[i];
+                break;
+            }
+        }
+    }
+    isBase = IsBaseText(baseText) ? 1 : 0;
+    PhyobjShape shape = PhyobjShapeFromText(tag.shape);
+    bool fitted = FitBox(mesh, shape);
+    if (bone && !isBase) {
+        for (int k = 0; k < 3; ++k) {
+            localOffset[k] = boxCenter[k] - bone->bindPosition[k];
+            posePosition[k] = bone->bindPosition[k];
+        }
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            localOffset[k] = 0.0f;
+            posePosition[k] = boxCenter[k];
+        }
+    }
+    poseRotation = gpu::Quaternion::Identity();
+    group = ResolvePhyobjGroup(tag, model.isEnemy != 0);
+    isFlow = tag.kind == kPhyobjRigidFlow ? 1 : 0;
+    // A mesh without vertices has no box to give a shape: the object stays without actor.
+    if (shape != PhyobjShape::kNone && fitted) {
+        CreateActor(model, tag, shape);
+    }
+}
+
+bool C3DPhyobj::FitBox(C3DMesh& mesh, PhyobjShape shape) {
+    const auto* vertices = static_cast<const SkinVertex*>(meshbuf::Lock(mesh.sourceVB));
+    if (!vertices) {
+        return false;
+    }
+    int32_t count = mesh.numVertices;
+    size_t stored = meshbuf::Size(mesh.sourceVB) / sizeof(SkinVertex);
+    if (count < 0 || size_t(count) > stored) {
+        count = int32_t(stored);
+    }
+    PhyobjBox box;
+    bool fitted =
+        FitPhyobjBox(vertices[0].position, sizeof(SkinVertex), count, PhyobjShapeUsesModelAxes(shape), box);
+    meshbuf::Unlock(mesh.sourceVB);
+    if (fitted) {
+        memcpy(boxCenter, box.center, sizeof boxCenter);
+        memcpy(boxAxes, box.axes, sizeof boxAxes);
+        memcpy(boxExtents, box.extents, sizeof boxExtents);
+    }
+    return fitted;
+}
+
+void C3DPhyobj::CreateActor(C3DModel& model, const PhyobjTag& tag, PhyobjShape shape) {
+    PhyobjBox box;
+    memcpy(box.axes, boxAxes, sizeof box.axes);
+    gpu::Quaternion q = PhyobjOrientation(box, shape == PhyobjShape::kCapsule);
+    localRotation = q;
+    phys::Scene* scene = CurrentPhysicsScene();
+    if (!scene) {
+        return;  // no physics this run or this stage
+    }
+    PhyobjShapeSize size = PhyobjSizeFor(shape, boxExtents);
+    uint32_t shapeGroup = uint32_t(group);
+    phys::ShapeDesc shapeDesc;
+    switch (shape) {
+        case PhyobjShape::kSphere:
+            shapeDesc = phys::SphereShape(size.radius, shapeGroup);
+            break;
+        case PhyobjShape::kCapsule:
+        case PhyobjShape::kAABBCapsule:
+            shapeDesc = phys::CapsuleShape(size.radius, size.height, shapeGroup);
+            break;
+        default:
+            shapeDesc = phys::BoxShape(phys::Vec3{size.halfSizes[0], size.halfSizes[1], size.halfSizes[2]},
+                                       shapeGroup);
+            break;
+    }
+    phys::Vec3 at{model.position[0] + model.parentOffset[0] + boxCenter[0],
+                  model.position[1] + model.parentOffset[1] + boxCenter[1],
+                  model.position[2] + model.parentOffset[2] + boxCenter[2]};
+    phys::BodyDesc body{true, kAngularDamping, kMaxAngularVelocity};
+    phys::ActorDesc desc =
+        phys::MakeActorDesc(shapeDesc, body, phys::Pose{phys::Quat{q.x, q.y, q.z, q.w}, at});
+    desc.density = tag.density;
+    actor = scene->CreateActor(desc);
+    if (actor) {
+        bool ownName = tag.kind == kPhyobjEvent || tag.kind == kPhyobjWind;
+        actor->SetName(ownName ? name : model.shapeName);
+    }
+}
+
+void C3DPhyobj::WorldPose(float position[3], gpu::Quaternion& rotation) const {
+    gpu::Vector3 offset =
+        PoseRotate(gpu::Vector3{localOffset[0], localOffset[1], localOffset[2]}, poseRotation);
+    position[0] = posePosition[0] + offset.x;
+    position[1] = posePosition[1] + offset.y;
+    position[2] = posePosition[2] + offset.z;
+    rotation = gpu::Normalize(gpu::Multiply(localRotation, poseRotation));
+}
+
+void C3DPhyobj::DrawDebug() {
+    Graphics* graphics = gApp ? gApp->graphics : nullptr;
+    if (!graphics || !graphics->device || !actor) {
+        return;
+    }
+    PhyobjDebugStyle style = PhyobjDebugStyleFor(gApp->debugView, group);
+    if (!style.draw) {
+        return;
+    }
+    C3DModel* models[] = {gApp->boxModel, gApp->sphereModel, gApp->cylinderModel, gApp->halfSphereModel};
+    const phys::Shape& shape = actor->GetShape();
+    phys::Pose pose = shape.GlobalPose();
+    gpu::Quaternion q{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
+    gpu::Matrix world = gpu::Matrix::RotationQuaternion(q) *
+                        gpu::Matrix::Translation(pose.position.x, pose.position.y, pose.position.z);
+    PhyobjDebugPart parts[kPhyobjDebugMaxParts];
+    int count =
+        PhyobjDebugParts(shape.Type(), shape.BoxDimensions(), shape.Radius(), shape.Height(), world, parts);
+    gpu::RenderStates& states = graphics->device->States();
+    graphics->overrideColor = 1;
+    memcpy(graphics->overrideColorValue, style.color, sizeof style.color);
+    states.zEnable = style.depthTest;
+    for (int i = 0; i < count; ++i) {
+        C3DModel* model = models[int(parts[i].model)];
+        if (model) {
+            model->Draw(parts[i].world, -1, 1.0f);
+        }
+    }
+    graphics->overrideColor = 0;
+    states.zEnable = true;
+}

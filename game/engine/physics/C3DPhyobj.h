@@ -1,0 +1,54 @@
+// A physics object made from a tagged mesh: one kinematic actor with a sphere, box or capsule
+// fitted to the mesh, optionally following a bone of its model.
+#pragma once
+
+#include <cstdint>
+
+#include "M3dFormat.h"
+#include "PhyobjTag.h"
+#include "Quaternion.h"
+
+namespace phys {
+class Actor;
+}
+class C3DBone;
+class C3DMesh;
+class C3DModel;
+
+const int kPhyobjNameSize = 48;
+
+class C3DPhyobj {
+public:
+    C3DPhyobj();
+    // Releases the actor through the current scene when both exist.
+    virtual ~C3DPhyobj();
+
+    // Steps 5 to 11 of making an object from mesh meshIndex of model: fields, bone link, box fit,
+    // pose data, group and (for a shape of the table, a fitted box and a scene) the actor.
+    void Build(C3DModel& model, C3DMesh& mesh, const PhyobjTag& tag);
+    // The object's shape in the debug view (App::debugView 1: bodies and map shapes in wireframe,
+    // 2: attack boxes), with the primitive models of the application.
+    void DrawDebug();
+    // The object's pose in the world (pose data turned and moved by its local offset).
+    void WorldPose(float position[3], gpu::Quaternion& rotation) const;
+
+    int32_t boneIndex;
+    char name[kPhyobjNameSize];
+    char baseText[kPhyobjNameSize];
+    int32_t group;
+    float boxCenter[3];
+    float boxAxes[3][3];
+    float boxExtents[3];
+    float localOffset[3];
+    gpu::Quaternion localRotation;
+    float posePosition[3];
+    gpu::Quaternion poseRotation;
+    int32_t isBase;
+    int32_t isFlow;
+    phys::Actor* actor;
+    C3DBone* bone;
+
+private:
+    bool FitBox(C3DMesh& mesh, PhyobjShape shape);
+    void CreateActor(C3DModel& model, const PhyobjTag& tag, PhyobjShape shape);
+};

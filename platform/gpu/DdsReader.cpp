@@ -1,0 +1,168 @@
+// DDS reader.
+#include "DdsReader.h"
+
+#include <cstring>
+
+namespace gpu {
+
+namespace {
+
+const int kMaxDdsSide = 16384;
+
+uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+uint32_t Expand565(uint16_t c) {
+    uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    r = (r << 3) | (r >> 2);
+    g = (g << 2) | (g >> 4);
+    b = (b << 3) | (b >> 2);
+    return 0xff000000u | r << 16 | g << 8 | b;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, int wa, int wb, int d) {
+    uint32_t r = 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t ca = (a >> shift) & 0xff, cb = (b >> shift) & 0xff;
+        r |= ((ca * wa + cb * wb) / d) << shift;
+    }
+    return r;
+}
+
+// Value of one channel under a bit mask, scaled to 0..255.
+uint32_t Channel(uint32_t value, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    uint32_t max = mask >> shift;
+    uint32_t v = (value & mask) >> shift;
+    return (v * 255 + max / 2) / max;
+}
+
+struct PixelFormat {
+    uint32_t flags, fourCC, bits, rMask, gMask, bMask, aMask;
+};
+
+bool DecodeBlocks(const uint8_t* p, size_t available, const PixelFormat& pf, DdsImage& image) {
+    size_t blockBytes = pf.fourCC == kFourCCDxt1 ? 8 : 16;
+    int bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
+    if (static_cast<size_t>(bw) * bh * blockBytes > available) return false;
+    for (int by = 0; by < bh; ++by) {
+        for (int bx = 0; bx < bw; ++bx) {
+            const uint8_t* block = p + (static_cast<size_t>(by) * bw + bx) * blockBytes;
+            uint32_t texels[16];
+            if (pf.fourCC == kFourCCDxt1) {
+                DecodeDxtColorBlock(block, true, texels);
+            } else {
+                uint32_t alpha[16];
+                DecodeDxtColorBlock(block + 8, false, texels);
+                if (pf.fourCC == kFourCCDxt3) {
+                    DecodeDxt3AlphaBlock(block, alpha);
+                } else {
+                    DecodeDxt5AlphaBlock(block, alpha);
+                }
+                for (int i = 0; i < 16; ++i) texels[i] = (texels[i] & 0x00ffffffu) | alpha[i] << 24;
+            }
+            for (int i = 0; i < 16; ++i) {
+                int x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                if (x < image.width && y < image.height) image.pixels[static_cast<size_t>(y) * image.width + x] = texels[i];
+            }
+        }
+    }
+    return true;
+}
+
+bool DecodeMasked(const uint8_t* p, size_t available, const PixelFormat& pf, DdsImage& image) {
+    if (pf.bits != 8 && pf.bits != 16 && pf.bits != 24 && pf.bits != 32) return false;
+    size_t bytes = pf.bits / 8;
+    size_t pitch = bytes * image.width;
+    if (pitch * image.height > available) return false;
+    bool luminance = (pf.flags & kDdpfLuminance) != 0;
+    bool alphaOnly = (pf.flags & (kDdpfRgb | kDdpfLuminance)) == 0 && (pf.flags & kDdpfAlpha);
+    bool hasAlpha = (pf.flags & (kDdpfAlphaPixels | kDdpfAlpha)) && pf.aMask;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* q = p + y * pitch + x * bytes;
+            uint32_t v = 0;
+            for (size_t k = 0; k < bytes; ++k) v |= uint32_t(q[k]) << (8 * k);
+            uint32_t a = hasAlpha ? Channel(v, pf.aMask) : 255;
+            uint32_t r, g, b;
+            if (alphaOnly) {
+                r = g = b = 0;
+            } else if (luminance) {
+                r = g = b = Channel(v, pf.rMask);
+            } else {
+                r = Channel(v, pf.rMask);
+                g = Channel(v, pf.gMask);
+                b = Channel(v, pf.bMask);
+            }
+            image.pixels[static_cast<size_t>(y) * image.width + x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void DecodeDxtColorBlock(const uint8_t* block, bool allowTransparent, uint32_t out[16]) {
+    uint16_t c0 = Read16(block), c1 = Read16(block + 2);
+    uint32_t colors[4];
+    colors[0] = Expand565(c0);
+    colors[1] = Expand565(c1);
+    if (c0 > c1 || !allowTransparent) {
+        colors[2] = Mix(colors[0], colors[1], 2, 1, 3);
+        colors[3] = Mix(colors[0], colors[1], 1, 2, 3);
+    } else {
+        colors[2] = Mix(colors[0], colors[1], 1, 1, 2);
+        colors[3] = 0;  // transparent black
+    }
+    uint32_t indices = Read32(block + 4);
+    for (int i = 0; i < 16; ++i) out[i] = colors[(indices >> (2 * i)) & 3];
+}
+
+void DecodeDxt3AlphaBlock(const uint8_t* block, uint32_t out[16]) {
+    for (int i = 0; i < 16; ++i) {
+        uint32_t nibble = (block[i / 2] >> (4 * (i % 2))) & 15;
+        out[i] = nibble * 17;
+    }
+}
+
+void DecodeDxt5AlphaBlock(const uint8_t* block, uint32_t out[16]) {
+    uint32_t a0 = block[0], a1 = block[1];
+    uint32_t table[8] = {a0, a1};
+    if (a0 > a1) {
+        for (int k = 1; k < 7; ++k) table[k + 1] = ((7 - k) * a0 + k * a1) / 7;
+    } else {
+        for (int k = 1; k < 5; ++k) table[k + 1] = ((5 - k) * a0 + k * a1) / 5;
+        table[6] = 0;
+        table[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k) bits |= uint64_t(block[2 + k]) << (8 * k);
+    for (int i = 0; i < 16; ++i) out[i] = table[(bits >> (3 * i)) & 7];
+}
+
+bool ReadDds(const uint8_t* data, size_t size, DdsImage& image) {
+    if (!data || size < kDdsFileHeaderBytes || Read32(data) != kDdsMagic) return false;
+    const uint8_t* h = data + 4;
+    if (Read32(h) != kDdsHeaderSize || Read32(h + 72) != kDdsPixelFormatSize) return false;
+    int height = static_cast<int>(Read32(h + 8));
+    int width = static_cast<int>(Read32(h + 12));
+    if (width <= 0 || height <= 0 || width > kMaxDdsSide || height > kMaxDdsSide) return false;
+    const uint8_t* f = h + 72;
+    PixelFormat pf = {Read32(f + 4), Read32(f + 8), Read32(f + 12), Read32(f + 16), Read32(f + 20), Read32(f + 24),
+                      Read32(f + 28)};
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, 0);
+    const uint8_t* p = data + kDdsFileHeaderBytes;
+    size_t available = size - kDdsFileHeaderBytes;
+    if (pf.flags & kDdpfFourCC) {
+        if (pf.fourCC != kFourCCDxt1 && pf.fourCC != kFourCCDxt3 && pf.fourCC != kFourCCDxt5) return false;
+        return DecodeBlocks(p, available, pf, image);
+    }
+    return DecodeMasked(p, available, pf, image);
+}
+
+}  // namespace gpu

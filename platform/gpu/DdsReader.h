@@ -1,0 +1,20 @@
+// Reads level 0 of a DDS image from memory: uncompressed formats by their bit masks
+// (32, 24, 16 and 8 bits) and the DXT1, DXT3 and DXT5 block formats.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "DdsFormat.h"
+
+namespace gpu {
+
+// False for a damaged or unsupported file; sizes are checked against the data.
+bool ReadDds(const uint8_t* data, size_t size, DdsImage& image);
+
+// One 4x4 block into 16 words (row by row).
+void DecodeDxtColorBlock(const uint8_t* block, bool allowTransparent, uint32_t out[16]);
+void DecodeDxt3AlphaBlock(const uint8_t* block, uint32_t out[16]);
+void DecodeDxt5AlphaBlock(const uint8_t* block, uint32_t out[16]);
+
+}  // namespace gpu

@@ -1,0 +1,516 @@
+// The GPU device over SDL2 and OpenGL 3.3 core.
+#include "Device.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "Surface.h"
+#include "Texture.h"
+
+namespace gpu {
+
+namespace {
+
+const char* kVertexSource = R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aTexCoord;
+uniform vec4 uViewport;
+uniform float uFlipY;
+out vec4 vColor;
+out vec2 vTexCoord;
+void main() {
+    float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
+    // Pixel centres lie on integer coordinates for the game, on half-integers for GL. The
+    // small pull up and left makes centres on a left or top edge fall inside and those on a
+    // right or bottom edge outside, the game's fill rule, whichever way GL's rows run.
+    vec2 p = (aPosition.xy + (0.5 - 1.0 / 512.0) - uViewport.xy) / uViewport.zw;
+    vec2 ndc = vec2(p.x * 2.0 - 1.0, (1.0 - p.y * 2.0) * uFlipY);
+    gl_Position = vec4(ndc * w, aPosition.z * w, w);
+    vColor = aColor;
+    vTexCoord = aTexCoord;
+}
+)";
+
+const char* kFragmentSource = R"(#version 330 core
+in vec4 vColor;
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+uniform int uHasTexture;
+uniform int uAlphaTest;
+uniform int uAlphaFunc;
+uniform float uAlphaRef;
+out vec4 oColor;
+bool AlphaPasses(float a) {
+    float v = floor(a * 255.0 + 0.5);
+    if (uAlphaFunc == 0) return false;
+    if (uAlphaFunc == 1) return v < uAlphaRef;
+    if (uAlphaFunc == 2) return v == uAlphaRef;
+    if (uAlphaFunc == 3) return v <= uAlphaRef;
+    if (uAlphaFunc == 4) return v > uAlphaRef;
+    if (uAlphaFunc == 5) return v != uAlphaRef;
+    if (uAlphaFunc == 6) return v >= uAlphaRef;
+    return true;
+}
+void main() {
+    vec4 c = vColor;
+    if (uHasTexture != 0) c *= texture(uTexture, vTexCoord);
+    if (uAlphaTest != 0 && !AlphaPasses(c.a)) discard;
+    oColor = c;
+}
+)";
+
+GLenum GlBlendFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DestAlpha: return GL_DST_ALPHA;
+        case BlendFactor::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DestColor: return GL_DST_COLOR;
+        case BlendFactor::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLenum GlBlendOp(BlendOp op) {
+    switch (op) {
+        case BlendOp::Add: return GL_FUNC_ADD;
+        case BlendOp::Subtract: return GL_FUNC_SUBTRACT;
+        case BlendOp::RevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+        case BlendOp::Min: return GL_MIN;
+        case BlendOp::Max: return GL_MAX;
+    }
+    return GL_FUNC_ADD;
+}
+
+GLenum GlCompare(CompareFunc f) {
+    static const GLenum table[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return table[static_cast<int>(f)];
+}
+
+GLenum GlAddress(TextureAddress a) {
+    switch (a) {
+        case TextureAddress::Wrap: return GL_REPEAT;
+        case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
+        case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
+    }
+    return GL_REPEAT;
+}
+
+GLenum GlPrimitive(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::TriangleList: return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+unsigned CompileShader(GLenum kind, const char* source) {
+    unsigned shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+uint32_t PackArgb(const uint8_t* bgra) {
+    return uint32_t(bgra[0]) | uint32_t(bgra[1]) << 8 | uint32_t(bgra[2]) << 16 | uint32_t(bgra[3]) << 24;
+}
+
+}  // namespace
+
+Device::Device()
+    : window_(nullptr), context_(nullptr), maxDrawBuffers_(1), maxTextureSize_(0), framebuffer_(0),
+      readFramebuffer_(0), program_(0), vertexArray_(0), vertexBuffer_(0), samplerObjects_{},
+      uniformViewport_(-1), uniformFlipY_(-1), uniformHasTexture_(-1), uniformAlphaTest_(-1),
+      uniformAlphaRef_(-1), uniformAlphaFunc_(-1), targets_{}, depth_(nullptr), viewport_{0, 0, 0, 0, 0, 1},
+      textures_{}, swapInterval_(0), appliedSwapInterval_(-1), lostTests_(0), failingResets_(0),
+      lostPresents_(0) {}
+
+Device::~Device() {
+    if (context_) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    }
+}
+
+std::string Device::AdapterName(int display) {
+    const char* name = SDL_GetDisplayName(display);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string text = name ? name : "display";
+    if (driver) text += std::string(" (") + driver + ")";
+    return text;
+}
+
+std::vector<DisplayMode> Device::DisplayModes(int display) {
+    std::vector<DisplayMode> modes;
+    int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) >= 24) {
+            modes.push_back({mode.w, mode.h});
+        }
+    }
+    return modes;
+}
+
+bool Device::Create(void* window, Kind kind) {
+    window_ = window;
+    if (!window_) {
+        return false;
+    }
+    if (!CreateContext(kind)) {
+        return false;
+    }
+    renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &maxDrawBuffers_);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glGenFramebuffers(1, &framebuffer_);
+    glGenFramebuffers(1, &readFramebuffer_);
+    glGenVertexArrays(1, &vertexArray_);
+    glGenBuffers(1, &vertexBuffer_);
+    glGenSamplers(kTextureStages, samplerObjects_);
+    glBindVertexArray(vertexArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    const GLsizei stride = sizeof(TransformedVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TransformedVertex, x)));
+    glEnableVertexAttribArray(1);
+    // 0xAARRGGBB words are B, G, R, A in memory.
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(TransformedVertex, color)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TransformedVertex, u)));
+    return BuildProgram();
+}
+
+bool Device::CreateContext(Kind kind) {
+    if (kind == kSoftware) {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, kind == kHardware ? 1 : -1);
+    SDL_Window* window = static_cast<SDL_Window*>(window_);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        return false;
+    }
+    if (!epoxy_has_gl_extension("GL_ARB_clip_control") && epoxy_gl_version() < 45) {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+    context_ = context;
+    return true;
+}
+
+bool Device::BuildProgram() {
+    unsigned vs = CompileShader(GL_VERTEX_SHADER, kVertexSource);
+    unsigned fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentSource);
+    if (!vs || !fs) {
+        return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        return false;
+    }
+    uniformViewport_ = glGetUniformLocation(program_, "uViewport");
+    uniformFlipY_ = glGetUniformLocation(program_, "uFlipY");
+    uniformHasTexture_ = glGetUniformLocation(program_, "uHasTexture");
+    uniformAlphaTest_ = glGetUniformLocation(program_, "uAlphaTest");
+    uniformAlphaFunc_ = glGetUniformLocation(program_, "uAlphaFunc");
+    uniformAlphaRef_ = glGetUniformLocation(program_, "uAlphaRef");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+    return true;
+}
+
+void Device::MakeCurrent() {
+    if (context_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+}
+
+void Device::ReleaseCurrent() {
+    if (context_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+}
+
+bool Device::ResetWindow(bool fullscreen, int width, int height, bool vsync) {
+    SDL_Window* window = static_cast<SDL_Window*>(window_);
+    if (!window) return false;
+    swapInterval_ = vsync ? 1 : 0;
+    if (fullscreen) {
+        SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB888, width, height, 60, nullptr};
+        SDL_SetWindowDisplayMode(window, &mode);
+        return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    return SDL_SetWindowFullscreen(window, 0) == 0;
+}
+
+void Device::BackBufferSize(int& width, int& height) const {
+    width = height = 0;
+    if (window_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width, &height);
+}
+
+void Device::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+bool Device::CursorShown() { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
+bool Device::TestCooperativeLevel() {
+    if (lostTests_ > 0) {
+        --lostTests_;
+        return false;
+    }
+    return context_ != nullptr;
+}
+
+bool Device::Reset() {
+    if (failingResets_ > 0) {
+        --failingResets_;
+        return false;
+    }
+    return context_ != nullptr;
+}
+
+void Device::SetRenderTarget(int index, Surface* surface) {
+    if (index < 0 || index >= kMaxRenderTargets) return;
+    targets_[index] = surface;
+    if (index == 0) {
+        // Binding target 0 makes the viewport the whole target.
+        int w = 0, h = 0;
+        if (surface && surface->GetKind() == Surface::kBackBuffer) {
+            BackBufferSize(w, h);
+        } else if (surface) {
+            w = surface->Width();
+            h = surface->Height();
+        }
+        viewport_ = {0, 0, w, h, 0.0f, 1.0f};
+    }
+}
+
+void Device::SetTexture(int stage, Texture* texture) {
+    if (stage >= 0 && stage < kTextureStages) textures_[stage] = texture;
+}
+
+bool Device::ApplyTargets(int& width, int& height, bool& backBuffer) {
+    FlushGlDeletes();
+    Surface* target = targets_[0];
+    backBuffer = target && target->GetKind() == Surface::kBackBuffer;
+    width = height = 0;
+    if (!target || target->GetKind() == Surface::kDepth) {
+        // Without a colour target (released while lost) nothing is drawn.
+        return false;
+    }
+    if (backBuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        BackBufferSize(width, height);
+        return true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    GLenum buffers[kMaxRenderTargets];
+    int count = 0;
+    for (int i = 0; i < kMaxRenderTargets; ++i) {
+        Surface* s = targets_[i];
+        unsigned name = s && s->GetTexture() ? s->GetTexture()->Realize() : 0;
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, name, 0);
+        buffers[i] = name ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (name) count = i + 1;
+    }
+    glDrawBuffers(count > 0 ? count : 1, buffers);
+    unsigned depth = 0;
+    // A depth surface smaller than the target cannot be attached in D3D either.
+    if (depth_ && depth_->Width() >= target->Width() && depth_->Height() >= target->Height()) {
+        depth = depth_->RealizeDepth();
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    width = target->Width();
+    height = target->Height();
+    return true;
+}
+
+void Device::ApplyViewport(int targetHeight, bool backBuffer) {
+    const Viewport& v = viewport_;
+    // Framebuffer rows of a texture start at its top; the window's start at its bottom.
+    int y = backBuffer ? targetHeight - v.y - v.height : v.y;
+    glViewport(v.x, y, v.width, v.height);
+    glDepthRange(v.minZ, v.maxZ);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(v.x, y, v.width, v.height);
+}
+
+void Device::ApplyStates(bool backBuffer) {
+    const RenderStates& s = states_;
+    if (s.alphaBlend) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GlBlendOp(s.blendOp));
+        glBlendFunc(GlBlendFactor(s.srcBlend), GlBlendFactor(s.destBlend));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (s.zEnable && depth_) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GlCompare(s.zFunc));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(s.zWrite ? GL_TRUE : GL_FALSE);
+    // The game's front faces are clockwise on screen; the window's rows run the other way.
+    glFrontFace(backBuffer ? GL_CCW : GL_CW);
+    if (s.cull == CullMode::None) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(s.cull == CullMode::CCW ? GL_BACK : GL_FRONT);
+    }
+    glUniform1f(uniformFlipY_, backBuffer ? -1.0f : 1.0f);
+    glUniform1i(uniformAlphaTest_, s.alphaTest ? 1 : 0);
+    glUniform1i(uniformAlphaFunc_, static_cast<int>(s.alphaFunc));
+    glUniform1f(uniformAlphaRef_, static_cast<float>(s.alphaRef & 0xff));
+}
+
+void Device::ApplySampler(int stage) {
+    const SamplerStates& s = samplers_[stage];
+    unsigned so = samplerObjects_[stage];
+    glSamplerParameteri(so, GL_TEXTURE_WRAP_S, GlAddress(s.addressU));
+    glSamplerParameteri(so, GL_TEXTURE_WRAP_T, GlAddress(s.addressV));
+    glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER, s.magFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, s.minFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    glBindSampler(stage, so);
+}
+
+void Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    if (!context_) return;
+    int w, h;
+    bool backBuffer;
+    if (!ApplyTargets(w, h, backBuffer)) return;
+    ApplyViewport(h, backBuffer);
+    GLbitfield mask = 0;
+    if (flags & kClearTarget) {
+        glClearColor(((color >> 16) & 0xff) / 255.0f, ((color >> 8) & 0xff) / 255.0f, (color & 0xff) / 255.0f,
+                     ((color >> 24) & 0xff) / 255.0f);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & kClearZBuffer) && depth_) {
+        glClearDepth(z);
+        glDepthMask(GL_TRUE);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & kClearStencil) && depth_) {
+        glClearStencil(static_cast<GLint>(stencil));
+        glStencilMask(0xff);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (mask) glClear(mask);
+}
+
+void Device::DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int count) {
+    if (!context_ || !vertices || count < 3) return;
+    int w, h;
+    bool backBuffer;
+    if (!ApplyTargets(w, h, backBuffer)) return;
+    if (viewport_.width <= 0 || viewport_.height <= 0) return;
+    glUseProgram(program_);
+    ApplyViewport(h, backBuffer);
+    ApplyStates(backBuffer);
+    glUniform4f(uniformViewport_, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
+                static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    Texture* texture = textures_[0];
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->Realize() : 0);
+    glUniform1i(uniformHasTexture_, texture ? 1 : 0);
+    ApplySampler(0);
+    glBindVertexArray(vertexArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, count * sizeof(TransformedVertex), vertices, GL_STREAM_DRAW);
+    glDrawArrays(GlPrimitive(type), 0, count);
+}
+
+bool Device::Present() {
+    if (!context_) return false;
+    if (appliedSwapInterval_ != swapInterval_) {
+        SDL_GL_SetSwapInterval(swapInterval_);
+        appliedSwapInterval_ = swapInterval_;
+    }
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    FlushGlDeletes();
+    if (lostPresents_ > 0) {
+        --lostPresents_;
+        return false;
+    }
+    return true;
+}
+
+bool Device::ReadPixels(Surface* surface, std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (!context_ || !surface || surface->GetKind() == Surface::kDepth) return false;
+    bool backBuffer = surface->GetKind() == Surface::kBackBuffer;
+    if (backBuffer) {
+        BackBufferSize(width, height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    } else {
+        width = surface->Width();
+        height = surface->Height();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               surface->GetTexture()->Realize(), 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    bool single = surface->GetTexture() && surface->GetTexture()->Format() == TextureFormat::R32F;
+    glReadPixels(0, 0, width, height, single ? GL_RED : GL_BGRA, GL_UNSIGNED_BYTE, bytes.data());
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        int row = backBuffer ? height - 1 - y : y;
+        for (int x = 0; x < width; ++x) {
+            size_t i = static_cast<size_t>(y) * width + x;
+            if (single) {
+                uint8_t r = bytes[static_cast<size_t>(row) * width + x];
+                pixels[i] = 0xff000000u | r << 16 | r << 8 | r;
+            } else {
+                pixels[i] = PackArgb(&bytes[(static_cast<size_t>(row) * width + x) * 4]);
+            }
+        }
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return true;
+}
+
+bool Device::ReadFloats(Surface* surface, std::vector<float>& values) {
+    if (!context_ || !surface || !surface->GetTexture()) return false;
+    int width = surface->Width(), height = surface->Height();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           surface->GetTexture()->Realize(), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    values.resize(static_cast<size_t>(width) * height);
+    glReadPixels(0, 0, width, height, GL_RED, GL_FLOAT, values.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return true;
+}
+
+}  // namespace gpu

@@ -1,0 +1,121 @@
+// The GPU device: the OpenGL 3.3 core context of the game window (through libepoxy) with
+// the conventions of the Direct3D 9 device the game was written for: top-left origin,
+// depth 0..1, pixel centres on integers, viewports reset by binding target 0, clears over
+// the viewport, BGRA vertex colours. States are recorded on any thread; Clear, the draws,
+// reads and Present run on the thread that holds the context.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "GpuTypes.h"
+
+namespace gpu {
+
+class Texture;
+class Surface;
+
+struct DisplayMode {
+    int width, height;
+};
+
+class Device {
+public:
+    enum Kind { kHardware, kAnyRenderer, kSoftware };
+
+    Device();
+    virtual ~Device();
+
+    // Name of a display and the video driver serving it.
+    static std::string AdapterName(int display);
+    // The 24- and 32-bit modes of a display.
+    static std::vector<DisplayMode> DisplayModes(int display);
+
+    // Creates the context for an SDL window (OsWindow::NativeHandle) of the given kind; the
+    // context is current on the calling thread afterwards.
+    bool Create(void* window, Kind kind);
+    std::string RendererName() const { return renderer_; }
+    int MaxDrawBuffers() const { return maxDrawBuffers_; }
+    int MaxTextureSize() const { return maxTextureSize_; }
+
+    // The context moves between threads with these.
+    void MakeCurrent();
+    void ReleaseCurrent();
+
+    // Window state (main thread): full screen at the size given (60 Hz) or windowed; the
+    // swap interval is applied by the context thread at its next present.
+    bool ResetWindow(bool fullscreen, int width, int height, bool vsync);
+    // Size of the window's drawable area.
+    void BackBufferSize(int& width, int& height) const;
+    static void ShowCursor(bool show);
+    static bool CursorShown();
+
+    // A GL device is never lost; these hooks make the loss paths of the game testable.
+    void InjectLoss(int tests) { lostTests_ = tests; }
+    void InjectResetFailures(int resets) { failingResets_ = resets; }
+    void InjectPresentLoss(int presents) { lostPresents_ = presents; }
+    // False while the device counts as lost.
+    bool TestCooperativeLevel();
+    // False when the reset fails.
+    bool Reset();
+
+    // Recorded state.
+    void SetRenderTarget(int index, Surface* surface);
+    Surface* GetRenderTarget(int index) const { return targets_[index]; }
+    void SetDepthSurface(Surface* surface) { depth_ = surface; }
+    void SetViewport(const Viewport& viewport) { viewport_ = viewport; }
+    Viewport GetViewport() const { return viewport_; }
+    void SetTexture(int stage, Texture* texture);
+    RenderStates& States() { return states_; }
+    SamplerStates& Sampler(int stage) { return samplers_[stage]; }
+
+    // Context thread.
+    void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil);
+    void DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int count);
+    // Swaps the back buffer; false when the device reports a loss.
+    bool Present();
+    // Pixels of a colour surface (rows from the top, 0xAARRGGBB words; an R32F surface
+    // gives its red channel as 0..255 grey); false without a surface.
+    bool ReadPixels(Surface* surface, std::vector<uint32_t>& pixels, int& width, int& height);
+    // Floats of an R32F surface.
+    bool ReadFloats(Surface* surface, std::vector<float>& values);
+
+private:
+    bool CreateContext(Kind kind);
+    bool BuildProgram();
+    bool ApplyTargets(int& width, int& height, bool& backBuffer);
+    void ApplyStates(bool backBuffer);
+    void ApplySampler(int stage);
+    void ApplyViewport(int targetHeight, bool backBuffer);
+
+    void* window_;
+    void* context_;
+    std::string renderer_;
+    int maxDrawBuffers_;
+    int maxTextureSize_;
+    unsigned framebuffer_;
+    unsigned readFramebuffer_;
+    unsigned program_;
+    unsigned vertexArray_;
+    unsigned vertexBuffer_;
+    unsigned samplerObjects_[kTextureStages];
+    int uniformViewport_, uniformFlipY_, uniformHasTexture_, uniformAlphaTest_, uniformAlphaRef_;
+    int uniformAlphaFunc_;
+
+    Surface* targets_[kMaxRenderTargets];
+    Surface* depth_;
+    Viewport viewport_;
+    Texture* textures_[kTextureStages];
+    RenderStates states_;
+    SamplerStates samplers_[kTextureStages];
+
+    int swapInterval_;
+    int appliedSwapInterval_;
+    int lostTests_;
+    int failingResets_;
+    int lostPresents_;
+};
+
+}  // namespace gpu

@@ -1,0 +1,83 @@
+// Textures: CPU pixels, lazy GL objects and the deferred deletion of GL names.
+#include "Texture.h"
+
+#include <epoxy/gl.h>
+
+#include <mutex>
+
+namespace gpu {
+
+namespace {
+
+std::mutex gDeleteLock;
+std::vector<unsigned> gTextureDeletes;
+std::vector<unsigned> gRenderbufferDeletes;
+
+}  // namespace
+
+void QueueGlTextureDelete(unsigned name) {
+    if (name == 0) return;
+    std::lock_guard<std::mutex> hold(gDeleteLock);
+    gTextureDeletes.push_back(name);
+}
+
+void QueueGlRenderbufferDelete(unsigned name) {
+    if (name == 0) return;
+    std::lock_guard<std::mutex> hold(gDeleteLock);
+    gRenderbufferDeletes.push_back(name);
+}
+
+void FlushGlDeletes() {
+    std::vector<unsigned> textures, renderbuffers;
+    {
+        std::lock_guard<std::mutex> hold(gDeleteLock);
+        textures.swap(gTextureDeletes);
+        renderbuffers.swap(gRenderbufferDeletes);
+    }
+    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    if (!renderbuffers.empty()) glDeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
+}
+
+Texture::Texture(int width, int height, TextureFormat format, bool renderTarget)
+    : width_(width), height_(height), format_(format), renderTarget_(renderTarget), dirty_(true), name_(0) {
+    if (!renderTarget_ && width_ > 0 && height_ > 0) {
+        pixels_.assign(static_cast<size_t>(Pitch()) * height_, 0);
+    }
+}
+
+Texture::~Texture() { QueueGlTextureDelete(name_); }
+
+int Texture::Pitch() const { return width_ * 4; }
+
+unsigned Texture::Realize() {
+    if (name_ != 0 && !dirty_) {
+        return name_;
+    }
+    bool create = name_ == 0;
+    if (create) {
+        glGenTextures(1, &name_);
+    }
+    glBindTexture(GL_TEXTURE_2D, name_);
+    dirty_ = false;
+    const void* data = pixels_.empty() ? nullptr : pixels_.data();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (format_ == TextureFormat::R32F) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width_, height_, 0, GL_RED, GL_FLOAT, data);
+        // A one-channel target reads as (r, 1, 1, 1), as the game's shaders and views expect.
+        GLint swizzle[4] = {GL_RED, GL_ONE, GL_ONE, GL_ONE};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, data);
+        if (format_ == TextureFormat::X8R8G8B8) {
+            GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ONE};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        }
+    }
+    if (create) {
+        // One level only: the default minification filter would leave the texture incomplete.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    return name_;
+}
+
+}  // namespace gpu

@@ -1,0 +1,50 @@
+// A texture of the GPU layer. Created and filled on any thread (CPU-side pixels); its GL
+// object is made and uploaded by the thread that holds the context, at first use.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "GpuTypes.h"
+
+namespace gpu {
+
+class Texture {
+public:
+    // A render target keeps no CPU pixels; other textures start transparent black.
+    Texture(int width, int height, TextureFormat format, bool renderTarget);
+    virtual ~Texture();
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    TextureFormat Format() const { return format_; }
+    bool IsRenderTarget() const { return renderTarget_; }
+
+    // Rows from the top, Pitch() bytes each: B, G, R, A bytes per texel (0xAARRGGBB words)
+    // or one float for R32F. Null for render targets.
+    uint8_t* Pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
+    int Pitch() const;
+    // Call after writing Pixels(): the next use uploads them.
+    void Changed() { dirty_ = true; }
+
+    // Context thread only: the GL texture name, made and uploaded when needed.
+    unsigned Realize();
+
+private:
+    int width_;
+    int height_;
+    TextureFormat format_;
+    bool renderTarget_;
+    std::vector<uint8_t> pixels_;
+    std::atomic<bool> dirty_;
+    unsigned name_;
+};
+
+// GL objects freed on other threads wait here for the context thread.
+void QueueGlTextureDelete(unsigned name);
+void QueueGlRenderbufferDelete(unsigned name);
+// Context thread: frees what was queued.
+void FlushGlDeletes();
+
+}  // namespace gpu

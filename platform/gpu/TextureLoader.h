@@ -1,0 +1,18 @@
+// Textures from DDS files in memory, as the game loads every texture: sizes rounded up to
+// powers of two with the image at the top left (transparent black around it), level 0
+// only, and texels equal to a colour key made transparent black.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gpu {
+
+class Texture;
+
+// colorKey 0 keys nothing. Null for a damaged or unsupported file.
+Texture* CreateTextureFromDds(const uint8_t* data, size_t size, uint32_t colorKey);
+
+int NextPowerOfTwo(int n);
+
+}  // namespace gpu

@@ -1,0 +1,56 @@
+// Inside the physics layer only: the Bullet objects behind a Scene and an Actor. The cloth code
+// reaches the soft-body world through Scene::World().
+#pragma once
+
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+
+#include "GroupPairTable.h"
+
+namespace phys {
+
+// Lets a pair into the broadphase when the group table allows it. Pairs of two kinematic
+// bodies never make contact (neither can respond), so they are kept out whatever the table says.
+struct GroupPairFilter : public btOverlapFilterCallback {
+    explicit GroupPairFilter(const GroupPairTable& t) : table(t) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+    const GroupPairTable& table;
+};
+
+struct SceneWorld {
+    explicit SceneWorld(const GroupPairTable& table);
+    ~SceneWorld();
+
+    btSoftBodyRigidBodyCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btSoftRigidDynamicsWorld world;
+    GroupPairFilter filter;
+};
+
+struct ActorBody {
+    ActorBody() = default;
+    ~ActorBody();
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btRigidBody> body;
+};
+
+inline btVector3 ToBt(Vec3 v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBt(Quat q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Vec3 FromBt(const btVector3& v) {
+    return Vec3{float(v.x()), float(v.y()), float(v.z())};
+}
+inline Quat FromBt(const btQuaternion& q) {
+    return Quat{float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+}
+
+}  // namespace phys

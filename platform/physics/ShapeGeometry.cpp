@@ -1,0 +1,342 @@
+// Exact ray and overlap tests for spheres, boxes and capsules.
+#include "ShapeGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "PhysMath.h"
+
+namespace phys {
+
+namespace {
+
+const float kParallel = 1e-12f;
+const int kSegmentSearchSteps = 64;  // ternary search over a convex distance, converges far below float
+
+float Component(Vec3 v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+
+Vec3 Axis(int i) {
+    return Vec3{i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
+}
+
+// Squared distance from a point to a box centred at the origin (local frame).
+float PointBoxDistanceSq(Vec3 p, Vec3 half) {
+    float d = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        float v = std::fabs(Component(p, i)) - Component(half, i);
+        if (v > 0.0f) {
+            d += v * v;
+        }
+    }
+    return d;
+}
+
+// Closest point on segment [a, b] to p.
+Vec3 ClosestOnSegment(Vec3 a, Vec3 b, Vec3 p) {
+    Vec3 ab = Sub(b, a);
+    float len2 = Dot(ab, ab);
+    float t = len2 > 0.0f ? std::clamp(Dot(Sub(p, a), ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return Add(a, Scale(ab, t));
+}
+
+void CapsuleEnds(const ShapeVolume& s, Vec3& a, Vec3& b) {
+    Vec3 up = Rotate(s.pose.orientation, Vec3{0.0f, s.halfHeight, 0.0f});
+    a = Sub(s.pose.position, up);
+    b = Add(s.pose.position, up);
+}
+
+bool RaySphere(Vec3 center, float radius, Vec3 o, Vec3 d, float& t) {
+    Vec3 m = Sub(o, center);
+    double mm = double(m.x) * m.x + double(m.y) * m.y + double(m.z) * m.z;
+    double rr = double(radius) * radius;
+    if (mm <= rr) {
+        t = 0.0f;
+        return true;
+    }
+    double b = double(m.x) * d.x + double(m.y) * d.y + double(m.z) * d.z;
+    if (b > 0.0) {
+        return false;
+    }
+    // Squared distance of the centre from the line, taken from the perpendicular offset rather
+    // than as mm - b * b, which loses everything far from the origin.
+    double px = m.x - b * d.x, py = m.y - b * d.y, pz = m.z - b * d.z;
+    double disc = rr - (px * px + py * py + pz * pz);
+    if (disc < 0.0) {
+        return false;
+    }
+    t = float(std::max(0.0, -b - std::sqrt(disc)));
+    return true;
+}
+
+bool RayBoxLocal(Vec3 o, Vec3 d, Vec3 half, float& t, int& axis, float& sign) {
+    float tmin = 0.0f;
+    float tmax = INFINITY;
+    axis = -1;
+    sign = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        float oi = Component(o, i), di = Component(d, i), hi = Component(half, i);
+        if (std::fabs(di) < kParallel) {
+            if (oi < -hi || oi > hi) {
+                return false;
+            }
+            continue;
+        }
+        float inv = 1.0f / di;
+        float t1 = (-hi - oi) * inv;
+        float t2 = (hi - oi) * inv;
+        float s = -1.0f;  // entering through the -hi face
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1.0f;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+            sign = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) {
+            return false;
+        }
+    }
+    t = tmin;
+    return true;
+}
+
+bool RayCapsuleLocal(Vec3 o, Vec3 d, float r, float hh, float& t, Vec3& normal) {
+    Vec3 a{0.0f, -hh, 0.0f}, b{0.0f, hh, 0.0f};
+    Vec3 c = ClosestOnSegment(a, b, o);
+    if (Dot(Sub(o, c), Sub(o, c)) <= r * r) {
+        t = 0.0f;
+        normal = Scale(d, -1.0f);
+        return true;
+    }
+    bool hit = false;
+    float best = INFINITY;
+    double qa = double(d.x) * d.x + double(d.z) * d.z;
+    if (qa > kParallel) {
+        // Against the infinite cylinder around y, in the same perpendicular form as the sphere.
+        double s = -(double(o.x) * d.x + double(o.z) * d.z) / qa;  // closest approach to the axis
+        double px = o.x + s * d.x, pz = o.z + s * d.z;
+        double disc = (double(r) * r - (px * px + pz * pz)) / qa;
+        if (disc >= 0.0) {
+            double tc = s - std::sqrt(disc);
+            double y = o.y + tc * d.y;
+            if (tc >= 0.0 && y >= -hh && y <= hh) {
+                best = float(tc);
+                hit = true;
+            }
+        }
+    }
+    for (Vec3 end : {a, b}) {
+        float ts;
+        if (RaySphere(end, r, o, d, ts) && ts < best) {
+            best = ts;
+            hit = true;
+        }
+    }
+    if (!hit) {
+        return false;
+    }
+    t = best;
+    Vec3 p = Add(o, Scale(d, t));
+    Vec3 n = Sub(p, ClosestOnSegment(a, b, p));
+    float len = Length(n);
+    normal = len > 0.0f ? Scale(n, 1.0f / len) : Scale(d, -1.0f);
+    return true;
+}
+
+// Separating-axis test of two oriented boxes.
+bool BoxesOverlap(const Box& a, const Box& b) {
+    Vec3 au[3], bu[3];
+    for (int i = 0; i < 3; ++i) {
+        au[i] = Rotate(a.rotation, Axis(i));
+        bu[i] = Rotate(b.rotation, Axis(i));
+    }
+    float ae[3] = {a.extents.x, a.extents.y, a.extents.z};
+    float be[3] = {b.extents.x, b.extents.y, b.extents.z};
+    float r[3][3], absR[3][3];
+    const float eps = 1e-6f;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = Dot(au[i], bu[j]);
+            absR[i][j] = std::fabs(r[i][j]) + eps;
+        }
+    }
+    Vec3 tw = Sub(b.center, a.center);
+    float t[3] = {Dot(tw, au[0]), Dot(tw, au[1]), Dot(tw, au[2])};
+    for (int i = 0; i < 3; ++i) {
+        float rb = be[0] * absR[i][0] + be[1] * absR[i][1] + be[2] * absR[i][2];
+        if (std::fabs(t[i]) > ae[i] + rb) {
+            return false;
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        float ra = ae[0] * absR[0][j] + ae[1] * absR[1][j] + ae[2] * absR[2][j];
+        float tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::fabs(tj) > ra + be[j]) {
+            return false;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            float ra = ae[i1] * absR[i2][j] + ae[i2] * absR[i1][j];
+            float rb = be[j1] * absR[i][j2] + be[j2] * absR[i][j1];
+            float tl = std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]);
+            if (tl > ra + rb) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Smallest squared distance between a segment and a box, both in the box's local frame. The
+// distance to a convex set along a line is convex, so a ternary search finds its minimum.
+float SegmentBoxDistanceSq(Vec3 a, Vec3 b, Vec3 half) {
+    float lo = 0.0f, hi = 1.0f;
+    Vec3 ab = Sub(b, a);
+    for (int i = 0; i < kSegmentSearchSteps; ++i) {
+        float m1 = lo + (hi - lo) / 3.0f;
+        float m2 = hi - (hi - lo) / 3.0f;
+        if (PointBoxDistanceSq(Add(a, Scale(ab, m1)), half) <=
+            PointBoxDistanceSq(Add(a, Scale(ab, m2)), half)) {
+            hi = m2;
+        } else {
+            lo = m1;
+        }
+    }
+    float best = PointBoxDistanceSq(Add(a, Scale(ab, 0.5f * (lo + hi))), half);
+    return std::min({best, PointBoxDistanceSq(a, half), PointBoxDistanceSq(b, half)});
+}
+
+Box VolumeAsBox(const ShapeVolume& s) {
+    return Box{s.pose.position, s.halfSizes, s.pose.orientation};
+}
+
+void Expand(Bounds& b, Vec3 p) {
+    b.min = Vec3{std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+    b.max = Vec3{std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+}
+
+}  // namespace
+
+bool RaycastVolume(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance,
+                   Vec3& normal) {
+    const Quat& q = s.pose.orientation;
+    Vec3 o = InverseRotate(q, Sub(origin, s.pose.position));
+    Vec3 d = InverseRotate(q, dir);
+    float t = 0.0f;
+    Vec3 n{0.0f, 0.0f, 0.0f};
+    switch (s.type) {
+        case ShapeType::kSphere:
+            if (!RaySphere(Vec3{0.0f, 0.0f, 0.0f}, s.radius, o, d, t)) {
+                return false;
+            }
+            n = Add(o, Scale(d, t));
+            break;
+        case ShapeType::kBox: {
+            int axis;
+            float sign;
+            if (!RayBoxLocal(o, d, s.halfSizes, t, axis, sign)) {
+                return false;
+            }
+            n = axis < 0 ? Scale(d, -1.0f) : Scale(Axis(axis), sign);
+            break;
+        }
+        case ShapeType::kCapsule:
+            if (!RayCapsuleLocal(o, d, s.radius, s.halfHeight, t, n)) {
+                return false;
+            }
+            break;
+    }
+    if (t > maxDistance) {
+        return false;
+    }
+    float len = Length(n);
+    if (t == 0.0f || !(len > 0.0f)) {
+        n = Scale(d, -1.0f);
+        len = 1.0f;
+    }
+    distance = t;
+    normal = Rotate(q, Scale(n, 1.0f / len));
+    return true;
+}
+
+bool SphereOverlaps(const Sphere& sphere, const ShapeVolume& s) {
+    switch (s.type) {
+        case ShapeType::kSphere: {
+            Vec3 d = Sub(sphere.center, s.pose.position);
+            float r = sphere.radius + s.radius;
+            return Dot(d, d) <= r * r;
+        }
+        case ShapeType::kBox: {
+            Vec3 p = InverseRotate(s.pose.orientation, Sub(sphere.center, s.pose.position));
+            return PointBoxDistanceSq(p, s.halfSizes) <= sphere.radius * sphere.radius;
+        }
+        case ShapeType::kCapsule: {
+            Vec3 a, b;
+            CapsuleEnds(s, a, b);
+            Vec3 d = Sub(sphere.center, ClosestOnSegment(a, b, sphere.center));
+            float r = sphere.radius + s.radius;
+            return Dot(d, d) <= r * r;
+        }
+    }
+    return false;
+}
+
+bool BoxOverlaps(const Box& box, const ShapeVolume& s) {
+    switch (s.type) {
+        case ShapeType::kSphere: {
+            Vec3 p = InverseRotate(box.rotation, Sub(s.pose.position, box.center));
+            return PointBoxDistanceSq(p, box.extents) <= s.radius * s.radius;
+        }
+        case ShapeType::kBox:
+            return BoxesOverlap(box, VolumeAsBox(s));
+        case ShapeType::kCapsule: {
+            Vec3 a, b;
+            CapsuleEnds(s, a, b);
+            Vec3 la = InverseRotate(box.rotation, Sub(a, box.center));
+            Vec3 lb = InverseRotate(box.rotation, Sub(b, box.center));
+            return SegmentBoxDistanceSq(la, lb, box.extents) <= s.radius * s.radius;
+        }
+    }
+    return false;
+}
+
+Bounds BoxBounds(const Box& box) {
+    Bounds b{box.center, box.center};
+    for (int i = 0; i < 8; ++i) {
+        Vec3 corner{(i & 1) ? box.extents.x : -box.extents.x, (i & 2) ? box.extents.y : -box.extents.y,
+                    (i & 4) ? box.extents.z : -box.extents.z};
+        Expand(b, Add(box.center, Rotate(box.rotation, corner)));
+    }
+    return b;
+}
+
+Bounds VolumeBounds(const ShapeVolume& s) {
+    switch (s.type) {
+        case ShapeType::kSphere: {
+            Vec3 r{s.radius, s.radius, s.radius};
+            return Bounds{Sub(s.pose.position, r), Add(s.pose.position, r)};
+        }
+        case ShapeType::kBox:
+            return BoxBounds(VolumeAsBox(s));
+        case ShapeType::kCapsule: {
+            Vec3 a, b;
+            CapsuleEnds(s, a, b);
+            Vec3 r{s.radius, s.radius, s.radius};
+            Bounds out{Sub(a, r), Add(a, r)};
+            Expand(out, Sub(b, r));
+            Expand(out, Add(b, r));
+            return out;
+        }
+    }
+    return Bounds{s.pose.position, s.pose.position};
+}
+
+}  // namespace phys

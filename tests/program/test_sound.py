@@ -1,0 +1,77 @@
+"""QM's sound at start-up: with no audio device the game logs the failure and runs silent to
+a normal end; with OpenAL Soft writing its mix to a WAV file the device opens at 44100 Hz
+stereo and the run logs no sound failure."""
+
+import os
+import shutil
+import struct
+import tempfile
+import time
+
+from qmtest import Checker, Display, Game, parse_args, send_close_request
+
+SHUTDOWN = "アプリケーションが正常に終了しました．"
+TITLE = "QUELLMOOR - Ver. 1.1.0.0"
+NO_DEVICE = "DirectSoundの初期化に失敗しました．"
+FAILURES = (NO_DEVICE, "プライマリバッファの初期化に失敗しました．", "3Dサウンドの初期化に失敗しました．")
+
+
+def run_and_close(c, display, game_dir, env, what):
+    g = Game(game_dir, display, env=env).start()
+    try:
+        wid = g.wait_for_window(TITLE)
+        c.check(wid is not None, "%s: the window opens" % what)
+        c.check(g.wait_for_log("LOG : "), "%s: the log is written" % what)
+        time.sleep(1.0)
+        c.check(g.proc.poll() is None, "%s: the game keeps running" % what)
+        if wid is not None:
+            send_close_request(display.name, wid)
+        code = g.wait(30)
+        c.check(code == 0, "%s: a window close ends the run with exit code 0 (got %s)" % (what, code))
+        c.check(g.log_text().rstrip("\r\n").endswith(SHUTDOWN), "%s: the shutdown line ends the log" % what)
+        return g
+    finally:
+        g.kill()
+
+
+def no_device(c, display, game_dir):
+    g = run_and_close(c, display, game_dir, {"ALSOFT_DRIVERS": "no-such-backend"}, "no device")
+    lines = [l for l in g.log_text().split("\r\n") if l]
+    c.check(lines.count(NO_DEVICE) == 1, "no device: the failure is logged once: %r" % lines)
+    g.cleanup()
+
+
+def wave_output(c, display, game_dir):
+    folder = tempfile.mkdtemp(prefix="qm_wave_")
+    try:
+        out = os.path.join(folder, "mix.wav")
+        conf = os.path.join(folder, "alsoft.conf")
+        with open(conf, "w") as f:
+            f.write("[general]\ndrivers = wave\n[wave]\nfile = %s\n" % out)
+        g = run_and_close(c, display, game_dir, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}, "wave output")
+        log = g.log_text()
+        c.check(not any(f in log for f in FAILURES), "wave output: no sound failure is logged")
+        data = open(out, "rb").read() if os.path.exists(out) else b""
+        c.check(data[:4] == b"RIFF" and data[8:12] == b"WAVE", "wave output: the mix is written as a WAV file")
+        if len(data) >= 44:
+            channels, rate = struct.unpack("<HI", data[22:28])
+            c.check((channels, rate) == (2, 44100), "wave output: 44100 Hz stereo (%d, %d)" % (channels, rate))
+            c.check(len(data) > 44 + 44100, "wave output: the device mixed while the game ran")
+        g.cleanup()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    args = parse_args()
+    c = Checker()
+    display = Display()
+    try:
+        no_device(c, display, args.game_dir)
+        wave_output(c, display, args.game_dir)
+    finally:
+        display.close()
+    c.finish()
+
+
+main()

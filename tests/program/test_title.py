@@ -1,0 +1,194 @@
+"""QM opens on the caution page (no controller), plays the logo, answers the title prompt and
+moves through the main menu with real key presses; debug-mode screenshots show the selected
+plate shifted right; choosing exit ends the program with exit code 0."""
+
+import glob
+import os
+import shutil
+import struct
+import tempfile
+import time
+import zlib
+
+from qmtest import Checker, Display, Game, parse_args
+
+TITLE = "QUELLMOOR"
+SCREEN_W, SCREEN_H = 1280, 720
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, channels = 8, b"", 0, 0, 3
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            channels = {2: 3, 6: 4}[colour]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = prev[x]
+            c = prev[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[x] = (line[x] + pred) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows, channels
+
+
+class Shot:
+    def __init__(self, path):
+        self.w, self.h, self.rows, self.ch = read_png(path)
+
+    def px(self, x, y):
+        """Pixel at a position of the 1280 x 720 screen."""
+        sx = min(self.w - 1, int(x * self.w / SCREEN_W))
+        sy = min(self.h - 1, int(y * self.h / SCREEN_H))
+        o = sx * self.ch
+        return tuple(self.rows[sy][o:o + 3])
+
+
+def diff(a, b):
+    return sum(abs(p - q) for p, q in zip(a, b))
+
+
+class TitleRun:
+    def __init__(self, c, display, game_dir, debug_key):
+        # A private game folder: the real program and packs, plus the debug unlock file.
+        self.folder = tempfile.mkdtemp(prefix="qm_title_")
+        for name in ("QM_Pack.dat", "QM_Pack2.dat"):
+            os.symlink(os.path.join(os.path.abspath(game_dir), name), os.path.join(self.folder, name))
+        with open(os.path.join(self.folder, "QMBoot_Debug.dat"), "wb") as f:
+            f.write(bytes.fromhex(debug_key))
+        self.c = c
+        self.game = Game(game_dir, display, cwd=self.folder).start()
+        self.shots = set()
+
+    def key(self, name):
+        self.game.xdotool("windowfocus", "--sync", self.wid)
+        self.game.xdotool("key", "--delay", "120", name)
+
+    def screenshot(self, timeout=10):
+        """Asks for a screenshot (F10) and returns it once written."""
+        folder = os.path.join(self.game.user_dir, "Capture")
+        self.key("F10")
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            new = set(glob.glob(os.path.join(folder, "*.png"))) - self.shots
+            for path in sorted(new):
+                time.sleep(0.3)  # let the writer finish
+                try:
+                    shot = Shot(path)
+                except Exception:
+                    continue
+                self.shots.add(path)
+                return shot
+            time.sleep(0.1)
+        return None
+
+    def close(self):
+        keep = os.environ.get("QM_KEEP_SHOTS")
+        if keep:
+            for path in self.shots:
+                shutil.copy(path, keep)
+        self.game.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def is_caution(s):
+    # The caution page: black around a yellow rule at y 200.
+    r, g, b = s.px(640, 201)
+    return diff(s.px(40, 40), (0, 0, 0)) < 40 and r > 150 and g > 120 and b < 140
+
+
+def is_black(s):
+    return all(diff(s.px(x, y), (0, 0, 0)) < 24 for x, y in ((40, 40), (640, 201), (640, 360), (1240, 680)))
+
+
+def is_logo(s):
+    return diff(s.px(40, 40), (255, 255, 255)) < 40 and diff(s.px(1240, 680), (255, 255, 255)) < 40
+
+
+def main():
+    args = parse_args()
+    c = Checker()
+    display = Display()
+    run = None
+    try:
+        run = TitleRun(c, display, args.game_dir, args.debug_key)
+        run.wid = run.game.wait_for_window(TITLE)
+        c.check(run.wid is not None, "the window opens")
+        if run.wid is None:
+            return
+        seen = []
+        deadline = time.time() + 90
+        while time.time() < deadline:
+            s = run.screenshot()
+            if s is None:
+                continue
+            kind = "caution" if is_caution(s) else ("logo" if is_logo(s) else ("black" if is_black(s) else "other"))
+            if not seen or seen[-1] != kind:
+                seen.append(kind)
+            if "logo" in seen and kind == "other":
+                break
+            time.sleep(0.3)
+        first = [k for k in seen if k != "black"][:1]
+        c.check(first == ["caution"], "the first screen is the caution page (%s)" % seen)
+        c.check("logo" in seen and seen.index("logo") > 0, "the logo follows the caution page (%s)" % seen)
+
+        # The prompt answers a fresh press; the menu slides in within half a second.
+        menu = None
+        for _ in range(20):
+            time.sleep(0.5)
+            run.key("Return")
+            time.sleep(1.0)
+            s = run.screenshot()
+            # Row 0 selected: its plate reaches x 478, row 1's only x 406.
+            if s and diff(s.px(440, 216), s.px(440, 268)) > 30:
+                menu = s
+                break
+        c.check(menu is not None, "Return at the prompt opens the main menu with row 0 shifted right")
+        if menu is None:
+            return
+        run.key("Down")
+        time.sleep(1.0)
+        moved = run.screenshot()
+        c.check(moved is not None and diff(moved.px(440, 268), menu.px(440, 216)) < 40,
+                "after Down row 1 carries the shifted plate")
+        c.check(moved is not None and diff(moved.px(440, 216), menu.px(440, 216)) > 30,
+                "and row 0 is back in line")
+        for _ in range(3):
+            run.key("Down")
+            time.sleep(0.5)
+        run.key("Return")
+        code = run.game.wait(30)
+        c.check(code == 0, "choosing exit ends the program with exit code 0 (got %s)" % code)
+    finally:
+        if run:
+            run.close()
+        display.close()
+        c.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,579 @@
+// The title's state machine driven tick by tick with scripted logical buttons: intro timing,
+// cursor timing, unlocks, run preparation, debug checkpoints, continue, exit and settings.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "App.h"
+#include "ConfigPhase.h"
+#include "FileSystem.h"
+#include "Log.h"
+#include "MainPhase.h"
+#include "PlayerStatus.h"
+#include "SaveFiles.h"
+#include "TempFolder.h"
+#include "TitlePhase.h"
+#include "TitleServices.h"
+
+namespace {
+
+// A stage that records its Init and the continue flag it saw then.
+class RecordingStage : public MainPhase {
+public:
+    explicit RecordingStage(int* deleted) : inits(0), deleted_(deleted) {}
+    ~RecordingStage() override { ++*deleted_; }
+    void Init() override {
+        ++inits;
+        chapterAtInit = gApp->status->chapter;
+    }
+    int inits;
+    int32_t chapterAtInit = 0;
+
+private:
+    int* deleted_;
+};
+
+class ScriptedServices : public TitleServices {
+public:
+    bool IsPushed(int32_t b) override { return held.count(b) && !prevHeld.count(b); }
+    bool IsDown(int32_t b) override { return held.count(b) != 0; }
+    bool HasController() override { return controller; }
+    void PlaySound(TitleSound which, audio::SoundBuffer*) override { sounds.push_back({tick, which}); }
+    void PlayBGM(const char* path) override { bgm = path; }
+    void PlayMusicStream() override { ++musicPlays; }
+    void CloseWindow() override { ++closes; }
+    MainPhase* NewStage() override {
+        if (failNew) {
+            return nullptr;
+        }
+        lastStage = new RecordingStage(&stagesDeleted);
+        return lastStage;
+    }
+
+    std::set<int32_t> held, prevHeld;
+    bool controller = false;
+    bool failNew = false;
+    int tick = 0;
+    std::vector<std::pair<int, TitleSound>> sounds;
+    std::string bgm;
+    int musicPlays = 0;
+    int closes = 0;
+    int stagesDeleted = 0;
+    RecordingStage* lastStage = nullptr;
+};
+
+class TitlePhaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
+        os::CreateFolders(os::UserDataFolder());
+        OpenLog(os::UserDataFolder() + "/log.txt");
+        logoSeen = 0;
+        gApp = app_ = new App;
+        app_->status = new PlayerStatus;
+        app_->configPhase = new ConfigPhase;
+        title_ = new TitlePhase;
+        app_->titlePhase = title_;
+        app_->currentPhase = title_;
+        fake_ = new ScriptedServices;
+        title_->SetServices(fake_);
+    }
+    void TearDown() override {
+        delete app_;
+        gApp = nullptr;
+    }
+
+    // One tick with these buttons held.
+    void Tick(std::set<int32_t> held = {}) {
+        fake_->prevHeld = fake_->held;
+        fake_->held = std::move(held);
+        title_->Update();
+        ++fake_->tick;
+    }
+    void Ticks(int n, const std::set<int32_t>& held = {}) {
+        for (int i = 0; i < n; ++i) Tick(held);
+    }
+    // Ticks until the state changes (at most limit); the number of ticks taken.
+    int TicksInState(int limit = 1000) {
+        int32_t s = title_->state;
+        int n = 0;
+        while (title_->state == s && n < limit) {
+            Tick();
+            ++n;
+        }
+        return n;
+    }
+    void At(int32_t state) {
+        title_->state = state;
+        title_->counter = 0;
+        title_->cursorAnim = 0;
+    }
+    std::vector<TitleSound> SoundsFrom(int tick) const {
+        std::vector<TitleSound> out;
+        for (auto& s : fake_->sounds) {
+            if (s.first >= tick)
+                out.push_back(s.second);
+        }
+        return out;
+    }
+    std::string Log() {
+        std::string s;
+        os::ReadWholeFile(os::UserDataFolder() + "/log.txt", s);
+        return s;
+    }
+    // From the scenario list on row s to the end of the difficulty choice d; 'A' accepted,
+    // 'S' scenario refused, 'D' difficulty refused.
+    char ChooseRun(int32_t s, int32_t d) {
+        At(kTitleScenarioList);
+        title_->scenarioCursor = title_->prevScenarioCursor = s;
+        int start = fake_->tick;
+        Tick({kButtonConfirm});
+        if (title_->state != kTitleToDifficulty) {
+            EXPECT_EQ(SoundsFrom(start), std::vector<TitleSound>{kSoundCursorNG});
+            EXPECT_EQ(title_->cursorAnim, 0x90);
+            return 'S';
+        }
+        EXPECT_EQ(SoundsFrom(start), std::vector<TitleSound>{kSoundCursorOK});
+        EXPECT_EQ(TicksInState(), 24);
+        EXPECT_EQ(title_->state, kTitleDifficultyList);
+        EXPECT_EQ(title_->difficultyCursor, 1);
+        if (d != 1) {
+            Tick({d == 0 ? kButtonUp : kButtonDown});
+            Ticks(12);
+        }
+        EXPECT_EQ(title_->difficultyCursor, d);
+        start = fake_->tick;
+        Tick({kButtonConfirm});
+        if (title_->state != kTitleFadeOutRun) {
+            EXPECT_EQ(SoundsFrom(start), std::vector<TitleSound>{kSoundCursorNG});
+            return 'D';
+        }
+        EXPECT_EQ(SoundsFrom(start), std::vector<TitleSound>{kSoundChapterSelect});
+        return 'A';
+    }
+
+    TempFolder temp_;
+    App* app_ = nullptr;
+    TitlePhase* title_ = nullptr;
+    ScriptedServices* fake_ = nullptr;
+};
+
+TEST_F(TitlePhaseTest, IntroWithoutControllerShowsCautionThenLogoOnce) {
+    title_->Init();
+    EXPECT_EQ(fake_->bgm, "BGM\\MainTitle.ogg");
+    EXPECT_EQ(app_->resetClock, 1);
+    ASSERT_EQ(title_->state, kTitleCaution);
+    EXPECT_EQ(TicksInState(), 288);
+    ASSERT_EQ(title_->state, kTitleBlack);
+    EXPECT_EQ(TicksInState(), 8);
+    ASSERT_EQ(title_->state, kTitleLogo);
+    EXPECT_EQ(fake_->musicPlays, 0);
+    int logoStart = fake_->tick;
+    EXPECT_EQ(TicksInState(), 256);
+    ASSERT_EQ(fake_->sounds.size(), 1u);
+    EXPECT_EQ(fake_->sounds[0].second, kSoundTitleCall);
+    EXPECT_EQ(fake_->sounds[0].first - logoStart, 72);
+    EXPECT_EQ(title_->state, kTitleFadeIn);
+    EXPECT_EQ(fake_->musicPlays, 1);
+    EXPECT_EQ(logoSeen, 1);
+    EXPECT_EQ(TicksInState(), 64);
+    ASSERT_EQ(title_->state, kTitlePrompt);
+
+    // Buttons 8 and 10 do not answer the prompt; held buttons neither, only fresh presses.
+    Tick({8});
+    Tick({8, 10});
+    EXPECT_EQ(title_->state, kTitlePrompt);
+    Tick({3});
+    EXPECT_EQ(title_->state, kTitleMenuSlideIn);
+    EXPECT_EQ(fake_->sounds.back().second, kSoundCursorOK);
+    EXPECT_EQ(TicksInState(), 32);
+    EXPECT_EQ(title_->state, kTitleMainMenu);
+}
+
+TEST_F(TitlePhaseTest, IntroWithControllerAndSecondTitleSkipCautionAndLogo) {
+    fake_->controller = true;
+    title_->Init();
+    ASSERT_EQ(title_->state, kTitleBlack);
+    EXPECT_EQ(TicksInState(), 64);
+    EXPECT_EQ(title_->state, kTitleLogo);
+
+    // Back at the title later in the same process: black, then straight to the fade-in.
+    logoSeen = 1;
+    int* deleted = &fake_->stagesDeleted;
+    app_->mainPhase = new RecordingStage(deleted);
+    At(kTitleBlack);
+    EXPECT_EQ(TicksInState(), 64);
+    EXPECT_EQ(title_->state, kTitleFadeIn);
+    EXPECT_EQ(fake_->musicPlays, 1);
+    EXPECT_EQ(app_->mainPhase, nullptr);
+    EXPECT_EQ(fake_->stagesDeleted, 1);
+    EXPECT_TRUE(fake_->sounds.empty());
+}
+
+TEST_F(TitlePhaseTest, HeldDirectionMovesAtTicks0And13ThenEvery7) {
+    At(kTitleMainMenu);
+    Ticks(30, {kButtonDown});
+    std::vector<int> moves;
+    for (auto& s : fake_->sounds) {
+        if (s.second == kSoundCursorMove)
+            moves.push_back(s.first);
+    }
+    EXPECT_EQ(moves, (std::vector<int>{0, 13, 20, 27}));
+    EXPECT_EQ(title_->mainCursor, 4);
+    EXPECT_EQ(title_->prevMainCursor, 3);  // the lock of the move at 27 still runs
+
+    // Wrapping: five rows, six in debug mode.
+    Ticks(20);
+    Tick({kButtonDown});
+    EXPECT_EQ(title_->mainCursor, 0);
+    Ticks(12);
+    app_->debugMode = 1;
+    Tick({kButtonUp});
+    EXPECT_EQ(title_->mainCursor, 5);
+}
+
+TEST_F(TitlePhaseTest, UnlockMatrixOfScenariosAndDifficulties) {
+    struct Case {
+        uint32_t clearFlags;
+        const char* results[4];  // per scenario, per difficulty EASY NORMAL HARD
+    } cases[] = {
+        {0, {"AAD", "SSS", "SSS", "SSS"}}, {1, {"AAA", "AAD", "SSS", "SSS"}},
+        {2, {"AAD", "SSS", "AAA", "AAA"}}, {3, {"AAA", "AAA", "AAA", "AAA"}},
+        {4, {"AAD", "SSS", "SSS", "SSS"}},
+    };
+    for (const Case& c : cases) {
+        app_->status->clearFlags = c.clearFlags;
+        for (int32_t s = 0; s < 4; ++s) {
+            for (int32_t d = 0; d < 3; ++d) {
+                EXPECT_EQ(ChooseRun(s, d), c.results[s][d])
+                    << "flags " << c.clearFlags << " s " << s << " d " << d;
+                delete app_->mainPhase;
+                app_->mainPhase = nullptr;
+                app_->currentPhase = title_;
+            }
+        }
+    }
+}
+
+TEST_F(TitlePhaseTest, RefusalLocksTheListFor16Ticks) {
+    app_->status->clearFlags = 0;
+    At(kTitleScenarioList);
+    title_->scenarioCursor = 1;
+    Ticks(18, {kButtonConfirm});
+    std::vector<int> refusals;
+    for (auto& s : fake_->sounds) {
+        if (s.second == kSoundCursorNG)
+            refusals.push_back(s.first);
+    }
+    EXPECT_EQ(refusals, (std::vector<int>{0, 17}));
+    EXPECT_EQ(title_->state, kTitleScenarioList);
+}
+
+TEST_F(TitlePhaseTest, ConfirmHeldThroughTransitionsConfirmsTheNextListsToo) {
+    At(kTitleMainMenu);
+    int n = 0;
+    while (title_->state != kTitleFadeOutRun && n < 100) {
+        Tick({kButtonConfirm});
+        ++n;
+    }
+    // Main menu, 24 ticks, scenario list, 24 ticks, difficulty list.
+    EXPECT_EQ(n, 1 + 24 + 1 + 24 + 1);
+    EXPECT_EQ(title_->scenarioCursor, 0);
+    EXPECT_EQ(title_->difficultyCursor, 1);
+
+    // Cancel steps back: difficulty to scenario to main menu.
+    At(kTitleDifficultyList);
+    Tick({kButtonCancel});
+    EXPECT_EQ(title_->state, kTitleBackToScenario);
+    EXPECT_EQ(fake_->sounds.back().second, kSoundCursorCancel);
+    EXPECT_EQ(TicksInState(), 24);
+    EXPECT_EQ(title_->state, kTitleScenarioList);
+    Tick({kButtonCancel});
+    EXPECT_EQ(title_->state, kTitleBackToMain);
+    EXPECT_EQ(TicksInState(), 24);
+    EXPECT_EQ(title_->state, kTitleMainMenu);
+    // Cancel does nothing in the main menu.
+    Tick({kButtonCancel});
+    EXPECT_EQ(title_->state, kTitleMainMenu);
+}
+
+TEST_F(TitlePhaseTest, RunPreparationPerScenarioAndDifficulty) {
+    struct Case {
+        int32_t s, d, chapter, heroine, expAdded, drinks, drinksEx, refills, maxItems, maxEtherAdded;
+        bool known;
+    } cases[] = {
+        {0, 0, 1, 0, 0, -1, -1, -1, -1, 0, false}, {0, 2, 1, 0, 0, -1, -1, -1, -1, 0, false},
+        {1, 1, 1, 1, 0, -1, -1, -1, -1, 0, false}, {2, 0, 9, 0, 290, 4, 2, 2, 4, 100, true},
+        {2, 1, 9, 0, 100, -1, 1, 1, 2, 50, true},  {2, 2, 9, 0, 0, -1, -1, -1, -1, 0, false},
+        {3, 0, 9, 1, 290, 4, 2, 2, 4, 100, true},  {3, 1, 9, 1, 100, -1, 1, 1, 2, 50, true},
+        {3, 2, 9, 1, 0, -1, -1, -1, -1, 0, false},
+    };
+    app_->status->clearFlags = 3;
+    int* deleted = &fake_->stagesDeleted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scenario " << c.s << " difficulty " << c.d);
+        PlayerStatus base;
+        InitCharacter(c.heroine, &base);
+        app_->status->chapter = 77;
+        app_->status->flags[3] = 0xffff;
+        fake_->lastStage = nullptr;
+        app_->mainPhase = new RecordingStage(deleted);
+        int deletedBefore = fake_->stagesDeleted;
+        ASSERT_EQ(ChooseRun(c.s, c.d), 'A');
+        Ticks(31);
+        EXPECT_EQ(fake_->lastStage, nullptr);
+        Tick();
+        // The state stays 9 while the stage runs.
+        EXPECT_EQ(title_->state, kTitleFadeOutRun);
+        EXPECT_EQ(title_->counter, 31);
+        EXPECT_EQ(fake_->stagesDeleted, deletedBefore + 1);
+        ASSERT_NE(fake_->lastStage, nullptr);
+        EXPECT_EQ(app_->mainPhase, fake_->lastStage);
+        EXPECT_EQ(app_->currentPhase, fake_->lastStage);
+        EXPECT_GE(fake_->lastStage->inits, 1);
+        EXPECT_EQ(fake_->lastStage->chapterAtInit, c.chapter);
+
+        PlayerStatus* st = app_->status;
+        EXPECT_EQ(st->chapter, c.chapter);
+        EXPECT_EQ(st->heroine, c.heroine);
+        EXPECT_EQ(st->difficulty, c.d);
+        EXPECT_EQ(st->flags[3], 0u);
+        EXPECT_EQ(st->exp, base.exp + c.expAdded);
+        EXPECT_EQ(st->drinks, c.drinks < 0 ? base.drinks : c.drinks);
+        EXPECT_EQ(st->drinksEx, c.drinksEx < 0 ? base.drinksEx : c.drinksEx);
+        EXPECT_EQ(st->etherRefills, c.refills < 0 ? base.etherRefills : c.refills);
+        EXPECT_EQ(st->etherMaxItems, c.maxItems < 0 ? base.etherMaxItems : c.maxItems);
+        EXPECT_EQ(st->maxEther, base.maxEther + c.maxEtherAdded);
+        EXPECT_EQ(st->drinksExKnown, c.known ? 1 : base.drinksExKnown);
+        EXPECT_EQ(st->etherRefillsKnown, c.known ? 1 : base.etherRefillsKnown);
+        // The bonus EXP is levelled up at once.
+        EXPECT_LT(st->exp, st->nextExp);
+        if (c.expAdded > 0) {
+            EXPECT_GT(st->level, base.level);
+        }
+        app_->currentPhase = title_;
+    }
+}
+
+TEST_F(TitlePhaseTest, EveryDebugCheckpointPreparesItsRun) {
+    struct Expect {
+        int32_t heroine, chapter, lastFlag, point;
+    } table[24] = {
+        {0, 1, 0, 3},    {0, 1, 1000, 4}, {0, 2, 1000, 0}, {0, 2, 1001, 2}, {0, 3, 1001, 0}, {0, 3, 1002, 2},
+        {0, 3, 1003, 4}, {0, 4, 1003, 0}, {0, 4, 1004, 3}, {0, 4, 1005, 4}, {0, 5, 1005, 0}, {0, 5, 1005, 2},
+        {1, 1, 0, 3},    {1, 1, 1000, 4}, {1, 2, 1000, 0}, {1, 2, 1001, 2}, {1, 3, 1001, 0}, {1, 3, 1002, 2},
+        {1, 3, 1003, 4}, {1, 4, 1003, 0}, {1, 4, 1004, 3}, {1, 4, 1005, 4}, {1, 6, 1005, 0}, {1, 6, 1005, 2},
+    };
+    for (int32_t k = 0; k < 24; ++k) {
+        SCOPED_TRACE(testing::Message() << "checkpoint " << k);
+        app_->status->difficulty = 2;
+        At(kTitleDebugList);
+        title_->debugScroll = k > 9 ? k - 9 : 0;
+        title_->debugRow = k - title_->debugScroll;
+        int start = fake_->tick;
+        Tick({kButtonConfirm});
+        EXPECT_EQ(title_->state, kTitleFadeOutDebug);
+        EXPECT_EQ(SoundsFrom(start), std::vector<TitleSound>{kSoundChapterSelect});
+        EXPECT_EQ(TicksInState(), 32);
+        EXPECT_EQ(title_->state, kTitleFadeOutRun);
+        EXPECT_EQ(title_->counter, 31);
+        ASSERT_EQ(app_->currentPhase, fake_->lastStage);
+        EXPECT_EQ(fake_->lastStage->inits, 1);
+        const PlayerStatus* st = app_->status;
+        EXPECT_EQ(st->heroine, table[k].heroine);
+        EXPECT_EQ(st->chapter, table[k].chapter);
+        EXPECT_EQ(st->continuePoint, table[k].point);
+        EXPECT_EQ(st->difficulty, 1);
+        for (int32_t n = 990; n < 1010; ++n) {
+            bool set = (st->flags[n / 32] >> (n % 32)) & 1u;
+            EXPECT_EQ(set, n >= 1000 && n <= table[k].lastFlag) << "flag " << n;
+        }
+        EXPECT_STRNE(kDebugCheckpointTable[k].label, "");
+        app_->currentPhase = title_;
+    }
+}
+
+TEST_F(TitlePhaseTest, DebugListScrollsAndStopsAtBothEnds) {
+    At(kTitleDebugList);
+    // Down 30 times: 9 row moves, 14 scroll moves, then nothing moves but the sound still plays.
+    for (int i = 0; i < 30; ++i) {
+        Tick({kButtonDown});
+        Ticks(12);
+    }
+    EXPECT_EQ(title_->debugRow, 9);
+    EXPECT_EQ(title_->debugScroll, 14);
+    EXPECT_EQ(SoundsFrom(0).size(), 30u);
+    int start = fake_->tick;
+    Tick({kButtonDown});
+    EXPECT_EQ(SoundsFrom(start), std::vector<TitleSound>{kSoundCursorMove});
+    EXPECT_EQ(title_->cursorAnim, 0x40);
+    EXPECT_EQ(title_->debugScroll, 14);
+    Ticks(12);
+    // Up on row 5: the row moves; on row 0 the scroll moves.
+    title_->debugRow = 5;
+    Tick({kButtonUp});
+    EXPECT_EQ(title_->debugRow, 4);
+    EXPECT_EQ(title_->debugScroll, 14);
+    Ticks(12);
+    title_->debugRow = 0;
+    Tick({kButtonUp});
+    EXPECT_EQ(title_->debugRow, 0);
+    EXPECT_EQ(title_->debugScroll, 13);
+    Ticks(12);
+    Tick({kButtonCancel});
+    EXPECT_EQ(title_->state, kTitleBackFromDebug);
+    EXPECT_EQ(TicksInState(), 24);
+    EXPECT_EQ(title_->state, kTitleMainMenu);
+}
+
+TEST_F(TitlePhaseTest, ContinueWithoutLoadableSaveIsRefusedAndGrey) {
+    // A save whose chapter lies outside every scenario must not reach the stage either.
+    PlayerStatus bad;
+    InitCharacter(0, &bad);
+    bad.chapter = 40;
+    struct Case {
+        const char* name;
+        bool present;
+        std::string contents;
+    } cases[] = {{"no file", false, ""},
+                 {"unreadable file", true, "not a save"},
+                 {"chapter out of range", true, EncodeContinue(bad)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = os::UserDataFolder() + "/" + kContinueFileName;
+        remove(path.c_str());
+        if (c.present) {
+            os::WriteFileAtomic(path, c.contents.data(), c.contents.size());
+        }
+        At(kTitlePrompt);
+        Tick({kButtonConfirm});
+        EXPECT_EQ(title_->hasContinueFile, 0);
+        At(kTitleMainMenu);
+        title_->mainCursor = kMainContinue;
+        int start = fake_->tick;
+        Tick({kButtonConfirm});
+        EXPECT_EQ(title_->state, kTitleMainMenu);
+        EXPECT_EQ(title_->cursorAnim, 0x90);
+        EXPECT_EQ(SoundsFrom(start), std::vector<TitleSound>{kSoundCursorNG});
+        Ticks(16);
+        EXPECT_EQ(title_->cursorAnim, 0);
+    }
+    EXPECT_EQ(fake_->lastStage, nullptr);
+}
+
+TEST_F(TitlePhaseTest, ContinueLoadsTheSaveIntoANewStage) {
+    PlayerStatus saved;
+    InitCharacter(1, &saved);
+    saved.heroine = 1;
+    saved.chapter = 3;
+    saved.difficulty = 2;
+    ASSERT_EQ(SaveContinue(2, &saved), 1);
+    At(kTitlePrompt);
+    Tick({kButtonConfirm});
+    EXPECT_EQ(title_->hasContinueFile, 1);
+    At(kTitleMainMenu);
+    title_->mainCursor = kMainContinue;
+    Tick({kButtonConfirm});
+    EXPECT_EQ(title_->state, kTitleFadeToBlack);
+    EXPECT_EQ(fake_->sounds.back().second, kSoundCursorOK);
+    Ticks(63);
+    EXPECT_EQ(fake_->lastStage, nullptr);
+    Tick();
+    ASSERT_NE(fake_->lastStage, nullptr);
+    EXPECT_EQ(app_->currentPhase, fake_->lastStage);
+    EXPECT_EQ(fake_->lastStage->inits, 1);
+    EXPECT_EQ(fake_->lastStage->chapterAtInit, 3);
+    EXPECT_EQ(fake_->lastStage->continueStart, 1);
+    EXPECT_EQ(app_->status->heroine, 1);
+    EXPECT_EQ(app_->status->difficulty, 2);
+    EXPECT_EQ(app_->status->continuePoint, 2);
+}
+
+TEST_F(TitlePhaseTest, ContinueWhoseSaveVanishedDuringTheFadeReturnsToTheTitle) {
+    PlayerStatus saved;
+    InitCharacter(0, &saved);
+    saved.chapter = 2;
+    ASSERT_EQ(SaveContinue(0, &saved), 1);
+    title_->hasContinueFile = 1;
+    At(kTitleMainMenu);
+    title_->mainCursor = kMainContinue;
+    Tick({kButtonConfirm});
+    ASSERT_EQ(title_->state, kTitleFadeToBlack);
+    remove((os::UserDataFolder() + "/" + kContinueFileName).c_str());
+    Ticks(64);
+    EXPECT_EQ(title_->state, kTitleBlack);
+    EXPECT_EQ(app_->currentPhase, title_);
+    EXPECT_EQ(app_->mainPhase, nullptr);
+    EXPECT_EQ(title_->hasContinueFile, 0);
+}
+
+TEST_F(TitlePhaseTest, FailedStageCreationIsLoggedAndReturnsToTheTitle) {
+    fake_->failNew = true;
+    size_t logBefore = Log().size();
+    At(kTitleFadeOutRun);
+    Ticks(32);
+    EXPECT_EQ(title_->state, kTitleBlack);
+    EXPECT_EQ(app_->currentPhase, title_);
+    EXPECT_EQ(app_->mainPhase, nullptr);
+    EXPECT_GT(Log().size(), logBefore);
+}
+
+TEST_F(TitlePhaseTest, ExitClosesTheWindowOnEveryTickAfterTheFade) {
+    At(kTitleMainMenu);
+    title_->mainCursor = kMainExit;
+    Tick({kButtonConfirm});
+    EXPECT_EQ(title_->state, kTitleFadeToBlack);
+    EXPECT_EQ(fake_->sounds.back().second, kSoundCursorMove);
+    Ticks(63);
+    EXPECT_EQ(fake_->closes, 0);
+    Tick();
+    EXPECT_EQ(fake_->closes, 1);
+    Ticks(3);
+    EXPECT_EQ(fake_->closes, 4);
+}
+
+TEST_F(TitlePhaseTest, SettingsHandOverAndReturn) {
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        At(kTitleMainMenu);
+        title_->mainCursor = kMainSettings;
+        Tick({kButtonConfirm});
+        EXPECT_EQ(title_->state, kTitleToSettings);
+        EXPECT_EQ(TicksInState(), 24);
+        ASSERT_EQ(title_->state, kTitleSettings);
+        title_->settingsCursor = title_->prevSettingsCursor = 0;
+        for (int32_t i = 0; i < row; ++i) {
+            Tick({kButtonDown});
+            Ticks(12);
+        }
+        Tick({kButtonConfirm});
+        EXPECT_EQ(title_->state, kTitleFadeToConfig);
+        app_->configPhase->state = 99;
+        app_->configPhase->counter = 99;
+        Ticks(15);
+        EXPECT_EQ(app_->currentPhase, title_);
+        Tick();
+        EXPECT_EQ(title_->state, kTitleFadeFromConfig);
+        ASSERT_EQ(app_->currentPhase, app_->configPhase);
+        EXPECT_EQ(app_->configPhase->state, row * 10);
+        EXPECT_EQ(app_->configPhase->counter, 0);
+        EXPECT_EQ(app_->configPhase->returnPhase, title_);
+        // The settings screen hands back; the title fades back into the sub-menu.
+        app_->currentPhase = app_->configPhase->returnPhase;
+        EXPECT_EQ(TicksInState(), 16);
+        EXPECT_EQ(title_->state, kTitleSettings);
+        EXPECT_EQ(title_->settingsCursor, row);
+        Tick({kButtonCancel});
+        EXPECT_EQ(title_->state, kTitleBackFromSettings);
+        EXPECT_EQ(TicksInState(), 24);
+        EXPECT_EQ(title_->state, kTitleMainMenu);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// GPU layer against real OpenGL (llvmpipe under Xvfb): the Direct3D 9 conventions the game
+// relies on, the sprite's pixel-exact placement, DDS formats and the R32F read.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "DdsReader.h"
+#include "DdsWriter.h"
+#include "Device.h"
+#include "GpuTestContext.h"
+#include "Sprite.h"
+#include "Surface.h"
+#include "Texture.h"
+#include "TextureLoader.h"
+
+namespace {
+
+using gpu::Surface;
+using gpu::Texture;
+using gpu::TransformedVertex;
+
+struct Target {
+    Target(int w, int h, gpu::TextureFormat format = gpu::TextureFormat::A8R8G8B8)
+        : texture(new Texture(w, h, format, true)), surface(Surface::OfTexture(texture.get())) {}
+    std::unique_ptr<Texture> texture;
+    std::unique_ptr<Surface> surface;
+};
+
+std::vector<uint32_t> Read(gpu::Device* device, Surface* s) {
+    std::vector<uint32_t> pixels;
+    int w, h;
+    EXPECT_TRUE(device->ReadPixels(s, pixels, w, h));
+    return pixels;
+}
+
+void PlainStates(gpu::Device* device) {
+    gpu::RenderStates& s = device->States();
+    s = gpu::RenderStates();
+    s.zEnable = false;
+    for (int i = 0; i < gpu::kTextureStages; ++i) device->Sampler(i) = gpu::SamplerStates();
+    device->SetTexture(0, nullptr);
+    device->SetDepthSurface(nullptr);
+}
+
+// A rectangle in the game's pixel convention (centres on integers): covers [x, x + w).
+void Quad(gpu::Device* device, float x, float y, float w, float h, uint32_t color, bool clockwise = true) {
+    TransformedVertex v[4] = {{x - 0.5f, y - 0.5f, 0, 1, color, 0, 0},
+                              {x + w - 0.5f, y - 0.5f, 0, 1, color, 1, 0},
+                              {x + w - 0.5f, y + h - 0.5f, 0, 1, color, 1, 1},
+                              {x - 0.5f, y + h - 0.5f, 0, 1, color, 0, 1}};
+    if (!clockwise) std::swap(v[1], v[3]);
+    device->DrawTransformed(gpu::PrimitiveType::TriangleFan, v, 4);
+}
+
+TEST(DeviceTest, TopLeftOriginCullingViewportAndClear) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    Target t(16, 8);
+    device->SetRenderTarget(0, t.surface.get());
+    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    // Binding target 0 made the viewport the whole target.
+    EXPECT_EQ(16, device->GetViewport().width);
+    EXPECT_EQ(8, device->GetViewport().height);
+    device->States().cull = gpu::CullMode::CCW;
+    Quad(device, 0, 0, 2, 1, 0xffff0000);                 // clockwise on screen: drawn
+    Quad(device, 4, 0, 2, 1, 0xff00ff00, false);          // counter-clockwise: culled
+    // A clear covers the viewport only.
+    device->SetViewport({8, 4, 4, 2, 0, 1});
+    device->Clear(gpu::kClearTarget, 0xff0000ff, 1, 0);
+    std::vector<uint32_t> p = Read(device, t.surface.get());
+    EXPECT_EQ(0xffff0000u, p[0]);
+    EXPECT_EQ(0xffff0000u, p[1]);
+    EXPECT_EQ(0xff000000u, p[2]);
+    EXPECT_EQ(0xff000000u, p[16]);
+    EXPECT_EQ(0xff000000u, p[4]);
+    EXPECT_EQ(0xff0000ffu, p[4 * 16 + 8]);
+    EXPECT_EQ(0xff0000ffu, p[5 * 16 + 11]);
+    EXPECT_EQ(0xff000000u, p[6 * 16 + 8]);
+    EXPECT_EQ(0xff000000u, p[4 * 16 + 12]);
+}
+
+TEST(DeviceTest, SpriteLandsPixelExactWithLinearFilter) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    device->Sampler(0).minFilter = gpu::TextureFilter::Linear;
+    device->Sampler(0).magFilter = gpu::TextureFilter::Linear;
+    Texture tex(4, 4, gpu::TextureFormat::A8R8G8B8, false);
+    uint32_t* texels = reinterpret_cast<uint32_t*>(tex.Pixels());
+    for (int i = 0; i < 16; ++i) texels[i] = 0xff000000u | (i * 16) << 16 | (255 - i * 16);
+    tex.Changed();
+    Target t(32, 32);
+    device->SetRenderTarget(0, t.surface.get());
+    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    gpu::Sprite sprite(device);
+    sprite.Begin();
+    sprite.SetTransform(gpu::Matrix::Identity());
+    sprite.Draw(&tex, nullptr, {10, 7, 0}, 0xffffffff);
+    sprite.End();
+    std::vector<uint32_t> p = Read(device, t.surface.get());
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(texels[y * 4 + x], p[(7 + y) * 32 + 10 + x]) << x << "," << y;
+    }
+    EXPECT_EQ(0xff000000u, p[6 * 32 + 10]);
+    EXPECT_EQ(0xff000000u, p[7 * 32 + 9]);
+    EXPECT_EQ(0xff000000u, p[11 * 32 + 10]);
+    EXPECT_EQ(0xff000000u, p[7 * 32 + 14]);
+}
+
+TEST(DeviceTest, AlphaTestDiscardsAndEqualDepthPasses) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    Target t(8, 2);
+    std::unique_ptr<Surface> depth(Surface::CreateDepth(8, 2));
+    device->SetRenderTarget(0, t.surface.get());
+    device->SetDepthSurface(depth.get());
+    device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xff000000, 1, 0);
+    device->States().alphaTest = true;
+    device->States().alphaFunc = gpu::CompareFunc::Greater;
+    device->States().alphaRef = 0;
+    Quad(device, 0, 0, 2, 2, 0x00ffffff);  // alpha 0: discarded
+    device->States().zEnable = true;
+    Quad(device, 2, 0, 2, 2, 0xff00ff00);
+    Quad(device, 2, 0, 2, 2, 0xffff0000);  // same depth: passes with less-or-equal
+    std::vector<uint32_t> p = Read(device, t.surface.get());
+    EXPECT_EQ(0xff000000u, p[0]);
+    EXPECT_EQ(0xffff0000u, p[2]);
+}
+
+TEST(DeviceTest, R32FTargetClearsToOneAndSamplesAsRedOneOneOne) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    Target shadow(4, 4, gpu::TextureFormat::R32F);
+    device->SetRenderTarget(0, shadow.surface.get());
+    device->Clear(gpu::kClearTarget, 0xffffffff, 1, 0);
+    std::vector<float> values;
+    ASSERT_TRUE(device->ReadFloats(shadow.surface.get(), values));
+    EXPECT_FLOAT_EQ(1.0f, values[0]);
+    device->SetViewport({0, 0, 2, 4, 0, 1});
+    device->Clear(gpu::kClearTarget, 0x00400000, 1, 0);  // red 0x40 only
+    ASSERT_TRUE(device->ReadFloats(shadow.surface.get(), values));
+    EXPECT_NEAR(0x40 / 255.0f, values[0], 1e-6);
+    EXPECT_FLOAT_EQ(1.0f, values[3]);
+    // Sampled, the missing channels read 1.
+    Target out(4, 4);
+    device->SetRenderTarget(0, out.surface.get());
+    device->Clear(gpu::kClearTarget, 0, 1, 0);
+    gpu::Sprite sprite(device);
+    sprite.Begin();
+    sprite.Draw(shadow.texture.get(), nullptr, {0, 0, 0}, 0xffffffff);
+    sprite.End();
+    std::vector<uint32_t> p = Read(device, out.surface.get());
+    EXPECT_EQ(0xff40ffffu, p[0]);
+    EXPECT_EQ(0xffffffffu, p[3]);
+}
+
+struct DdsCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<uint32_t> expected;  // 4x4
+};
+
+std::vector<uint8_t> BlockFile(uint32_t fourCC, const std::vector<uint8_t>& block) {
+    gpu::DdsImage image;
+    image.width = image.height = 4;
+    image.pixels.assign(16, 0);
+    std::vector<uint8_t> file;
+    gpu::WriteDds(image, gpu::DdsEncoding::Dxt5, file);
+    // Same header layout, other four-character code and block.
+    file[4 + 76 + 4] = static_cast<uint8_t>(fourCC);
+    file[4 + 76 + 5] = static_cast<uint8_t>(fourCC >> 8);
+    file[4 + 76 + 6] = static_cast<uint8_t>(fourCC >> 16);
+    file[4 + 76 + 7] = static_cast<uint8_t>(fourCC >> 24);
+    file.resize(gpu::kDdsFileHeaderBytes);
+    file.insert(file.end(), block.begin(), block.end());
+    return file;
+}
+
+std::vector<DdsCase> DdsCases() {
+    std::vector<DdsCase> cases;
+    const uint32_t red = 0xffff0000, blue = 0xff0000ff;
+    // Colour block: c0 red (0xf800), c1 blue (0x001f); indices by row 0,1,2,3.
+    std::vector<uint8_t> color4 = {0x00, 0xf8, 0x1f, 0x00, 0x00, 0x55, 0xaa, 0xff};
+    const uint32_t twoThirds = 0xffaa0055, oneThird = 0xff5500aa;
+    cases.push_back({"DXT1 four colours", BlockFile(gpu::kFourCCDxt1, color4), {}});
+    for (uint32_t c : {red, blue, twoThirds, oneThird})
+        for (int i = 0; i < 4; ++i) cases.back().expected.push_back(c);
+    // c0 <= c1: three colours and transparent black.
+    std::vector<uint8_t> color3 = {0x1f, 0x00, 0x00, 0xf8, 0x00, 0x55, 0xaa, 0xff};
+    cases.push_back({"DXT1 three colours", BlockFile(gpu::kFourCCDxt1, color3), {}});
+    for (uint32_t c : {blue, red, 0xff7f007fu, 0u})
+        for (int i = 0; i < 4; ++i) cases.back().expected.push_back(c);
+    // DXT3: alpha nibbles 0..15 in texel order, colour all c0.
+    std::vector<uint8_t> dxt3 = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0};
+    cases.push_back({"DXT3", BlockFile(gpu::kFourCCDxt3, dxt3), {}});
+    for (uint32_t i = 0; i < 16; ++i) cases.back().expected.push_back((i * 17) << 24 | 0xff0000);
+    // DXT5: a0 255, a1 0 (eight-step ramp); indices 0, 1, 2, 7 then repeated.
+    uint64_t bits = 0;
+    const int idx[4] = {0, 1, 2, 7};
+    for (int i = 0; i < 16; ++i) bits |= uint64_t(idx[i % 4]) << (3 * i);
+    std::vector<uint8_t> dxt5 = {255, 0};
+    for (int k = 0; k < 6; ++k) dxt5.push_back(static_cast<uint8_t>(bits >> (8 * k)));
+    for (uint8_t b : {0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0}) dxt5.push_back(b);
+    cases.push_back({"DXT5", BlockFile(gpu::kFourCCDxt5, dxt5), {}});
+    const uint32_t alphas[4] = {255, 0, (6 * 255) / 7, (1 * 255) / 7};
+    for (int i = 0; i < 16; ++i) cases.back().expected.push_back(alphas[i % 4] << 24 | 0xff0000);
+    // Uncompressed encodings through the writer.
+    gpu::DdsImage image;
+    image.width = image.height = 4;
+    for (uint32_t i = 0; i < 16; ++i) image.pixels.push_back(0x80000000u | (i * 17) << 16 | 0x00ff00 | (255 - i * 17));
+    struct Plain {
+        const char* name;
+        gpu::DdsEncoding e;
+    };
+    for (Plain p : {Plain{"A8R8G8B8", gpu::DdsEncoding::A8R8G8B8}, Plain{"X8R8G8B8", gpu::DdsEncoding::X8R8G8B8}}) {
+        DdsCase c{p.name, {}, image.pixels};
+        gpu::WriteDds(image, p.e, c.file);
+        if (p.e == gpu::DdsEncoding::X8R8G8B8)
+            for (uint32_t& v : c.expected) v |= 0xff000000u;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST(DeviceTest, DdsFormatsDecodeAndUploadTexelExact) {
+    REQUIRE_GPU(device);
+    for (const DdsCase& c : DdsCases()) {
+        SCOPED_TRACE(c.name);
+        gpu::DdsImage image;
+        ASSERT_TRUE(gpu::ReadDds(c.file.data(), c.file.size(), image));
+        EXPECT_EQ(c.expected, image.pixels);
+        std::unique_ptr<Texture> tex(gpu::CreateTextureFromDds(c.file.data(), c.file.size(), 0));
+        ASSERT_TRUE(tex);
+        PlainStates(device);
+        device->States().alphaBlend = false;
+        Target t(4, 4);
+        device->SetRenderTarget(0, t.surface.get());
+        device->Clear(gpu::kClearTarget, 0, 1, 0);
+        gpu::Sprite sprite(device);
+        sprite.Begin();
+        sprite.Draw(tex.get(), nullptr, {0, 0, 0}, 0xffffffff);
+        sprite.End();
+        EXPECT_EQ(c.expected, Read(device, t.surface.get()));
+    }
+}
+
+TEST(DeviceTest, TextureLoaderPadsToPowersOfTwoAndAppliesTheColourKey) {
+    gpu::DdsImage image;
+    image.width = 3;
+    image.height = 5;
+    image.pixels.assign(15, 0xff102030);
+    image.pixels[4] = 0xff000000;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(gpu::WriteDds(image, gpu::DdsEncoding::A8R8G8B8, file));
+    std::unique_ptr<Texture> tex(gpu::CreateTextureFromDds(file.data(), file.size(), 0xff000000));
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(4, tex->Width());
+    EXPECT_EQ(8, tex->Height());
+    const uint32_t* t = reinterpret_cast<const uint32_t*>(tex->Pixels());
+    EXPECT_EQ(0xff102030u, t[0]);
+    EXPECT_EQ(0u, t[3]);       // padding
+    EXPECT_EQ(0u, t[1 * 4 + 1]);  // keyed
+    EXPECT_EQ(0u, t[5 * 4]);   // padding rows
+    // A damaged file gives no texture.
+    file.resize(file.size() - 1);
+    EXPECT_EQ(nullptr, gpu::CreateTextureFromDds(file.data(), file.size(), 0));
+    EXPECT_EQ(nullptr, gpu::CreateTextureFromDds(file.data(), 100, 0));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The keyboard through real X key events to the game window (needs a display: runs under Xvfb).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "App.h"
+#include "Config.h"
+#include "Input.h"
+#include "OsWindow.h"
+#include "TempFolder.h"
+#include "Thread.h"
+#include "Window.h"
+
+namespace {
+
+const int kSpaceButton = 9;
+const int kWaitMs = 3000;
+
+class KeyboardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY") || system("command -v xdotool >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "needs a display and xdotool";
+        }
+        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
+        gApp = app_ = new App;
+        app_->config = new Config(temp_.File("QM.ini"));
+        app_->window = new Window;
+        ASSERT_TRUE(app_->window->Create());
+        input_ = new Input;
+        ASSERT_TRUE(input_->Init());
+        Pump(200);
+    }
+    void TearDown() override {
+        delete input_;
+        if (app_) {
+            delete app_;
+            gApp = nullptr;
+        }
+    }
+    // Runs the main thread's message pump for a while.
+    void Pump(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            os::Message msg;
+            while (os::PeekMessage(app_->window->hwnd, msg)) {
+            }
+            os::SleepMs(5);
+        }
+    }
+    // Pumps and ticks until the button is down (or up), within a bound.
+    bool TickUntilDown(int n, bool down, bool& pushedSeen) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            Pump(10);
+            input_->Update();
+            pushedSeen = pushedSeen || input_->IsPushed(n);
+            if (input_->IsDown(n) == down)
+                return true;
+        }
+        return false;
+    }
+    void Xdotool(const std::string& args) { ASSERT_EQ(system(("xdotool " + args).c_str()), 0) << args; }
+
+    TempFolder temp_;
+    App* app_ = nullptr;
+    Input* input_ = nullptr;
+};
+
+TEST_F(KeyboardWindowTest, KeyPressReachesTheBindingOnce) {
+    os::WindowPlacement p = app_->window->hwnd->NormalPlacement();
+    Xdotool("mousemove " + std::to_string(p.x + p.clientWidth / 2) + " " +
+            std::to_string(p.y + p.clientHeight / 2));
+    Pump(100);
+    Xdotool("keydown space");
+    bool pushed = false;
+    ASSERT_TRUE(TickUntilDown(kSpaceButton, true, pushed));
+    EXPECT_TRUE(pushed);
+    input_->Update();
+    EXPECT_FALSE(input_->IsPushed(kSpaceButton)) << "pushed for one tick only";
+    EXPECT_TRUE(input_->IsDown(kSpaceButton));
+    Xdotool("keyup space");
+    pushed = false;
+    EXPECT_TRUE(TickUntilDown(kSpaceButton, false, pushed));
+    EXPECT_FALSE(pushed);
+}
+
+}  // namespace
