@@ -2,11 +2,12 @@
 # Builds the fuzz targets with clang and runs each for a bounded time (seconds, default 60),
 # seeded with the generated demo models when a build has made them.
 #   scripts/fuzz.sh [seconds] [build folder holding content/, default build]
+# The fuzz build goes to $QM_FUZZ_BUILD (default build-fuzz).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${2:-$top/build}
-out=$top/build-fuzz
+out=${QM_FUZZ_BUILD:-$top/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$out" -j2
 corpus=$out/corpus/m3d

@@ -28,7 +28,9 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
-double AxisUnits(int value) { return static_cast<float>(value / 1024.0); }
+double AxisUnits(int value) {
+    return static_cast<float>(value / 1024.0);
+}
 
 }  // namespace
 
@@ -40,18 +42,20 @@ std::vector<OverlayLine> ComposeOverlay(const OverlayState& s) {
         lines.push_back({rw - kFpsRight, kTopRow, Format("FPS:%02d/60", fps)});
         return lines;
     }
-    if (s.debugView != 1) return lines;
+    if (s.debugView != 1)
+        return lines;
     double maxFps = s.last < 1.0 ? kMaxShownFps : 1000.0 / s.last;
     lines.push_back({rw - kDebugRight, kTopRow, Format("Max FPS:%06.2lf", maxFps)});
     lines.push_back({0, rh - kAxisRows,
                      Format("X pos:%+5.3lf vel:%+5.3lf\nY pos:%+5.3lf vel:%+5.3lf", AxisUnits(s.axis[0]),
                             AxisUnits(s.axisDelta[0]), AxisUnits(s.axis[1]), AxisUnits(s.axisDelta[1]))});
-    lines.push_back({rw - kDebugRight, kTimesRow, Format("Proc:%7.3lf[ms]\nDraw:%7.3lf[ms]", s.updateTime, s.drawTime)});
+    lines.push_back(
+        {rw - kDebugRight, kTimesRow, Format("Proc:%7.3lf[ms]\nDraw:%7.3lf[ms]", s.updateTime, s.drawTime)});
     lines.push_back({0, rh - kThreadRows, "Threads:"});
     for (size_t k = 0; k < s.threadNames.size(); ++k) {
         int column = static_cast<int>(k % kThreadColumns), row = static_cast<int>(k / kThreadColumns);
-        lines.push_back({kThreadColumnWidth + kThreadColumnWidth * column, rh - kThreadRows + kThreadRowHeight * row,
-                         s.threadNames[k]});
+        lines.push_back({kThreadColumnWidth + kThreadColumnWidth * column,
+                         rh - kThreadRows + kThreadRowHeight * row, s.threadNames[k]});
     }
     return lines;
 }

@@ -9,9 +9,13 @@ namespace {
 
 const int kMaxDdsSide = 16384;
 
-uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Read32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t Expand565(uint16_t c) {
     uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
@@ -32,7 +36,8 @@ uint32_t Mix(uint32_t a, uint32_t b, int wa, int wb, int d) {
 
 // Value of one channel under a bit mask, scaled to 0..255.
 uint32_t Channel(uint32_t value, uint32_t mask) {
-    if (mask == 0) return 0;
+    if (mask == 0)
+        return 0;
     int shift = 0;
     while (!((mask >> shift) & 1)) ++shift;
     uint32_t max = mask >> shift;
@@ -47,7 +52,8 @@ struct PixelFormat {
 bool DecodeBlocks(const uint8_t* p, size_t available, const PixelFormat& pf, DdsImage& image) {
     size_t blockBytes = pf.fourCC == kFourCCDxt1 ? 8 : 16;
     int bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
-    if (static_cast<size_t>(bw) * bh * blockBytes > available) return false;
+    if (static_cast<size_t>(bw) * bh * blockBytes > available)
+        return false;
     for (int by = 0; by < bh; ++by) {
         for (int bx = 0; bx < bw; ++bx) {
             const uint8_t* block = p + (static_cast<size_t>(by) * bw + bx) * blockBytes;
@@ -66,7 +72,8 @@ bool DecodeBlocks(const uint8_t* p, size_t available, const PixelFormat& pf, Dds
             }
             for (int i = 0; i < 16; ++i) {
                 int x = bx * 4 + i % 4, y = by * 4 + i / 4;
-                if (x < image.width && y < image.height) image.pixels[static_cast<size_t>(y) * image.width + x] = texels[i];
+                if (x < image.width && y < image.height)
+                    image.pixels[static_cast<size_t>(y) * image.width + x] = texels[i];
             }
         }
     }
@@ -74,10 +81,12 @@ bool DecodeBlocks(const uint8_t* p, size_t available, const PixelFormat& pf, Dds
 }
 
 bool DecodeMasked(const uint8_t* p, size_t available, const PixelFormat& pf, DdsImage& image) {
-    if (pf.bits != 8 && pf.bits != 16 && pf.bits != 24 && pf.bits != 32) return false;
+    if (pf.bits != 8 && pf.bits != 16 && pf.bits != 24 && pf.bits != 32)
+        return false;
     size_t bytes = pf.bits / 8;
     size_t pitch = bytes * image.width;
-    if (pitch * image.height > available) return false;
+    if (pitch * image.height > available)
+        return false;
     bool luminance = (pf.flags & kDdpfLuminance) != 0;
     bool alphaOnly = (pf.flags & (kDdpfRgb | kDdpfLuminance)) == 0 && (pf.flags & kDdpfAlpha);
     bool hasAlpha = (pf.flags & (kDdpfAlphaPixels | kDdpfAlpha)) && pf.aMask;
@@ -144,22 +153,26 @@ void DecodeDxt5AlphaBlock(const uint8_t* block, uint32_t out[16]) {
 }
 
 bool ReadDds(const uint8_t* data, size_t size, DdsImage& image) {
-    if (!data || size < kDdsFileHeaderBytes || Read32(data) != kDdsMagic) return false;
+    if (!data || size < kDdsFileHeaderBytes || Read32(data) != kDdsMagic)
+        return false;
     const uint8_t* h = data + 4;
-    if (Read32(h) != kDdsHeaderSize || Read32(h + 72) != kDdsPixelFormatSize) return false;
+    if (Read32(h) != kDdsHeaderSize || Read32(h + 72) != kDdsPixelFormatSize)
+        return false;
     int height = static_cast<int>(Read32(h + 8));
     int width = static_cast<int>(Read32(h + 12));
-    if (width <= 0 || height <= 0 || width > kMaxDdsSide || height > kMaxDdsSide) return false;
+    if (width <= 0 || height <= 0 || width > kMaxDdsSide || height > kMaxDdsSide)
+        return false;
     const uint8_t* f = h + 72;
-    PixelFormat pf = {Read32(f + 4), Read32(f + 8), Read32(f + 12), Read32(f + 16), Read32(f + 20), Read32(f + 24),
-                      Read32(f + 28)};
+    PixelFormat pf = {Read32(f + 4),  Read32(f + 8),  Read32(f + 12), Read32(f + 16),
+                      Read32(f + 20), Read32(f + 24), Read32(f + 28)};
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<size_t>(width) * height, 0);
     const uint8_t* p = data + kDdsFileHeaderBytes;
     size_t available = size - kDdsFileHeaderBytes;
     if (pf.flags & kDdpfFourCC) {
-        if (pf.fourCC != kFourCCDxt1 && pf.fourCC != kFourCCDxt3 && pf.fourCC != kFourCCDxt5) return false;
+        if (pf.fourCC != kFourCCDxt1 && pf.fourCC != kFourCCDxt3 && pf.fourCC != kFourCCDxt5)
+            return false;
         return DecodeBlocks(p, available, pf, image);
     }
     return DecodeMasked(p, available, pf, image);

@@ -25,20 +25,29 @@ struct EncodingInfo {
 
 EncodingInfo InfoOf(DdsEncoding e) {
     switch (e) {
-        case DdsEncoding::A8R8G8B8: return {kDdpfRgb | kDdpfAlphaPixels, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000};
-        case DdsEncoding::X8R8G8B8: return {kDdpfRgb, 0, 32, 0xff0000, 0xff00, 0xff, 0};
-        case DdsEncoding::R5G6B5: return {kDdpfRgb, 0, 16, 0xf800, 0x07e0, 0x001f, 0};
-        case DdsEncoding::A4R4G4B4: return {kDdpfRgb | kDdpfAlphaPixels, 0, 16, 0x0f00, 0x00f0, 0x000f, 0xf000};
-        case DdsEncoding::L8: return {kDdpfLuminance, 0, 8, 0xff, 0, 0, 0};
-        case DdsEncoding::Dxt1: return {kDdpfFourCC, kFourCCDxt1, 0, 0, 0, 0, 0};
-        case DdsEncoding::Dxt3: return {kDdpfFourCC, kFourCCDxt3, 0, 0, 0, 0, 0};
-        case DdsEncoding::Dxt5: return {kDdpfFourCC, kFourCCDxt5, 0, 0, 0, 0, 0};
+        case DdsEncoding::A8R8G8B8:
+            return {kDdpfRgb | kDdpfAlphaPixels, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000};
+        case DdsEncoding::X8R8G8B8:
+            return {kDdpfRgb, 0, 32, 0xff0000, 0xff00, 0xff, 0};
+        case DdsEncoding::R5G6B5:
+            return {kDdpfRgb, 0, 16, 0xf800, 0x07e0, 0x001f, 0};
+        case DdsEncoding::A4R4G4B4:
+            return {kDdpfRgb | kDdpfAlphaPixels, 0, 16, 0x0f00, 0x00f0, 0x000f, 0xf000};
+        case DdsEncoding::L8:
+            return {kDdpfLuminance, 0, 8, 0xff, 0, 0, 0};
+        case DdsEncoding::Dxt1:
+            return {kDdpfFourCC, kFourCCDxt1, 0, 0, 0, 0, 0};
+        case DdsEncoding::Dxt3:
+            return {kDdpfFourCC, kFourCCDxt3, 0, 0, 0, 0, 0};
+        case DdsEncoding::Dxt5:
+            return {kDdpfFourCC, kFourCCDxt5, 0, 0, 0, 0, 0};
     }
     return {};
 }
 
 uint32_t Scale(uint32_t v8, uint32_t mask) {
-    if (!mask) return 0;
+    if (!mask)
+        return 0;
     int shift = 0;
     while (!((mask >> shift) & 1)) ++shift;
     uint32_t max = mask >> shift;
@@ -65,8 +74,10 @@ void WriteBlocks(const DdsImage& image, DdsEncoding e, std::vector<uint8_t>& out
             for (int i = 0; i < 16; ++i) {
                 // Edge blocks repeat the last row and column.
                 int x = bx * 4 + i % 4, y = by * 4 + i / 4;
-                if (x >= image.width) x = image.width - 1;
-                if (y >= image.height) y = image.height - 1;
+                if (x >= image.width)
+                    x = image.width - 1;
+                if (y >= image.height)
+                    y = image.height - 1;
                 uint32_t c = image.pixels[static_cast<size_t>(y) * image.width + x];
                 rgba[i * 4 + 0] = static_cast<uint8_t>(c >> 16);
                 rgba[i * 4 + 1] = static_cast<uint8_t>(c >> 8);
@@ -103,11 +114,13 @@ bool WriteDds(const DdsImage& image, DdsEncoding encoding, std::vector<uint8_t>&
     out.clear();
     Put32(out, kDdsMagic);
     Put32(out, kDdsHeaderSize);
-    Put32(out, kDdsdCaps | kDdsdHeight | kDdsdWidth | kDdsdPixelFormat | (blocks ? kDdsdLinearSize : kDdsdPitch));
+    Put32(out,
+          kDdsdCaps | kDdsdHeight | kDdsdWidth | kDdsdPixelFormat | (blocks ? kDdsdLinearSize : kDdsdPitch));
     Put32(out, image.height);
     Put32(out, image.width);
     uint32_t blockBytes = encoding == DdsEncoding::Dxt1 ? 8 : 16;
-    Put32(out, blocks ? ((image.width + 3) / 4) * ((image.height + 3) / 4) * blockBytes : image.width * info.bits / 8);
+    Put32(out, blocks ? ((image.width + 3) / 4) * ((image.height + 3) / 4) * blockBytes
+                      : image.width * info.bits / 8);
     Put32(out, 0);  // depth
     Put32(out, 1);  // levels
     for (int i = 0; i < 11; ++i) Put32(out, 0);

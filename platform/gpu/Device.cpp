@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GpuBuffer.h"
 #include "Surface.h"
 #include "Texture.h"
+#include "VertexDeclaration.h"
 
 namespace gpu {
 
@@ -66,27 +68,42 @@ void main() {
 
 GLenum GlBlendFactor(BlendFactor f) {
     switch (f) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::SrcColor: return GL_SRC_COLOR;
-        case BlendFactor::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFactor::DestAlpha: return GL_DST_ALPHA;
-        case BlendFactor::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case BlendFactor::DestColor: return GL_DST_COLOR;
-        case BlendFactor::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::InvSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::InvSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DestAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::InvDestAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DestColor:
+            return GL_DST_COLOR;
+        case BlendFactor::InvDestColor:
+            return GL_ONE_MINUS_DST_COLOR;
     }
     return GL_ONE;
 }
 
 GLenum GlBlendOp(BlendOp op) {
     switch (op) {
-        case BlendOp::Add: return GL_FUNC_ADD;
-        case BlendOp::Subtract: return GL_FUNC_SUBTRACT;
-        case BlendOp::RevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-        case BlendOp::Min: return GL_MIN;
-        case BlendOp::Max: return GL_MAX;
+        case BlendOp::Add:
+            return GL_FUNC_ADD;
+        case BlendOp::Subtract:
+            return GL_FUNC_SUBTRACT;
+        case BlendOp::RevSubtract:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case BlendOp::Min:
+            return GL_MIN;
+        case BlendOp::Max:
+            return GL_MAX;
     }
     return GL_FUNC_ADD;
 }
@@ -99,18 +116,24 @@ GLenum GlCompare(CompareFunc f) {
 
 GLenum GlAddress(TextureAddress a) {
     switch (a) {
-        case TextureAddress::Wrap: return GL_REPEAT;
-        case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
-        case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
+        case TextureAddress::Wrap:
+            return GL_REPEAT;
+        case TextureAddress::Mirror:
+            return GL_MIRRORED_REPEAT;
+        case TextureAddress::Clamp:
+            return GL_CLAMP_TO_EDGE;
     }
     return GL_REPEAT;
 }
 
 GLenum GlPrimitive(PrimitiveType type) {
     switch (type) {
-        case PrimitiveType::TriangleList: return GL_TRIANGLES;
-        case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
-        case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+        case PrimitiveType::TriangleList:
+            return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan:
+            return GL_TRIANGLE_FAN;
     }
     return GL_TRIANGLES;
 }
@@ -135,11 +158,30 @@ uint32_t PackArgb(const uint8_t* bgra) {
 }  // namespace
 
 Device::Device()
-    : window_(nullptr), context_(nullptr), maxDrawBuffers_(1), maxTextureSize_(0), framebuffer_(0),
-      readFramebuffer_(0), program_(0), vertexArray_(0), vertexBuffer_(0), samplerObjects_{},
-      uniformViewport_(-1), uniformFlipY_(-1), uniformHasTexture_(-1), uniformAlphaTest_(-1),
-      uniformAlphaRef_(-1), uniformAlphaFunc_(-1), targets_{}, depth_(nullptr), viewport_{0, 0, 0, 0, 0, 1},
-      textures_{}, swapInterval_(0), appliedSwapInterval_(-1), lostTests_(0), failingResets_(0),
+    : window_(nullptr),
+      context_(nullptr),
+      maxDrawBuffers_(1),
+      maxTextureSize_(0),
+      framebuffer_(0),
+      readFramebuffer_(0),
+      program_(0),
+      vertexArray_(0),
+      vertexBuffer_(0),
+      samplerObjects_{},
+      uniformViewport_(-1),
+      uniformFlipY_(-1),
+      uniformHasTexture_(-1),
+      uniformAlphaTest_(-1),
+      uniformAlphaRef_(-1),
+      uniformAlphaFunc_(-1),
+      targets_{},
+      depth_(nullptr),
+      viewport_{0, 0, 0, 0, 0, 1},
+      textures_{},
+      swapInterval_(0),
+      appliedSwapInterval_(-1),
+      lostTests_(0),
+      failingResets_(0),
       lostPresents_(0) {}
 
 Device::~Device() {
@@ -152,7 +194,8 @@ std::string Device::AdapterName(int display) {
     const char* name = SDL_GetDisplayName(display);
     const char* driver = SDL_GetCurrentVideoDriver();
     std::string text = name ? name : "display";
-    if (driver) text += std::string(" (") + driver + ")";
+    if (driver)
+        text += std::string(" (") + driver + ")";
     return text;
 }
 
@@ -183,19 +226,22 @@ bool Device::Create(void* window, Kind kind) {
     glGenFramebuffers(1, &framebuffer_);
     glGenFramebuffers(1, &readFramebuffer_);
     glGenVertexArrays(1, &vertexArray_);
+    glGenVertexArrays(1, &streamArray_);
     glGenBuffers(1, &vertexBuffer_);
     glGenSamplers(kTextureStages, samplerObjects_);
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     const GLsizei stride = sizeof(TransformedVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TransformedVertex, x)));
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(TransformedVertex, x)));
     glEnableVertexAttribArray(1);
     // 0xAARRGGBB words are B, G, R, A in memory.
     glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(TransformedVertex, color)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TransformedVertex, u)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(TransformedVertex, u)));
     return BuildProgram();
 }
 
@@ -251,16 +297,19 @@ bool Device::BuildProgram() {
 }
 
 void Device::MakeCurrent() {
-    if (context_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+    if (context_)
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
 }
 
 void Device::ReleaseCurrent() {
-    if (context_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+    if (context_)
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
 }
 
 bool Device::ResetWindow(bool fullscreen, int width, int height, bool vsync) {
     SDL_Window* window = static_cast<SDL_Window*>(window_);
-    if (!window) return false;
+    if (!window)
+        return false;
     swapInterval_ = vsync ? 1 : 0;
     if (fullscreen) {
         SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB888, width, height, 60, nullptr};
@@ -272,12 +321,17 @@ bool Device::ResetWindow(bool fullscreen, int width, int height, bool vsync) {
 
 void Device::BackBufferSize(int& width, int& height) const {
     width = height = 0;
-    if (window_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width, &height);
+    if (window_)
+        SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width, &height);
 }
 
-void Device::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void Device::ShowCursor(bool show) {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
 
-bool Device::CursorShown() { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+bool Device::CursorShown() {
+    return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+}
 
 bool Device::TestCooperativeLevel() {
     if (lostTests_ > 0) {
@@ -296,7 +350,8 @@ bool Device::Reset() {
 }
 
 void Device::SetRenderTarget(int index, Surface* surface) {
-    if (index < 0 || index >= kMaxRenderTargets) return;
+    if (index < 0 || index >= kMaxRenderTargets)
+        return;
     targets_[index] = surface;
     if (index == 0) {
         // Binding target 0 makes the viewport the whole target.
@@ -312,7 +367,8 @@ void Device::SetRenderTarget(int index, Surface* surface) {
 }
 
 void Device::SetTexture(int stage, Texture* texture) {
-    if (stage >= 0 && stage < kTextureStages) textures_[stage] = texture;
+    if (stage >= 0 && stage < kTextureStages)
+        textures_[stage] = texture;
 }
 
 bool Device::ApplyTargets(int& width, int& height, bool& backBuffer) {
@@ -337,7 +393,8 @@ bool Device::ApplyTargets(int& width, int& height, bool& backBuffer) {
         unsigned name = s && s->GetTexture() ? s->GetTexture()->Realize() : 0;
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, name, 0);
         buffers[i] = name ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
-        if (name) count = i + 1;
+        if (name)
+            count = i + 1;
     }
     glDrawBuffers(count > 0 ? count : 1, buffers);
     unsigned depth = 0;
@@ -385,10 +442,17 @@ void Device::ApplyStates(bool backBuffer) {
         glEnable(GL_CULL_FACE);
         glCullFace(s.cull == CullMode::CCW ? GL_BACK : GL_FRONT);
     }
+}
+
+void Device::ApplyProgramUniforms(bool backBuffer) {
+    const RenderStates& s = states_;
     glUniform1f(uniformFlipY_, backBuffer ? -1.0f : 1.0f);
     glUniform1i(uniformAlphaTest_, s.alphaTest ? 1 : 0);
     glUniform1i(uniformAlphaFunc_, static_cast<int>(s.alphaFunc));
     glUniform1f(uniformAlphaRef_, static_cast<float>(s.alphaRef & 0xff));
+    glUniform4f(uniformViewport_, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
+                static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    glUniform1i(uniformHasTexture_, textures_[0] ? 1 : 0);
 }
 
 void Device::ApplySampler(int stage) {
@@ -396,16 +460,20 @@ void Device::ApplySampler(int stage) {
     unsigned so = samplerObjects_[stage];
     glSamplerParameteri(so, GL_TEXTURE_WRAP_S, GlAddress(s.addressU));
     glSamplerParameteri(so, GL_TEXTURE_WRAP_T, GlAddress(s.addressV));
-    glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER, s.magFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, s.minFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER,
+                        s.magFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER,
+                        s.minFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
     glBindSampler(stage, so);
 }
 
 void Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
-    if (!context_) return;
+    if (!context_)
+        return;
     int w, h;
     bool backBuffer;
-    if (!ApplyTargets(w, h, backBuffer)) return;
+    if (!ApplyTargets(w, h, backBuffer))
+        return;
     ApplyViewport(h, backBuffer);
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
@@ -424,33 +492,90 @@ void Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
         glStencilMask(0xff);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (mask) glClear(mask);
+    if (mask)
+        glClear(mask);
+}
+
+bool Device::PrepareDraw(unsigned program) {
+    int w, h;
+    bool backBuffer;
+    if (!ApplyTargets(w, h, backBuffer))
+        return false;
+    if (viewport_.width <= 0 || viewport_.height <= 0 || program == 0)
+        return false;
+    glUseProgram(program);
+    ApplyViewport(h, backBuffer);
+    ApplyStates(backBuffer);
+    // The effects' programs carry their own conventions and uniforms.
+    if (program == program_)
+        ApplyProgramUniforms(backBuffer);
+    for (int stage = 0; stage < kTextureStages; ++stage) {
+        Texture* texture = textures_[stage];
+        glActiveTexture(GL_TEXTURE0 + stage);
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->Realize() : 0);
+        ApplySampler(stage);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    return true;
 }
 
 void Device::DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int count) {
-    if (!context_ || !vertices || count < 3) return;
-    int w, h;
-    bool backBuffer;
-    if (!ApplyTargets(w, h, backBuffer)) return;
-    if (viewport_.width <= 0 || viewport_.height <= 0) return;
-    glUseProgram(program_);
-    ApplyViewport(h, backBuffer);
-    ApplyStates(backBuffer);
-    glUniform4f(uniformViewport_, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
-                static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
-    Texture* texture = textures_[0];
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->Realize() : 0);
-    glUniform1i(uniformHasTexture_, texture ? 1 : 0);
-    ApplySampler(0);
+    if (!context_ || !vertices || count < 3 || !PrepareDraw(program_))
+        return;
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, count * sizeof(TransformedVertex), vertices, GL_STREAM_DRAW);
     glDrawArrays(GlPrimitive(type), 0, count);
 }
 
+int Device::VertexCount(PrimitiveType type, int primitives) {
+    if (primitives <= 0)
+        return 0;
+    return type == PrimitiveType::TriangleList ? primitives * 3 : primitives + 2;
+}
+
+bool Device::BindStream() {
+    if (!stream_ || !declaration_ || stream_->GetKind() != GpuBuffer::kVertices)
+        return false;
+    unsigned program = declaration_->IsPretransformed() ? program_ : externalProgram_;
+    if (!PrepareDraw(program))
+        return false;
+    glBindVertexArray(streamArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, stream_->Realize());
+    declaration_->Apply();
+    return true;
+}
+
+void Device::DrawPrimitive(PrimitiveType type, int startVertex, int primitives) {
+    int count = VertexCount(type, primitives);
+    if (!context_ || count == 0 || startVertex < 0 || !declaration_)
+        return;
+    // Vertices beyond the buffer are not drawn.
+    size_t stride = static_cast<size_t>(declaration_->Stride());
+    if (!stream_ || stride == 0 || (static_cast<size_t>(startVertex) + count) * stride > stream_->Size())
+        return;
+    if (!BindStream())
+        return;
+    glDrawArrays(GlPrimitive(type), startVertex, count);
+}
+
+void Device::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, int startIndex, int primitives) {
+    int count = VertexCount(type, primitives);
+    if (!context_ || count == 0 || startIndex < 0 || !indices_ || indices_->GetKind() == GpuBuffer::kVertices)
+        return;
+    size_t indexBytes = indices_->GetKind() == GpuBuffer::kIndices32 ? 4 : 2;
+    if ((static_cast<size_t>(startIndex) + count) * indexBytes > indices_->Size())
+        return;
+    if (!BindStream())
+        return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->Realize());
+    glDrawElementsBaseVertex(GlPrimitive(type), count, indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(startIndex * indexBytes), baseVertex);
+}
+
 bool Device::Present() {
-    if (!context_) return false;
+    if (!context_)
+        return false;
     if (appliedSwapInterval_ != swapInterval_) {
         SDL_GL_SetSwapInterval(swapInterval_);
         appliedSwapInterval_ = swapInterval_;
@@ -465,7 +590,8 @@ bool Device::Present() {
 }
 
 bool Device::ReadPixels(Surface* surface, std::vector<uint32_t>& pixels, int& width, int& height) {
-    if (!context_ || !surface || surface->GetKind() == Surface::kDepth) return false;
+    if (!context_ || !surface || surface->GetKind() == Surface::kDepth)
+        return false;
     bool backBuffer = surface->GetKind() == Surface::kBackBuffer;
     if (backBuffer) {
         BackBufferSize(width, height);
@@ -501,7 +627,8 @@ bool Device::ReadPixels(Surface* surface, std::vector<uint32_t>& pixels, int& wi
 }
 
 bool Device::ReadFloats(Surface* surface, std::vector<float>& values) {
-    if (!context_ || !surface || !surface->GetTexture()) return false;
+    if (!context_ || !surface || !surface->GetTexture())
+        return false;
     int width = surface->Width(), height = surface->Height();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,

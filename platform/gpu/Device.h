@@ -14,8 +14,10 @@
 
 namespace gpu {
 
+class GpuBuffer;
 class Texture;
 class Surface;
+class VertexDeclaration;
 
 struct DisplayMode {
     int width, height;
@@ -68,12 +70,21 @@ public:
     void SetViewport(const Viewport& viewport) { viewport_ = viewport; }
     Viewport GetViewport() const { return viewport_; }
     void SetTexture(int stage, Texture* texture);
+    // Vertex stream, indices and layout for DrawPrimitive and DrawIndexedPrimitive.
+    void SetStreamSource(GpuBuffer* vertices) { stream_ = vertices; }
+    void SetIndices(GpuBuffer* indices) { indices_ = indices; }
+    void SetVertexDeclaration(const VertexDeclaration* declaration) { declaration_ = declaration; }
+    // The program that draws declarations without pre-transformed positions (the effects').
+    void SetProgram(unsigned program) { externalProgram_ = program; }
     RenderStates& States() { return states_; }
     SamplerStates& Sampler(int stage) { return samplers_[stage]; }
 
     // Context thread.
     void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil);
     void DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int count);
+    // Draws from the stream source; ranges beyond the buffers draw nothing.
+    void DrawPrimitive(PrimitiveType type, int startVertex, int primitives);
+    void DrawIndexedPrimitive(PrimitiveType type, int baseVertex, int startIndex, int primitives);
     // Swaps the back buffer; false when the device reports a loss.
     bool Present();
     // Pixels of a colour surface (rows from the top, 0xAARRGGBB words; an R32F surface
@@ -85,8 +96,12 @@ public:
 private:
     bool CreateContext(Kind kind);
     bool BuildProgram();
+    bool PrepareDraw(unsigned program);
+    bool BindStream();
+    static int VertexCount(PrimitiveType type, int primitives);
     bool ApplyTargets(int& width, int& height, bool& backBuffer);
     void ApplyStates(bool backBuffer);
+    void ApplyProgramUniforms(bool backBuffer);
     void ApplySampler(int stage);
     void ApplyViewport(int targetHeight, bool backBuffer);
 
@@ -98,7 +113,9 @@ private:
     unsigned framebuffer_;
     unsigned readFramebuffer_;
     unsigned program_;
+    unsigned externalProgram_;
     unsigned vertexArray_;
+    unsigned streamArray_;
     unsigned vertexBuffer_;
     unsigned samplerObjects_[kTextureStages];
     int uniformViewport_, uniformFlipY_, uniformHasTexture_, uniformAlphaTest_, uniformAlphaRef_;
@@ -108,6 +125,9 @@ private:
     Surface* depth_;
     Viewport viewport_;
     Texture* textures_[kTextureStages];
+    GpuBuffer* stream_;
+    GpuBuffer* indices_;
+    const VertexDeclaration* declaration_;
     RenderStates states_;
     SamplerStates samplers_[kTextureStages];
 

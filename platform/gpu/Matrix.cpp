@@ -99,7 +99,9 @@ Matrix Matrix::PerspectiveLH(float width, float height, float zn, float zf) {
 }
 
 Matrix Matrix::OrthoLH(float width, float height, float zn, float zf) {
-    return {{{2.0f / width, 0, 0, 0}, {0, 2.0f / height, 0, 0}, {0, 0, 1.0f / (zf - zn), 0},
+    return {{{2.0f / width, 0, 0, 0},
+             {0, 2.0f / height, 0, 0},
+             {0, 0, 1.0f / (zf - zn), 0},
              {0, 0, zn / (zn - zf), 1}}};
 }
 
@@ -107,7 +109,8 @@ Matrix operator*(const Matrix& a, const Matrix& b) {
     Matrix r;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            r.m[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
         }
     }
     return r;
@@ -148,12 +151,15 @@ Minors ComputeMinors(const float (&a)[4][4]) {
 }
 
 double DeterminantOf(const Minors& n) {
-    return n.s[0] * n.c[5] - n.s[1] * n.c[4] + n.s[2] * n.c[3] + n.s[3] * n.c[2] - n.s[4] * n.c[1] + n.s[5] * n.c[0];
+    return n.s[0] * n.c[5] - n.s[1] * n.c[4] + n.s[2] * n.c[3] + n.s[3] * n.c[2] - n.s[4] * n.c[1] +
+           n.s[5] * n.c[0];
 }
 
 }  // namespace
 
-float Matrix::Determinant() const { return static_cast<float>(DeterminantOf(ComputeMinors(m))); }
+float Matrix::Determinant() const {
+    return static_cast<float>(DeterminantOf(ComputeMinors(m)));
+}
 
 bool Inverse(const Matrix& in, Matrix& out) {
     const auto& a = in.m;
@@ -199,7 +205,9 @@ Vector4 Transform(const Vector4& v, const Matrix& m) {
     return r;
 }
 
-Vector4 Transform(const Vector3& v, const Matrix& m) { return Transform(Vector4{v.x, v.y, v.z, 1.0f}, m); }
+Vector4 Transform(const Vector3& v, const Matrix& m) {
+    return Transform(Vector4{v.x, v.y, v.z, 1.0f}, m);
+}
 
 Vector3 TransformCoord(const Vector3& v, const Matrix& m) {
     Vector4 r = Transform(v, m);

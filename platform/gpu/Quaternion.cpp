@@ -33,8 +33,10 @@ Quaternion Quaternion::RotationMatrix(const Matrix& m) {
         return q;
     }
     int k = 0;
-    if (a[1][1] > a[0][0]) k = 1;
-    if (a[2][2] > a[k][k]) k = 2;
+    if (a[1][1] > a[0][0])
+        k = 1;
+    if (a[2][2] > a[k][k])
+        k = 2;
     if (k == 0) {
         float s = 2.0f * std::sqrt(1.0f + a[0][0] - a[1][1] - a[2][2]);
         q = {0.25f * s, (a[0][1] + a[1][0]) / s, (a[0][2] + a[2][0]) / s, (a[1][2] - a[2][1]) / s};
@@ -54,9 +56,13 @@ Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
             b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z};
 }
 
-float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float Dot(const Quaternion& a, const Quaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
-float Length(const Quaternion& q) { return std::sqrt(Dot(q, q)); }
+float Length(const Quaternion& q) {
+    return std::sqrt(Dot(q, q));
+}
 
 Quaternion Normalize(const Quaternion& q) {
     float len = Length(q);
@@ -67,7 +73,9 @@ Quaternion Normalize(const Quaternion& q) {
     return {q.x * k, q.y * k, q.z * k, q.w * k};
 }
 
-Quaternion Conjugate(const Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+Quaternion Conjugate(const Quaternion& q) {
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
 Quaternion Inverse(const Quaternion& q) {
     float n = Dot(q, q);

@@ -7,10 +7,15 @@
 namespace gpu {
 
 Sprite::Sprite(Device* device)
-    : device_(device), transform_(Matrix::Identity()), begun_(false), savedCull_(CullMode::None), savedZ_(false) {}
+    : device_(device),
+      transform_(Matrix::Identity()),
+      begun_(false),
+      savedCull_(CullMode::None),
+      savedZ_(false) {}
 
 void Sprite::Begin() {
-    if (!device_ || begun_) return;
+    if (!device_ || begun_)
+        return;
     begun_ = true;
     // Sprites draw without depth and culling, and give the states back at End.
     savedCull_ = device_->States().cull;
@@ -20,7 +25,8 @@ void Sprite::Begin() {
 }
 
 void Sprite::Draw(Texture* texture, const Rect* src, const Vector3& position, uint32_t color) {
-    if (!device_ || !texture || texture->Width() <= 0 || texture->Height() <= 0) return;
+    if (!device_ || !texture || texture->Width() <= 0 || texture->Height() <= 0)
+        return;
     Rect r = src ? *src : Rect{0, 0, texture->Width(), texture->Height()};
     float tw = static_cast<float>(texture->Width());
     float th = static_cast<float>(texture->Height());
@@ -43,7 +49,8 @@ void Sprite::Draw(Texture* texture, const Rect* src, const Vector3& position, ui
 }
 
 void Sprite::End() {
-    if (!device_ || !begun_) return;
+    if (!device_ || !begun_)
+        return;
     begun_ = false;
     device_->States().cull = savedCull_;
     device_->States().zEnable = savedZ_;

@@ -19,14 +19,17 @@ namespace gpu {
 
 const int kJpegQuality = 90;
 
-bool SaveSurfaceToFile(Device* device, Surface* surface, int width, int height, const std::string& path, bool jpeg) {
+bool SaveSurfaceToFile(Device* device, Surface* surface, int width, int height, const std::string& path,
+                       bool jpeg) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (!device || !device->ReadPixels(surface, pixels, w, h)) {
         return false;
     }
-    if (width > w) width = w;
-    if (height > h) height = h;
+    if (width > w)
+        width = w;
+    if (height > h)
+        height = h;
     if (width <= 0 || height <= 0) {
         return false;
     }

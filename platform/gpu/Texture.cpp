@@ -12,30 +12,43 @@ namespace {
 std::mutex gDeleteLock;
 std::vector<unsigned> gTextureDeletes;
 std::vector<unsigned> gRenderbufferDeletes;
+std::vector<unsigned> gBufferDeletes;
 
 }  // namespace
 
 void QueueGlTextureDelete(unsigned name) {
-    if (name == 0) return;
+    if (name == 0)
+        return;
     std::lock_guard<std::mutex> hold(gDeleteLock);
     gTextureDeletes.push_back(name);
 }
 
 void QueueGlRenderbufferDelete(unsigned name) {
-    if (name == 0) return;
+    if (name == 0)
+        return;
     std::lock_guard<std::mutex> hold(gDeleteLock);
     gRenderbufferDeletes.push_back(name);
 }
 
+void QueueGlBufferDelete(unsigned name) {
+    if (name == 0) return;
+    std::lock_guard<std::mutex> hold(gDeleteLock);
+    gBufferDeletes.push_back(name);
+}
+
 void FlushGlDeletes() {
-    std::vector<unsigned> textures, renderbuffers;
+    std::vector<unsigned> textures, renderbuffers, buffers;
     {
         std::lock_guard<std::mutex> hold(gDeleteLock);
         textures.swap(gTextureDeletes);
         renderbuffers.swap(gRenderbufferDeletes);
+        buffers.swap(gBufferDeletes);
     }
-    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-    if (!renderbuffers.empty()) glDeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
+    if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    if (!textures.empty())
+        glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    if (!renderbuffers.empty())
+        glDeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
 }
 
 Texture::Texture(int width, int height, TextureFormat format, bool renderTarget)
@@ -45,9 +58,13 @@ Texture::Texture(int width, int height, TextureFormat format, bool renderTarget)
     }
 }
 
-Texture::~Texture() { QueueGlTextureDelete(name_); }
+Texture::~Texture() {
+    QueueGlTextureDelete(name_);
+}
 
-int Texture::Pitch() const { return width_ * 4; }
+int Texture::Pitch() const {
+    return width_ * 4;
+}
 
 unsigned Texture::Realize() {
     if (name_ != 0 && !dirty_) {

@@ -44,6 +44,7 @@ private:
 // GL objects freed on other threads wait here for the context thread.
 void QueueGlTextureDelete(unsigned name);
 void QueueGlRenderbufferDelete(unsigned name);
+void QueueGlBufferDelete(unsigned name);
 // Context thread: frees what was queued.
 void FlushGlDeletes();
 

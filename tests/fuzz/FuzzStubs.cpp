@@ -1,6 +1,7 @@
 // What the fuzzed loader links against but never reaches: the application object, physics
-// objects and GPU textures.
+// objects, mesh drawing and GPU textures.
 #include "App.h"
+#include "C3DMesh.h"
 #include "C3DPhyobj.h"
 #include "Texture.h"
 #include "TextureLoader.h"
@@ -9,6 +10,8 @@ App* gApp = nullptr;
 
 C3DPhyobj::C3DPhyobj() {}
 C3DPhyobj::~C3DPhyobj() {}
+
+void C3DMesh::Draw(int, const gpu::Matrix&, float) {}
 
 namespace gpu {
 Texture::~Texture() {}

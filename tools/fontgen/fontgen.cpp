@@ -45,10 +45,11 @@ gpu::DdsImage Blank(int w, int h) {
 }
 
 // Draws one character white with its coverage as alpha, centred in a box of advance x cell.
-bool DrawGlyph(FT_Face face, uint32_t codepoint, int pixels, gpu::DdsImage& img, int cellX, int cellY, int cell,
-               int advance) {
+bool DrawGlyph(FT_Face face, uint32_t codepoint, int pixels, gpu::DdsImage& img, int cellX, int cellY,
+               int cell, int advance) {
     FT_Set_Pixel_Sizes(face, 0, pixels);
-    if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+    if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
+        return false;
     FT_GlyphSlot g = face->glyph;
     int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
     int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
@@ -58,7 +59,8 @@ bool DrawGlyph(FT_Face face, uint32_t codepoint, int pixels, gpu::DdsImage& img,
         for (unsigned col = 0; col < g->bitmap.width; ++col) {
             int x = penX + g->bitmap_left + static_cast<int>(col);
             int y = baseline - g->bitmap_top + static_cast<int>(row);
-            if (x < cellX || y < cellY || x >= cellX + cell || y >= cellY + cell) continue;
+            if (x < cellX || y < cellY || x >= cellX + cell || y >= cellY + cell)
+                continue;
             uint32_t a = g->bitmap.buffer[row * g->bitmap.pitch + col];
             img.pixels[static_cast<size_t>(y) * img.width + x] = a << 24 | 0xffffff;
         }
@@ -73,7 +75,8 @@ std::vector<uint32_t> Decode(const std::string& s) {
         uint8_t c = static_cast<uint8_t>(s[i]);
         int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
         uint32_t cp = n == 1 ? c : c & (0x3f >> (n - 1));
-        for (int k = 1; k < n && i + k < s.size(); ++k) cp = cp << 6 | (static_cast<uint8_t>(s[i + k]) & 0x3f);
+        for (int k = 1; k < n && i + k < s.size(); ++k)
+            cp = cp << 6 | (static_cast<uint8_t>(s[i + k]) & 0x3f);
         out.push_back(cp);
         i += n;
     }
@@ -104,7 +107,8 @@ struct Glyph {
 // Every two-byte CP932 character of the files (lines starting with '#' are comments).
 bool CollectGlyphs(const std::vector<std::string>& files, std::vector<Glyph>& glyphs) {
     iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
     std::set<Glyph> found;
     for (const std::string& path : files) {
         std::ifstream in(path);
@@ -115,18 +119,23 @@ bool CollectGlyphs(const std::vector<std::string>& files, std::vector<Glyph>& gl
         }
         std::string line;
         while (std::getline(in, line)) {
-            if (!line.empty() && line[0] == '#') continue;
+            if (!line.empty() && line[0] == '#')
+                continue;
             for (uint32_t cp : Decode(line)) {
-                if (cp < 0x80) continue;
+                if (cp < 0x80)
+                    continue;
                 std::string utf8 = Encode(cp);
                 char out[8];
                 char* src = &utf8[0];
                 size_t srcLeft = utf8.size(), outLeft = sizeof out;
                 char* dst = out;
-                if (iconv(cd, &src, &srcLeft, &dst, &outLeft) == static_cast<size_t>(-1)) continue;
-                if (sizeof out - outLeft != 2) continue;  // half-width kana would misalign the text
-                found.insert({static_cast<uint16_t>(static_cast<uint8_t>(out[0]) << 8 | static_cast<uint8_t>(out[1])),
-                              cp});
+                if (iconv(cd, &src, &srcLeft, &dst, &outLeft) == static_cast<size_t>(-1))
+                    continue;
+                if (sizeof out - outLeft != 2)
+                    continue;  // half-width kana would misalign the text
+                found.insert(
+                    {static_cast<uint16_t>(static_cast<uint8_t>(out[0]) << 8 | static_cast<uint8_t>(out[1])),
+                     cp});
             }
         }
     }
@@ -137,7 +146,8 @@ bool CollectGlyphs(const std::vector<std::string>& files, std::vector<Glyph>& gl
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && ok;
 }
@@ -151,8 +161,8 @@ bool WriteAsciiFont(FT_Face face, const std::string& folder) {
     // 16 x 5 cells of 32 x 32, padded to the next power of two.
     gpu::DdsImage img = Blank(kAsciiCell * kAsciiPerRow, 256);
     for (int i = 0; kAsciiChars[i]; ++i) {
-        DrawGlyph(face, static_cast<uint8_t>(kAsciiChars[i]), kAsciiPixels, img, i % kAsciiPerRow * kAsciiCell,
-                  i / kAsciiPerRow * kAsciiCell, kAsciiCell, kAsciiAdvance);
+        DrawGlyph(face, static_cast<uint8_t>(kAsciiChars[i]), kAsciiPixels, img,
+                  i % kAsciiPerRow * kAsciiCell, i / kAsciiPerRow * kAsciiCell, kAsciiCell, kAsciiAdvance);
     }
     return WriteImage(folder + "/SystemFont.dds", img, gpu::DdsEncoding::A8R8G8B8);
 }
@@ -165,7 +175,9 @@ bool WriteFontPages(FT_Face face, const std::vector<Glyph>& glyphs, const std::s
         snprintf(name, sizeof name, "/Font%02d.dds", page);
         if (first >= glyphs.size()) {
             // A page without glyphs is never drawn from; it exists so that every page loads.
-            ok = WriteImage(folder + name, Blank(kEmptyPageSize, kEmptyPageSize), gpu::DdsEncoding::A8R8G8B8) && ok;
+            ok = WriteImage(folder + name, Blank(kEmptyPageSize, kEmptyPageSize),
+                            gpu::DdsEncoding::A8R8G8B8) &&
+                 ok;
             continue;
         }
         gpu::DdsImage img = Blank(kPageSize, kPageSize);
@@ -184,7 +196,8 @@ bool WriteGlyphList(const std::vector<Glyph>& glyphs, const std::string& folder)
     for (size_t g = 0; g < glyphs.size(); ++g) {
         text += static_cast<char>(glyphs[g].code >> 8);
         text += static_cast<char>(glyphs[g].code & 0xff);
-        if (g % kGlyphsPerRow == kGlyphsPerRow - 1 || g + 1 == glyphs.size()) text += "\r\n";
+        if (g % kGlyphsPerRow == kGlyphsPerRow - 1 || g + 1 == glyphs.size())
+            text += "\r\n";
     }
     return WriteFile(folder + "/Fontlist.txt", text);
 }
@@ -202,7 +215,8 @@ int main(int argc, char** argv) {
     mkdir(system.c_str(), 0755);
     mkdir(fonts.c_str(), 0755);
     std::vector<Glyph> glyphs;
-    if (!CollectGlyphs(std::vector<std::string>(argv + 3, argv + argc), glyphs)) return 1;
+    if (!CollectGlyphs(std::vector<std::string>(argv + 3, argv + argc), glyphs))
+        return 1;
     if (glyphs.size() > static_cast<size_t>(kPages) * kGlyphsPerPage) {
         fprintf(stderr, "qm_fontgen: %zu glyphs do not fit %d pages\n", glyphs.size(), kPages);
         return 1;
@@ -213,7 +227,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "qm_fontgen: cannot open the font %s\n", argv[2]);
         return 1;
     }
-    bool ok = WriteAsciiFont(face, system) && WriteFontPages(face, glyphs, fonts) && WriteGlyphList(glyphs, fonts);
+    bool ok =
+        WriteAsciiFont(face, system) && WriteFontPages(face, glyphs, fonts) && WriteGlyphList(glyphs, fonts);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     if (!ok) {

@@ -31,13 +31,30 @@ const uint32_t kClear = 0x00000000;
 std::vector<SystemTexture> Textures() {
     using E = gpu::DdsEncoding;
     std::vector<SystemTexture> t;
-    t.push_back({"Bar.dds", 512, 512, kClear, E::Dxt5,
-                 {{0, 0, 512, 8, 0xffc0c0c0}, {0, 8, 16, 8, 0xffe0e0e0}, {16, 8, 16, 8, 0xffe0e0e0},
-                  {0, 192, 512, 24, 0xff404850}, {32, 224, 32, 24, 0xff6080a0}, {0, 264, 512, 8, 0xff40e060},
+    t.push_back({"Bar.dds",
+                 512,
+                 512,
+                 kClear,
+                 E::Dxt5,
+                 {{0, 0, 512, 8, 0xffc0c0c0},
+                  {0, 8, 16, 8, 0xffe0e0e0},
+                  {16, 8, 16, 8, 0xffe0e0e0},
+                  {0, 192, 512, 24, 0xff404850},
+                  {32, 224, 32, 24, 0xff6080a0},
+                  {0, 264, 512, 8, 0xff40e060},
                   {0, 328, 512, 8, 0xff202020}}});
-    t.push_back({"StatusArea.dds", 512, 512, kClear, E::Dxt5,
-                 {{0, 0, 384, 192, 0xc0203040}, {0, 192, 448, 192, 0xc0302040}, {0, 384, 64, 64, 0xff505050}}});
-    t.push_back({"StatusFace.dds", 512, 512, kClear, E::Dxt5,
+    t.push_back(
+        {"StatusArea.dds",
+         512,
+         512,
+         kClear,
+         E::Dxt5,
+         {{0, 0, 384, 192, 0xc0203040}, {0, 192, 448, 192, 0xc0302040}, {0, 384, 64, 64, 0xff505050}}});
+    t.push_back({"StatusFace.dds",
+                 512,
+                 512,
+                 kClear,
+                 E::Dxt5,
                  {{0, 0, 384, 192, 0xffd0a080}, {0, 192, 384, 192, 0xff80a0d0}}});
     t.push_back({"White.dds", 16, 16, 0xffffffff, E::A8R8G8B8, {}});
     // Black is the colour key of this texture: unexplored cells stay transparent.
@@ -48,30 +65,64 @@ std::vector<SystemTexture> Textures() {
         tiles.push_back({(e % 16) * 16 + 1, (e / 16) * 16 + 1, 14, 14, c});
     }
     t.push_back({"MapInfo.dds", 256, 256, 0xff000000, E::A8R8G8B8, tiles});
-    t.push_back({"Target.dds", 512, 512, kClear, E::Dxt5,
-                 {{0, 0, 256, 256, 0xa0ff4040}, {0, 256, 512, 128, 0xffffd040}, {0, 384, 512, 128, 0xffff8040}}});
+    t.push_back(
+        {"Target.dds",
+         512,
+         512,
+         kClear,
+         E::Dxt5,
+         {{0, 0, 256, 256, 0xa0ff4040}, {0, 256, 512, 128, 0xffffd040}, {0, 384, 512, 128, 0xffff8040}}});
     std::vector<Region> icons;
-    for (int k = 0; k < 12; ++k) icons.push_back({(k % 4) * 128, (k / 4) * 128, 128, 128, 0xff4060a0u + k * 0x0c0800u});
-    for (int k = 0; k < 16; ++k) icons.push_back({(k % 8) * 64, (k / 8 + 6) * 64, 64, 64, 0xff60a040u + k * 0x080008u});
+    for (int k = 0; k < 12; ++k)
+        icons.push_back({(k % 4) * 128, (k / 4) * 128, 128, 128, 0xff4060a0u + k * 0x0c0800u});
+    for (int k = 0; k < 16; ++k)
+        icons.push_back({(k % 8) * 64, (k / 8 + 6) * 64, 64, 64, 0xff60a040u + k * 0x080008u});
     t.push_back({"ItemIcon.dds", 512, 512, kClear, E::Dxt5, icons});
-    t.push_back({"StageClear.dds", 512, 256, kClear, E::Dxt5,
+    t.push_back({"StageClear.dds",
+                 512,
+                 256,
+                 kClear,
+                 E::Dxt5,
                  {{0, 0, 512, 128, 0xfff0d060}, {0, 128, 256, 64, 0xffffffff}}});
     t.push_back({"BG_Menu.dds", 1280, 720, 0xff182838, E::Dxt1, {{0, 600, 1280, 120, 0xff203448}}});
-    t.push_back({"BaseUI.dds", 1280, 1024, kClear, E::Dxt5,
-                 {{64, 0, 640, 32, 0xff304860}, {576, 0, 448, 32, 0xff405870}, {0, 64, 192, 48, 0xff6080a0},
-                  {0, 128, 960, 128, 0xff385068}, {448, 512, 576, 64, 0xff2c4054}, {0, 576, 1280, 64, 0xc0101820},
-                  {0, 640, 256, 32, 0xffe0e0e0}, {0, 672, 1024, 64, 0xffc0c8d0}, {704, 704, 64, 32, 0xffc0c8d0},
-                  {768, 736, 128, 32, 0xffc0c8d0}, {0, 768, 64, 64, 0xc0000000}, {0, 896, 768, 96, 0xff80c0ff}}});
+    t.push_back({"BaseUI.dds",
+                 1280,
+                 1024,
+                 kClear,
+                 E::Dxt5,
+                 {{64, 0, 640, 32, 0xff304860},
+                  {576, 0, 448, 32, 0xff405870},
+                  {0, 64, 192, 48, 0xff6080a0},
+                  {0, 128, 960, 128, 0xff385068},
+                  {448, 512, 576, 64, 0xff2c4054},
+                  {0, 576, 1280, 64, 0xc0101820},
+                  {0, 640, 256, 32, 0xffe0e0e0},
+                  {0, 672, 1024, 64, 0xffc0c8d0},
+                  {704, 704, 64, 32, 0xffc0c8d0},
+                  {768, 736, 128, 32, 0xffc0c8d0},
+                  {0, 768, 64, 64, 0xc0000000},
+                  {0, 896, 768, 96, 0xff80c0ff}}});
     std::vector<Region> runs;
-    for (int k = 0; k < 12; ++k) runs.push_back({(k % 4) * 256 + 64, (k / 4) * 256 + 32, 128, 192, 0xffe0a0a0u});
+    for (int k = 0; k < 12; ++k)
+        runs.push_back({(k % 4) * 256 + 64, (k / 4) * 256 + 32, 128, 192, 0xffe0a0a0u});
     runs.push_back({0, 768, 512, 64, 0xffffffff});
     t.push_back({"Loading.dds", 1024, 1024, kClear, E::Dxt5, runs});
     for (Region& r : runs) r.color = r.color == 0xffffffffu ? r.color : 0xffa0a0e0u;
     t.push_back({"Loading2.dds", 1024, 1024, kClear, E::Dxt5, runs});
-    t.push_back({"StageLogo.dds", 1024, 1024, kClear, E::Dxt5,
-                 {{64, 32, 896, 288, 0xffd0e0f0}, {64, 352, 896, 288, 0xffd0f0e0}, {64, 672, 896, 288, 0xfff0e0d0}}});
-    t.push_back({"StageLogo2.dds", 1024, 1024, kClear, E::Dxt5,
-                 {{64, 32, 896, 288, 0xfff0d0e0}, {64, 352, 896, 288, 0xffe0d0f0}, {64, 672, 896, 288, 0xffe0f0d0}}});
+    t.push_back(
+        {"StageLogo.dds",
+         1024,
+         1024,
+         kClear,
+         E::Dxt5,
+         {{64, 32, 896, 288, 0xffd0e0f0}, {64, 352, 896, 288, 0xffd0f0e0}, {64, 672, 896, 288, 0xfff0e0d0}}});
+    t.push_back(
+        {"StageLogo2.dds",
+         1024,
+         1024,
+         kClear,
+         E::Dxt5,
+         {{64, 32, 896, 288, 0xfff0d0e0}, {64, 352, 896, 288, 0xffe0d0f0}, {64, 672, 896, 288, 0xffe0f0d0}}});
     return t;
 }
 
@@ -120,7 +171,9 @@ gpu::DdsImage Fog() {
             float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
             fx = fx * fx * (3 - 2 * fx);
             fy = fy * fy * (3 - 2 * fy);
-            auto at = [&](int i, int j) { return static_cast<float>(lattice[(j % grid) * grid + (i % grid)]); };
+            auto at = [&](int i, int j) {
+                return static_cast<float>(lattice[(j % grid) * grid + (i % grid)]);
+            };
             float top = at(gx, gy) + (at(gx + 1, gy) - at(gx, gy)) * fx;
             float bottom = at(gx, gy + 1) + (at(gx + 1, gy + 1) - at(gx, gy + 1)) * fx;
             uint32_t v = static_cast<uint32_t>(top + (bottom - top) * fy);
@@ -132,9 +185,11 @@ gpu::DdsImage Fog() {
 
 bool Write(const std::string& path, const gpu::DdsImage& img, gpu::DdsEncoding encoding) {
     std::vector<uint8_t> bytes;
-    if (!gpu::WriteDds(img, encoding, bytes)) return false;
+    if (!gpu::WriteDds(img, encoding, bytes))
+        return false;
     FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && ok;
 }

@@ -49,18 +49,67 @@ void DeleteAndClear(T*& p) {
 }  // namespace
 
 Graphics::Graphics()
-    : backBuffer(nullptr), asciiFont(nullptr), fontPages{}, asciiChars(nullptr), glyphList(nullptr), glyphWidth(0),
-      glyphHeight(0), glyphCount(0), glyphsPerRow(0), rowsPerPage(0), presentParams{}, deviceType(0),
-      behaviorFlags(0), maxModeWidth(0), maxModeHeight(0), blendMode(kBlendModeNone), device(nullptr),
-      sprite(nullptr), ready(0), mainTexture(nullptr), mainSurface(nullptr), mainDepth(nullptr), subTextures{},
-      subSurfaces{}, subDepth(nullptr), reductionTextures{}, reductionSurfaces{}, shadowTexture(nullptr),
-      shadowSurface(nullptr), shadowDepth(nullptr), fogTexture(nullptr), lockableTexture(nullptr),
-      lockableSurface(nullptr), depthFormat(0), vertexShaderVersion(0), pixelShaderVersion(0),
-      currentShader(nullptr), lambertShader(nullptr), toonShader(nullptr), noLightShader(nullptr),
-      shadowShader(nullptr), blurShader(nullptr), hdrMixShader(nullptr), noLightExShader(nullptr),
-      softShadowShader(nullptr), effectPass(0), glowPass(0), overrideColor(0), overrideColorValue{1, 1, 1, 1},
-      keepBlendMode(0), textWidth(0), textHeight(0), mirrorPass(0), mirrorTransform(0), mirrorHeight(0),
-      simultaneousTargets(0), secondTarget(0), afterPass(0), mode800x600(0), mode1024x768(0), mode1280x720(0) {}
+    : backBuffer(nullptr),
+      asciiFont(nullptr),
+      fontPages{},
+      asciiChars(nullptr),
+      glyphList(nullptr),
+      glyphWidth(0),
+      glyphHeight(0),
+      glyphCount(0),
+      glyphsPerRow(0),
+      rowsPerPage(0),
+      presentParams{},
+      deviceType(0),
+      behaviorFlags(0),
+      maxModeWidth(0),
+      maxModeHeight(0),
+      blendMode(kBlendModeNone),
+      device(nullptr),
+      sprite(nullptr),
+      ready(0),
+      mainTexture(nullptr),
+      mainSurface(nullptr),
+      mainDepth(nullptr),
+      subTextures{},
+      subSurfaces{},
+      subDepth(nullptr),
+      reductionTextures{},
+      reductionSurfaces{},
+      shadowTexture(nullptr),
+      shadowSurface(nullptr),
+      shadowDepth(nullptr),
+      fogTexture(nullptr),
+      lockableTexture(nullptr),
+      lockableSurface(nullptr),
+      depthFormat(0),
+      vertexShaderVersion(0),
+      pixelShaderVersion(0),
+      currentShader(nullptr),
+      lambertShader(nullptr),
+      toonShader(nullptr),
+      noLightShader(nullptr),
+      shadowShader(nullptr),
+      blurShader(nullptr),
+      hdrMixShader(nullptr),
+      noLightExShader(nullptr),
+      softShadowShader(nullptr),
+      effectPass(0),
+      glowPass(0),
+      overrideColor(0),
+      overrideColorValue{1, 1, 1, 1},
+      keepBlendMode(0),
+      textWidth(0),
+      textHeight(0),
+      mirrorPass(0),
+      mirrorTransform(0),
+      mirrorHeight(0),
+      simultaneousTargets(0),
+      secondTarget(0),
+      afterPass(0),
+      mode800x600(0),
+      mode1024x768(0),
+      mode1280x720(0) {}
 
 Graphics::~Graphics() {
     ReleaseTargets();
@@ -77,12 +126,17 @@ Graphics::~Graphics() {
 void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* config) {
     bool found = false;
     for (const gpu::DisplayMode& m : modes) {
-        if (m.width == 800 && m.height == 600) mode800x600 = 1;
-        if (m.width == 1024 && m.height == 768) mode1024x768 = 1;
-        if (m.width == 1280 && m.height == 720) mode1280x720 = 1;
-        if (m.width == config->FullWidth && m.height == config->FullHeight) found = true;
+        if (m.width == 800 && m.height == 600)
+            mode800x600 = 1;
+        if (m.width == 1024 && m.height == 768)
+            mode1024x768 = 1;
+        if (m.width == 1280 && m.height == 720)
+            mode1280x720 = 1;
+        if (m.width == config->FullWidth && m.height == config->FullHeight)
+            found = true;
     }
-    if (found) return;
+    if (found)
+        return;
     const int32_t flags[] = {mode1280x720, mode1024x768, mode800x600};
     for (int i = 0; i < 3; ++i) {
         if (flags[i]) {
@@ -122,7 +176,8 @@ void Graphics::Init() {
     vertexShaderVersion = kShaderVersion30;
     pixelShaderVersion = kShaderVersion30;
     int drawBuffers = device->MaxDrawBuffers();
-    simultaneousTargets = static_cast<uint32_t>(drawBuffers < gpu::kMaxRenderTargets ? drawBuffers : gpu::kMaxRenderTargets);
+    simultaneousTargets =
+        static_cast<uint32_t>(drawBuffers < gpu::kMaxRenderTargets ? drawBuffers : gpu::kMaxRenderTargets);
     LogPrintf("V_Shader    : %x.%02x\n", vertexShaderVersion >> 8, vertexShaderVersion & 0xff);
     LogPrintf("P_Shader    : %x.%02x\n", pixelShaderVersion >> 8, pixelShaderVersion & 0xff);
     LogPrintf("MaxRender   : %d\n", static_cast<int>(simultaneousTargets));
@@ -172,16 +227,20 @@ bool Graphics::CheckDepthFormat(int32_t depth, int32_t, int32_t) {
 void Graphics::ClientSize(int& width, int& height) const {
     width = height = 0;
     os::OsWindow* window = gApp && gApp->window ? gApp->window->hwnd : nullptr;
-    if (window && window->IsMinimized()) return;
-    if (device) device->BackBufferSize(width, height);
+    if (window && window->IsMinimized())
+        return;
+    if (device)
+        device->BackBufferSize(width, height);
 }
 
 void Graphics::BuildPresentParameters() {
     Config* config = gApp->config;
     std::vector<gpu::DisplayMode> modes = gpu::Device::DisplayModes(config->Adapter);
     for (const gpu::DisplayMode& m : modes) {
-        if (static_cast<uint32_t>(m.width) > maxModeWidth) maxModeWidth = static_cast<uint32_t>(m.width);
-        if (static_cast<uint32_t>(m.height) > maxModeHeight) maxModeHeight = static_cast<uint32_t>(m.height);
+        if (static_cast<uint32_t>(m.width) > maxModeWidth)
+            maxModeWidth = static_cast<uint32_t>(m.width);
+        if (static_cast<uint32_t>(m.height) > maxModeHeight)
+            maxModeHeight = static_cast<uint32_t>(m.height);
     }
     presentParams = PresentParameters{};
     if (config->Windowed == 0) {
@@ -239,8 +298,9 @@ bool Graphics::CreateTargets() {
         return true;
     }
     for (int k = 0; k < kReductionTargets; ++k) {
-        if (!CreateRenderTexture(kReductionSize, kReductionSize, gpu::TextureFormat::A8R8G8B8, reductionTextures[k],
-                                 reductionSurfaces[k], "縮小バッファの作成に失敗しました．")) {
+        if (!CreateRenderTexture(kReductionSize, kReductionSize, gpu::TextureFormat::A8R8G8B8,
+                                 reductionTextures[k], reductionSurfaces[k],
+                                 "縮小バッファの作成に失敗しました．")) {
             return false;
         }
     }
@@ -288,7 +348,8 @@ void Graphics::ReleaseTargets() {
 }
 
 bool Graphics::SetDefaultStates() {
-    if (!device) return true;
+    if (!device)
+        return true;
     gpu::RenderStates& s = device->States();
     s.cull = gpu::CullMode::CCW;
     s.alphaBlend = true;
@@ -299,7 +360,8 @@ bool Graphics::SetDefaultStates() {
     for (int stage = 0; stage < 2; ++stage) {
         gpu::SamplerStates& sampler = device->Sampler(stage);
         sampler.addressU = sampler.addressV = gpu::TextureAddress::Clamp;
-        sampler.magFilter = sampler.minFilter = stage == 0 ? gpu::TextureFilter::Linear : gpu::TextureFilter::Point;
+        sampler.magFilter = sampler.minFilter =
+            stage == 0 ? gpu::TextureFilter::Linear : gpu::TextureFilter::Point;
         sampler.mipFilter = gpu::TextureFilter::None;
     }
     return true;
@@ -317,7 +379,8 @@ bool Graphics::Reset(bool toggle) {
         config->Windowed = !config->Windowed;
         ApplyWindowCursor();
     }
-    if (sprite) sprite->OnLostDevice();
+    if (sprite)
+        sprite->OnLostDevice();
     ReleaseTargets();
     BuildPresentParameters();
     if (!device || !device->TestCooperativeLevel()) {
@@ -326,24 +389,29 @@ bool Graphics::Reset(bool toggle) {
     if (!device->Reset()) {
         return false;
     }
-    device->ResetWindow(!presentParams.windowed, presentParams.backBufferWidth, presentParams.backBufferHeight,
-                        presentParams.vsync);
-    if (sprite) sprite->OnResetDevice();
+    device->ResetWindow(!presentParams.windowed, presentParams.backBufferWidth,
+                        presentParams.backBufferHeight, presentParams.vsync);
+    if (sprite)
+        sprite->OnResetDevice();
     CreateTargets();
     SetDefaultStates();
     ready = 1;
     return true;
 }
 
-bool Graphics::FitPicture(int32_t aspect, bool windowed, uint32_t maxW, uint32_t maxH, int W, int H, gpu::Rect& out) {
+bool Graphics::FitPicture(int32_t aspect, bool windowed, uint32_t maxW, uint32_t maxH, int W, int H,
+                          gpu::Rect& out) {
     // A minimised window has no client area: nothing to fit (and no ratio to divide by).
-    if (W <= 0 || H <= 0) return false;
+    if (W <= 0 || H <= 0)
+        return false;
     if (aspect == 0) {
         out = {0, 0, W, H};
         return true;
     }
-    if (aspect != 1) return false;
-    float r = windowed || maxW == 0 || maxH == 0 ? static_cast<float>(H) / W : static_cast<float>(maxH) / maxW;
+    if (aspect != 1)
+        return false;
+    float r =
+        windowed || maxW == 0 || maxH == 0 ? static_cast<float>(H) / W : static_cast<float>(maxH) / maxW;
     int width = W, height = H;
     if (r <= kAspect16x9) {
         width = static_cast<int>(W * (r / kAspect16x9));
@@ -357,7 +425,8 @@ bool Graphics::FitPicture(int32_t aspect, bool windowed, uint32_t maxW, uint32_t
 }
 
 void Graphics::Present() {
-    if (!ready || !device) return;
+    if (!ready || !device)
+        return;
     Config* config = gApp->config;
     device->SetDepthSurface(nullptr);
     device->SetRenderTarget(0, backBuffer);
@@ -371,19 +440,24 @@ void Graphics::Present() {
         ClientSize(W, H);
     }
     gpu::Rect dst;
-    if (mainTexture && FitPicture(config->Aspect, config->Windowed != 0, maxModeWidth, maxModeHeight, W, H, dst)) {
-        DrawSprite(mainTexture, static_cast<float>(dst.right - dst.left), static_cast<float>(dst.bottom - dst.top),
-                   static_cast<float>(dst.left), static_cast<float>(dst.top), 0xffffffff, 0, 0, config->RenderWidth,
-                   config->RenderHeight, kBlendOpaque);
+    if (mainTexture &&
+        FitPicture(config->Aspect, config->Windowed != 0, maxModeWidth, maxModeHeight, W, H, dst)) {
+        DrawSprite(mainTexture, static_cast<float>(dst.right - dst.left),
+                   static_cast<float>(dst.bottom - dst.top), static_cast<float>(dst.left),
+                   static_cast<float>(dst.top), 0xffffffff, 0, 0, config->RenderWidth, config->RenderHeight,
+                   kBlendOpaque);
     }
     EndScene();
     if (!device->Present()) {
-        if (sprite) sprite->OnLostDevice();
+        if (sprite)
+            sprite->OnLostDevice();
         ReleaseTargets();
         BuildPresentParameters();
-        if (!device->TestCooperativeLevel()) return;
+        if (!device->TestCooperativeLevel())
+            return;
         if (device->Reset()) {
-            if (sprite) sprite->OnResetDevice();
+            if (sprite)
+                sprite->OnResetDevice();
             CreateTargets();
             SetDefaultStates();
         }
@@ -393,13 +467,16 @@ void Graphics::Present() {
 }
 
 void Graphics::SetBlendMode(int32_t mode) {
-    if (!device || mode < 0 || mode >= kBlendModes) return;
+    if (!device || mode < 0 || mode >= kBlendModes)
+        return;
     gpu::RenderStates& s = device->States();
     s.blendOp = kBlendTable[mode].op;
     s.destBlend = kBlendTable[mode].dest;
     s.srcBlend = kBlendTable[mode].src;
 }
 
-bool Graphics::BeginScene() { return device != nullptr; }
+bool Graphics::BeginScene() {
+    return device != nullptr;
+}
 
 void Graphics::EndScene() {}

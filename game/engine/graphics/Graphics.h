@@ -16,7 +16,7 @@ class Sprite;
 class Surface;
 class Texture;
 struct DisplayMode;
-}
+}  // namespace gpu
 class BaseShader;
 class Config;
 
@@ -98,8 +98,8 @@ public:
     // else the first of 1280 x 720, 1024 x 768, 800 x 600, else windowed. Sets the mode flags.
     void ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* config);
     // Where the main texture goes on a W x H back buffer; false when nothing is drawn.
-    static bool FitPicture(int32_t aspect, bool windowed, uint32_t maxModeWidth, uint32_t maxModeHeight, int W, int H,
-                           gpu::Rect& out);
+    static bool FitPicture(int32_t aspect, bool windowed, uint32_t maxModeWidth, uint32_t maxModeHeight,
+                           int W, int H, gpu::Rect& out);
     // Index of code in the glyph list, or -1.
     int32_t FindGlyph(uint16_t code) const;
 

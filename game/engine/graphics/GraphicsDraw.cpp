@@ -22,17 +22,20 @@ bool SkippedGlyphLine(const std::string& line) {
 
 }  // namespace
 
-void Graphics::DrawSprite(gpu::Texture* texture, float dstWidth, float dstHeight, float x, float y, uint32_t color,
-                          int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t blend) {
-    if (!ready || !device || !sprite) return;
+void Graphics::DrawSprite(gpu::Texture* texture, float dstWidth, float dstHeight, float x, float y,
+                          uint32_t color, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t blend) {
+    if (!ready || !device || !sprite)
+        return;
     // An empty source or destination has no scale (and would divide by zero).
-    if (sw <= 0 || sh <= 0 || dstWidth == 0.0f || dstHeight == 0.0f) return;
+    if (sw <= 0 || sh <= 0 || dstWidth == 0.0f || dstHeight == 0.0f)
+        return;
     gpu::Rect src = {sx, sy, sx + sw, sy + sh};
     float scaleX = dstWidth / sw, scaleY = dstHeight / sh;
     gpu::Matrix transform = gpu::Matrix::Scaling(scaleX, scaleY, 1.0f);
     gpu::Vector3 position = {x / scaleX, y / scaleY, 0.0f};
     blendMode = blend;
-    if (blend >= 0 && blend < kBlendModes) SetBlendMode(blend);
+    if (blend >= 0 && blend < kBlendModes)
+        SetBlendMode(blend);
     gpu::SamplerStates& sampler = device->Sampler(0);
     gpu::TextureFilter savedMin = sampler.minFilter, savedMip = sampler.mipFilter;
     sampler.minFilter = gpu::TextureFilter::Linear;
@@ -46,33 +49,38 @@ void Graphics::DrawSprite(gpu::Texture* texture, float dstWidth, float dstHeight
 }
 
 void Graphics::DrawAscii(int32_t x, int32_t y, int32_t size, uint32_t color, const char* text) {
-    if (!ready || !asciiChars || !text) return;
+    if (!ready || !asciiChars || !text)
+        return;
     int32_t penX = x, penY = y;
     for (const char* p = text; *p; ++p) {
         if (*p == '\n' || (p[0] == '\\' && p[1] == 'n')) {
-            if (*p == '\\') ++p;
+            if (*p == '\\')
+                ++p;
             penX = x;
             penY += size;
             continue;
         }
         const char* found = strchr(asciiChars, *p);
-        if (!found) continue;
+        if (!found)
+            continue;
         int i = static_cast<int>(found - asciiChars);
         DrawSprite(asciiFont, static_cast<float>(size), static_cast<float>(size), static_cast<float>(penX),
-                   static_cast<float>(penY), color, i % kAsciiCellsPerRow * kAsciiCell, i / kAsciiCellsPerRow * kAsciiCell,
-                   kAsciiCell, kAsciiCell, kBlendAlpha);
+                   static_cast<float>(penY), color, i % kAsciiCellsPerRow * kAsciiCell,
+                   i / kAsciiCellsPerRow * kAsciiCell, kAsciiCell, kAsciiCell, kBlendAlpha);
         penX += size / 2;
     }
 }
 
 int32_t Graphics::FindGlyph(uint16_t code) const {
-    if (!glyphList) return -1;
+    if (!glyphList)
+        return -1;
     const uint8_t* list = reinterpret_cast<const uint8_t*>(glyphList);
     int32_t lo = 0, hi = glyphCount - 1;
     while (lo <= hi) {
         int32_t mid = (lo + hi) / 2;
         uint16_t c = static_cast<uint16_t>(list[mid * 2] << 8 | list[mid * 2 + 1]);
-        if (c == code) return mid;
+        if (c == code)
+            return mid;
         if (c < code) {
             lo = mid + 1;
         } else {
@@ -82,8 +90,10 @@ int32_t Graphics::FindGlyph(uint16_t code) const {
     return -1;
 }
 
-void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, int32_t blend, int32_t backdrop) {
-    if (!ready || !glyphList || !text) return;
+void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, int32_t blend,
+                        int32_t backdrop) {
+    if (!ready || !glyphList || !text)
+        return;
     int32_t penX = x, penY = y;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
     while (*p) {
@@ -98,11 +108,13 @@ void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, 
             continue;
         }
         // A lead byte at the end of the string has no second byte: the text ends there.
-        if (p[1] == 0) break;
+        if (p[1] == 0)
+            break;
         uint16_t code = static_cast<uint16_t>(p[0] << 8 | p[1]);
         p += 2;
         if (backdrop) {
-            if (code == kFullWidthSpace) continue;
+            if (code == kFullWidthSpace)
+                continue;
             DrawSprite(gApp ? gApp->texBaseUI : nullptr, kBackdropCell, kBackdropCell,
                        static_cast<float>(penX - kBackdropOffset), static_cast<float>(penY - kBackdropOffset),
                        color & kBackdropColorMask, 0, kBackdropCellY, kBackdropCell, kBackdropCell, blend);
@@ -110,14 +122,15 @@ void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, 
             continue;
         }
         int32_t g = FindGlyph(code);
-        if (g < 0) continue;
+        if (g < 0)
+            continue;
         int32_t page = g / kGlyphsPerPage, cell = g % kGlyphsPerPage;
         // Only pages with a texture show; the pen advances either way.
         gpu::Texture* texture = page < kFontPageSlots ? fontPages[page] : nullptr;
         if (texture) {
-            DrawSprite(texture, kGlyphCell, kGlyphCell, static_cast<float>(penX), static_cast<float>(penY), color,
-                       cell % kGlyphsPerRow * kGlyphCell, cell / kGlyphsPerRow * kGlyphCell, kGlyphCell, kGlyphCell,
-                       blend);
+            DrawSprite(texture, kGlyphCell, kGlyphCell, static_cast<float>(penX), static_cast<float>(penY),
+                       color, cell % kGlyphsPerRow * kGlyphCell, cell / kGlyphsPerRow * kGlyphCell,
+                       kGlyphCell, kGlyphCell, blend);
         }
         penX += kGlyphAdvance;
     }
@@ -126,7 +139,8 @@ void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, 
 }
 
 void Graphics::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color) {
-    if (!device) return;
+    if (!device)
+        return;
     blendMode = kBlendAlpha;
     SetBlendMode(kBlendAlpha);
     float l = static_cast<float>(x), t = static_cast<float>(y);
@@ -140,20 +154,25 @@ void Graphics::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uin
 }
 
 void Graphics::LoadTextureFile(const char* name, gpu::Texture** slot, uint32_t colorKey) {
-    if (!slot) return;
+    if (!slot)
+        return;
     delete *slot;
     *slot = nullptr;
-    if (!name) return;
+    if (!name)
+        return;
     char path[kPackNameMax + 1];
     strncpy(path, name, kPackNameMax);
     path[kPackNameMax] = 0;
     char* dot = strrchr(path, '.');
-    if (!dot) return;
-    if (static_cast<size_t>(dot - path) + 4 > kPackNameMax) return;
+    if (!dot)
+        return;
+    if (static_cast<size_t>(dot - path) + 4 > kPackNameMax)
+        return;
     strcpy(dot + 1, "dds");
     PackFile* file = OpenPackFile(path);
     gpu::Texture* texture = file ? gpu::CreateTextureFromDds(file->data, file->size, colorKey) : nullptr;
-    if (file) ClosePackFile(file);
+    if (file)
+        ClosePackFile(file);
     if (!texture) {
         LogPrintf("%sの読み込みに失敗．\n", path);
         return;
@@ -173,13 +192,15 @@ void Graphics::LoadFontList() {
     PackLineReader reader(file, kGlyphListLineBytes);
     std::string line;
     while (glyphCount < kMaxGlyphs && reader.NextRaw(line)) {
-        if (SkippedGlyphLine(line)) continue;
+        if (SkippedGlyphLine(line))
+            continue;
         // Codes up to the first byte that cannot lead one (the line end): a short line adds
         // no stray bytes that would break the sorted order.
         int copied = 0;
         for (size_t i = 0; i + 1 < line.size() && copied < kGlyphsPerRow && glyphCount < kMaxGlyphs; i += 2) {
             uint8_t lead = static_cast<uint8_t>(line[i]);
-            if (lead < 0x80 || line[i + 1] == 0) break;
+            if (lead < 0x80 || line[i + 1] == 0)
+                break;
             glyphList[glyphCount * 2] = line[i];
             glyphList[glyphCount * 2 + 1] = line[i + 1];
             ++glyphCount;

@@ -106,6 +106,7 @@ bool C3DModel::Draw(const gpu::Matrix& world, int slot, float alpha) {
 }
 
 void C3DModel::DrawPhyobjsDebug() {
-    // The debug shapes of the physics objects are drawn by the physics code (debug view on,
-    // shaders on, current shader of kind "Scene", depth writes off around them).
+    // The physics objects' debug shapes (C3DPhyobj::DrawDebug, debug view above 0, shaders on,
+    // current shader of kind "Scene", depth writes off around them) are drawn here once the
+    // shaders exist to tell the current shader's kind.
 }

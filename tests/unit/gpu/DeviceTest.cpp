@@ -2,17 +2,20 @@
 // relies on, the sprite's pixel-exact placement, DDS formats and the R32F read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "DdsReader.h"
 #include "DdsWriter.h"
 #include "Device.h"
+#include "GpuBuffer.h"
 #include "GpuTestContext.h"
 #include "Sprite.h"
 #include "Surface.h"
 #include "Texture.h"
 #include "TextureLoader.h"
+#include "VertexDeclaration.h"
 
 namespace {
 
@@ -49,7 +52,8 @@ void Quad(gpu::Device* device, float x, float y, float w, float h, uint32_t colo
                               {x + w - 0.5f, y - 0.5f, 0, 1, color, 1, 0},
                               {x + w - 0.5f, y + h - 0.5f, 0, 1, color, 1, 1},
                               {x - 0.5f, y + h - 0.5f, 0, 1, color, 0, 1}};
-    if (!clockwise) std::swap(v[1], v[3]);
+    if (!clockwise)
+        std::swap(v[1], v[3]);
     device->DrawTransformed(gpu::PrimitiveType::TriangleFan, v, 4);
 }
 
@@ -63,8 +67,8 @@ TEST(DeviceTest, TopLeftOriginCullingViewportAndClear) {
     EXPECT_EQ(16, device->GetViewport().width);
     EXPECT_EQ(8, device->GetViewport().height);
     device->States().cull = gpu::CullMode::CCW;
-    Quad(device, 0, 0, 2, 1, 0xffff0000);                 // clockwise on screen: drawn
-    Quad(device, 4, 0, 2, 1, 0xff00ff00, false);          // counter-clockwise: culled
+    Quad(device, 0, 0, 2, 1, 0xffff0000);         // clockwise on screen: drawn
+    Quad(device, 4, 0, 2, 1, 0xff00ff00, false);  // counter-clockwise: culled
     // A clear covers the viewport only.
     device->SetViewport({8, 4, 4, 2, 0, 1});
     device->Clear(gpu::kClearTarget, 0xff0000ff, 1, 0);
@@ -191,7 +195,8 @@ std::vector<DdsCase> DdsCases() {
     for (uint32_t c : {blue, red, 0xff7f007fu, 0u})
         for (int i = 0; i < 4; ++i) cases.back().expected.push_back(c);
     // DXT3: alpha nibbles 0..15 in texel order, colour all c0.
-    std::vector<uint8_t> dxt3 = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0};
+    std::vector<uint8_t> dxt3 = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                                 0x00, 0xf8, 0x1f, 0x00, 0,    0,    0,    0};
     cases.push_back({"DXT3", BlockFile(gpu::kFourCCDxt3, dxt3), {}});
     for (uint32_t i = 0; i < 16; ++i) cases.back().expected.push_back((i * 17) << 24 | 0xff0000);
     // DXT5: a0 255, a1 0 (eight-step ramp); indices 0, 1, 2, 7 then repeated.
@@ -207,12 +212,14 @@ std::vector<DdsCase> DdsCases() {
     // Uncompressed encodings through the writer.
     gpu::DdsImage image;
     image.width = image.height = 4;
-    for (uint32_t i = 0; i < 16; ++i) image.pixels.push_back(0x80000000u | (i * 17) << 16 | 0x00ff00 | (255 - i * 17));
+    for (uint32_t i = 0; i < 16; ++i)
+        image.pixels.push_back(0x80000000u | (i * 17) << 16 | 0x00ff00 | (255 - i * 17));
     struct Plain {
         const char* name;
         gpu::DdsEncoding e;
     };
-    for (Plain p : {Plain{"A8R8G8B8", gpu::DdsEncoding::A8R8G8B8}, Plain{"X8R8G8B8", gpu::DdsEncoding::X8R8G8B8}}) {
+    for (Plain p :
+         {Plain{"A8R8G8B8", gpu::DdsEncoding::A8R8G8B8}, Plain{"X8R8G8B8", gpu::DdsEncoding::X8R8G8B8}}) {
         DdsCase c{p.name, {}, image.pixels};
         gpu::WriteDds(image, p.e, c.file);
         if (p.e == gpu::DdsEncoding::X8R8G8B8)
@@ -258,13 +265,65 @@ TEST(DeviceTest, TextureLoaderPadsToPowersOfTwoAndAppliesTheColourKey) {
     EXPECT_EQ(8, tex->Height());
     const uint32_t* t = reinterpret_cast<const uint32_t*>(tex->Pixels());
     EXPECT_EQ(0xff102030u, t[0]);
-    EXPECT_EQ(0u, t[3]);       // padding
+    EXPECT_EQ(0u, t[3]);          // padding
     EXPECT_EQ(0u, t[1 * 4 + 1]);  // keyed
-    EXPECT_EQ(0u, t[5 * 4]);   // padding rows
+    EXPECT_EQ(0u, t[5 * 4]);      // padding rows
     // A damaged file gives no texture.
     file.resize(file.size() - 1);
     EXPECT_EQ(nullptr, gpu::CreateTextureFromDds(file.data(), file.size(), 0));
     EXPECT_EQ(nullptr, gpu::CreateTextureFromDds(file.data(), 100, 0));
+}
+
+TEST(DeviceTest, IndexedDrawsFromBuffersThroughADeclaration) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    // The pre-transformed layout: position and reciprocal w, colour, texture coordinates.
+    gpu::VertexDeclaration decl({{0, gpu::ElementType::Float4, gpu::ElementUsage::PositionT, 0},
+                                 {16, gpu::ElementType::Color, gpu::ElementUsage::Color, 0},
+                                 {20, gpu::ElementType::Float2, gpu::ElementUsage::TexCoord, 0}},
+                                sizeof(TransformedVertex));
+    EXPECT_TRUE(decl.IsPretransformed());
+    gpu::GpuBuffer vertices(gpu::GpuBuffer::kVertices, 8 * sizeof(TransformedVertex));
+    TransformedVertex* v = static_cast<TransformedVertex*>(vertices.Lock());
+    // Two quads: pixels [0, 2) x [0, 2) red and [4, 6) x [0, 2) blue, in the game's pixel rule.
+    for (int q = 0; q < 2; ++q) {
+        float x = q * 4.0f;
+        uint32_t c = q ? 0xff0000ff : 0xffff0000;
+        v[q * 4 + 0] = {x - 0.5f, -0.5f, 0, 1, c, 0, 0};
+        v[q * 4 + 1] = {x + 1.5f, -0.5f, 0, 1, c, 1, 0};
+        v[q * 4 + 2] = {x + 1.5f, 1.5f, 0, 1, c, 1, 1};
+        v[q * 4 + 3] = {x - 0.5f, 1.5f, 0, 1, c, 0, 1};
+    }
+    vertices.Unlock();
+    gpu::GpuBuffer indices(gpu::GpuBuffer::kIndices16, 6 * sizeof(uint16_t));
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    memcpy(indices.Lock(), quad, sizeof quad);
+    indices.Unlock();
+    Target t(8, 2);
+    device->SetRenderTarget(0, t.surface.get());
+    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    device->SetStreamSource(&vertices);
+    device->SetIndices(&indices);
+    device->SetVertexDeclaration(&decl);
+    device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 0, 0, 2);
+    device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 4, 0, 2);  // base vertex: second quad
+    device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 0, 4, 2);  // beyond the indices: nothing
+    std::vector<uint32_t> p = Read(device, t.surface.get());
+    EXPECT_EQ(0xffff0000u, p[0]);
+    EXPECT_EQ(0xffff0000u, p[8 + 1]);
+    EXPECT_EQ(0xff000000u, p[2]);
+    EXPECT_EQ(0xff0000ffu, p[4]);
+    EXPECT_EQ(0xff0000ffu, p[8 + 5]);
+    EXPECT_EQ(0xff000000u, p[6]);
+    // A change after the first upload reaches the next draw.
+    v[0].color = v[1].color = v[2].color = v[3].color = 0xff00ff00;
+    vertices.Unlock();
+    device->DrawPrimitive(gpu::PrimitiveType::TriangleFan, 0, 2);
+    device->DrawPrimitive(gpu::PrimitiveType::TriangleFan, 6, 2);  // runs past the buffer: nothing
+    EXPECT_EQ(0xff00ff00u, Read(device, t.surface.get())[0]);
+    device->SetStreamSource(nullptr);
+    device->SetIndices(nullptr);
+    device->SetVertexDeclaration(nullptr);
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ public:
 private:
     GpuTestContext() : ok_(false) {
         const char* display = getenv("DISPLAY");
-        if (!display || !*display || !os::OsWindow::InitVideo()) return;
-        if (!window_.Create("gpu test", 0, 0, kWidth, kHeight)) return;
+        if (!display || !*display || !os::OsWindow::InitVideo())
+            return;
+        if (!window_.Create("gpu test", 0, 0, kWidth, kHeight))
+            return;
         ok_ = device_.Create(window_.NativeHandle(), gpu::Device::kAnyRenderer);
     }
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +36,8 @@ class TestPack {
 public:
     ~TestPack() {
         ClearPackDirectory();
-        if (stream_ >= 0) ClosePackStream(stream_);
+        if (stream_ >= 0)
+            ClosePackStream(stream_);
     }
     bool Mount(const PackWriter& writer) {
         std::string path = temp_.File("pack.dat");
@@ -65,7 +66,8 @@ protected:
         app_->graphics = graphics_;
     }
     void TearDown() override {
-        if (graphics_->device) graphics_->ReleaseTargets();
+        if (graphics_->device)
+            graphics_->ReleaseTargets();
         // The device belongs to the shared test context.
         graphics_->device = nullptr;
         app_->graphics = nullptr;
@@ -76,7 +78,8 @@ protected:
     // A graphics object on the test context's device, ready as Init leaves it.
     bool StartDevice() {
         gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device) return false;
+        if (!device)
+            return false;
         device->MakeCurrent();
         graphics_->device = device;
         graphics_->sprite = new gpu::Sprite(device);
@@ -113,12 +116,14 @@ protected:
     std::vector<std::unique_ptr<gpu::Texture>> owned_;
 };
 
-#define START_DEVICE()                                          \
-    if (!StartDevice()) {                                       \
+#define START_DEVICE()                                         \
+    if (!StartDevice()) {                                      \
         GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
     }
 
-int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xff); }
+int Channel(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xff);
+}
 
 TEST_F(GraphicsTest, EveryBlendModeGivesItsFormula) {
     START_DEVICE();
@@ -172,17 +177,18 @@ TEST(GraphicsFitTest, PictureFitsSixteenByNine) {
         {1, false, 1280, 1024, 1280, 720, true, {0, 107, 1280, 613}},  // 4:5 monitor: letter box
         {1, true, 0, 0, 1000, 400, true, {144, 0, 855, 400}},          // wide window: pillar box
         {1, true, 0, 0, 1280, 720, true, {0, 0, 1280, 720}},
-        {0, true, 0, 0, 1000, 400, true, {0, 0, 1000, 400}},           // stretched
-        {2, true, 0, 0, 1000, 400, false, {}},                         // nothing drawn
-        {1, true, 0, 0, 0, 0, false, {}},                              // minimised: no division by zero
+        {0, true, 0, 0, 1000, 400, true, {0, 0, 1000, 400}},  // stretched
+        {2, true, 0, 0, 1000, 400, false, {}},                // nothing drawn
+        {1, true, 0, 0, 0, 0, false, {}},                     // minimised: no division by zero
         {0, true, 0, 0, 0, 0, false, {}},
-        {1, false, 0, 0, 1024, 768, true, {0, 96, 1024, 672}},          // no modes known: the buffer's shape
+        {1, false, 0, 0, 1024, 768, true, {0, 96, 1024, 672}},  // no modes known: the buffer's shape
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.aspect << " " << c.W << "x" << c.H);
         gpu::Rect r{};
         ASSERT_EQ(c.drawn, Graphics::FitPicture(c.aspect, c.windowed, c.maxW, c.maxH, c.W, c.H, r));
-        if (!c.drawn) continue;
+        if (!c.drawn)
+            continue;
         EXPECT_EQ(c.rect.left, r.left);
         EXPECT_EQ(c.rect.top, r.top);
         EXPECT_EQ(c.rect.right, r.right);
@@ -346,7 +352,8 @@ std::string Codes(std::initializer_list<uint16_t> codes) {
 std::vector<uint16_t> RisingCodes(size_t n) {
     std::vector<uint16_t> codes;
     for (uint32_t c = 0x8140; codes.size() < n; ++c) {
-        if ((c & 0xff) < 0x40) continue;
+        if ((c & 0xff) < 0x40)
+            continue;
         codes.push_back(static_cast<uint16_t>(c));
     }
     return codes;
@@ -357,7 +364,8 @@ std::string GlyphListText(const std::vector<uint16_t>& codes) {
     for (size_t i = 0; i < codes.size(); ++i) {
         text += static_cast<char>(codes[i] >> 8);
         text += static_cast<char>(codes[i] & 0xff);
-        if (i % kGlyphsPerRow == kGlyphsPerRow - 1 || i + 1 == codes.size()) text += "\r\n";
+        if (i % kGlyphsPerRow == kGlyphsPerRow - 1 || i + 1 == codes.size())
+            text += "\r\n";
     }
     return text;
 }
@@ -366,8 +374,8 @@ TEST_F(GraphicsTest, GlyphListMapsCodesToPagesAndIsBoundedByThePageSlots) {
     std::vector<uint16_t> codes = RisingCodes(kMaxGlyphs + 100);
     PackWriter w;
     // A short line in the middle: its line end adds no codes. A commented line adds none either.
-    std::string text = GlyphListText(std::vector<uint16_t>(codes.begin(), codes.begin() + 21)) + Codes({codes[21]}) +
-                       "\r\n#" + Codes({0xe040}) + "\r\n" +
+    std::string text = GlyphListText(std::vector<uint16_t>(codes.begin(), codes.begin() + 21)) +
+                       Codes({codes[21]}) + "\r\n#" + Codes({0xe040}) + "\r\n" +
                        GlyphListText(std::vector<uint16_t>(codes.begin() + 22, codes.end()));
     ASSERT_TRUE(w.Add("System\\Font\\Fontlist.txt", text));
     TestPack pack;
@@ -438,7 +446,8 @@ TEST_F(GraphicsTest, DrawTextDrawsGlyphCellsWithItsPenRules) {
     for (int g = 0; g < kGlyphsPerPage; ++g)
         for (int y = 0; y < kGlyphCell; ++y)
             for (int x = 0; x < kGlyphCell; ++x)
-                texels[(g / kGlyphsPerRow * kGlyphCell + y) * 1024 + g % kGlyphsPerRow * kGlyphCell + x] = cellColor(g);
+                texels[(g / kGlyphsPerRow * kGlyphCell + y) * 1024 + g % kGlyphsPerRow * kGlyphCell + x] =
+                    cellColor(g);
     page->Changed();
     graphics_->fontPages[0] = page;
     struct Case {
@@ -447,7 +456,7 @@ TEST_F(GraphicsTest, DrawTextDrawsGlyphCellsWithItsPenRules) {
         std::vector<std::pair<int, int>> probes;  // (x, glyph index) at y 20
     } cases[] = {
         {Codes({codes[0]}) + "AB" + Codes({codes[22]}), 76, 0, {{20, 0}, {50, 22}}},
-        {Codes({0xe040}) + Codes({codes[5]}), 38, 0, {{20, 5}}},  // unknown code: no advance
+        {Codes({0xe040}) + Codes({codes[5]}), 38, 0, {{20, 5}}},           // unknown code: no advance
         {Codes({codes[kGlyphsPerPage + 1], codes[3]}), 76, 0, {{50, 3}}},  // page without texture
         {Codes({codes[1]}) + "\n" + Codes({codes[2]}), 38, 48, {{20, 1}}},
         {"", 0, 0, {}},
@@ -459,7 +468,8 @@ TEST_F(GraphicsTest, DrawTextDrawsGlyphCellsWithItsPenRules) {
         graphics_->DrawText(c.text.c_str(), 0, 0, 0xffffffff, kBlendOpaque, 0);
         EXPECT_EQ(c.width, graphics_->textWidth);
         EXPECT_EQ(c.height, graphics_->textHeight);
-        for (const auto& probe : c.probes) EXPECT_EQ(cellColor(probe.second), Pixel(graphics_->mainSurface, probe.first, 20));
+        for (const auto& probe : c.probes)
+            EXPECT_EQ(cellColor(probe.second), Pixel(graphics_->mainSurface, probe.first, 20));
     }
     // A lone lead byte ends the text: the bytes after its terminator are never read.
     std::string cut = Codes({codes[0]}) + std::string(1, '\x81') + std::string(1, '\0') +
@@ -474,7 +484,8 @@ TEST_F(GraphicsTest, DrawTextDrawsGlyphCellsWithItsPenRules) {
     baseUI->Changed();
     app_->texBaseUI = baseUI;
     ClearMain(0xff000000);
-    graphics_->DrawText((Codes({kFullWidthSpace}) + Codes({0x9999})).c_str(), 8, 8, 0xff204080, kBlendAlpha, 1);
+    graphics_->DrawText((Codes({kFullWidthSpace}) + Codes({0x9999})).c_str(), 8, 8, 0xff204080, kBlendAlpha,
+                        1);
     EXPECT_EQ(38, graphics_->textWidth);
     // Alpha 0xff reduced to 0x80: half of the colour over black.
     uint32_t got = Pixel(graphics_->mainSurface, 4, 4);

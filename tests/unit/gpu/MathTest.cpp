@@ -39,7 +39,10 @@ TEST(MathTest, RotationsTurnAxesTheLeftHandedWay) {
         {"roll 90: +x to +y", Matrix::RotationZ(kPi / 2), {1, 0, 0}, {0, 1, 0}},
         {"axis (0,1,0) = yaw", Matrix::RotationAxis({0, 2, 0}, kPi / 2), {1, 0, 0}, {0, 0, -1}},
         // Roll, then pitch, then yaw: +x rolls to +y, which pitches to +z, which yaws to +x.
-        {"yaw-pitch-roll order", Matrix::RotationYawPitchRoll(kPi / 2, kPi / 2, kPi / 2), {1, 0, 0}, {1, 0, 0}},
+        {"yaw-pitch-roll order",
+         Matrix::RotationYawPitchRoll(kPi / 2, kPi / 2, kPi / 2),
+         {1, 0, 0},
+         {1, 0, 0}},
         // +y rolls to -x, stays under the pitch and yaws to +z.
         {"yaw-pitch-roll +y", Matrix::RotationYawPitchRoll(kPi / 2, kPi / 2, kPi / 2), {0, 1, 0}, {0, 0, 1}},
     };
@@ -55,7 +58,8 @@ TEST(MathTest, ProductAppliesTheLeftOperandFirst) {
     ExpectVector({2, 4, 6}, gpu::TransformCoord({0, 0, 0}, t * s));
     ExpectVector({1, 2, 3}, gpu::TransformCoord({0, 0, 0}, s * t));
     Matrix inv;
-    Matrix m = Matrix::RotationYawPitchRoll(0.3f, -1.1f, 2.0f) * Matrix::Translation(4, -5, 6) * Matrix::Scaling(1, 2, 3);
+    Matrix m = Matrix::RotationYawPitchRoll(0.3f, -1.1f, 2.0f) * Matrix::Translation(4, -5, 6) *
+               Matrix::Scaling(1, 2, 3);
     ASSERT_TRUE(gpu::Inverse(m, inv));
     const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     ExpectMatrix(identity, m * inv, 1e-5f);
@@ -97,7 +101,8 @@ TEST(MathTest, QuaternionsAgreeWithMatricesAndComposeInOrder) {
         EXPECT_NEAR(1.0f, std::fabs(gpu::Dot(q, back)), 1e-5f);
     }
     // Multiply(a, b) is a followed by b, as the matrix product.
-    Quaternion qa = Quaternion::RotationAxis({1, 0, 0}, 0.8f), qb = Quaternion::RotationAxis({0, 1, 0}, -0.4f);
+    Quaternion qa = Quaternion::RotationAxis({1, 0, 0}, 0.8f),
+               qb = Quaternion::RotationAxis({0, 1, 0}, -0.4f);
     ExpectMatrix((Matrix::RotationQuaternion(qa) * Matrix::RotationQuaternion(qb)).m,
                  Matrix::RotationQuaternion(gpu::Multiply(qa, qb)));
     // Roll, pitch, yaw as quaternion products.

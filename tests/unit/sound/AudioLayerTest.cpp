@@ -12,6 +12,7 @@
 #include "SoundEvent.h"
 #include "SoundListener.h"
 #include "SoundTestSupport.h"
+#include "TempFolder.h"
 
 using namespace soundtest;
 
@@ -238,6 +239,96 @@ TEST_F(AudioLayerTest, ThreeDimensionalSourcesFollowTheListenerWithoutDistanceFa
     }
     b->Stop();
     b3->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Plays a left-panned tone on the default device and waits for its stop notification,
+// which only the watcher thread can fire on a real device.
+void PlayToneOnTheDefaultDevice() {
+    {
+        audio::AudioDevice device;
+        if (!device.Open() || !device.SetPrimaryFormat(audio::PcmFormat(2, kRate, 16))) {
+            exit(2);
+        }
+        audio::SoundBuffer* b = device.CreateBuffer(
+            audio::BufferDesc{kNotifyFlags, kRate / 2 * 2, audio::PcmFormat(1, kRate, 16)});
+        std::string pcm = SinePcm(kRate / 2, 1000, 0.5);
+        void* p = nullptr;
+        uint32_t n = 0;
+        if (!b || !b->Lock(0, 0, &p, &n)) {
+            exit(3);
+        }
+        memcpy(p, pcm.data(), n);
+        b->Unlock();
+        audio::SoundEvent stopped;
+        audio::PositionNotify atStop{audio::kOffsetStop, &stopped};
+        b->SetNotificationPositions(&atStop, 1);
+        b->SetPan(audio::kPanLeft);
+        if (!b->Play(false) || !stopped.Wait(5000) || b->IsPlaying()) {
+            exit(4);
+        }
+        b->Release();
+    }
+    exit(0);
+}
+
+// Frames of the 16-bit stereo data chunk of a WAV file written by OpenAL Soft.
+std::vector<float> WaveData(const std::string& image) {
+    std::vector<float> out;
+    size_t at = 12;
+    while (at + 8 <= image.size()) {
+        uint32_t size = uint8_t(image[at + 4]) | uint8_t(image[at + 5]) << 8 | uint8_t(image[at + 6]) << 16 |
+                        uint32_t(uint8_t(image[at + 7])) << 24;
+        if (image.compare(at, 4, "data") == 0) {
+            size_t end = std::min(image.size(), at + 8 + size_t(size));
+            for (size_t i = at + 8; i + 1 < end; i += 2) {
+                out.push_back(int16_t(uint8_t(image[i]) | uint8_t(image[i + 1]) << 8) / 32768.0f);
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+TEST(AudioLayerWaveOutput, ADefaultDeviceWritingAWaveFileHearsThePlayedBuffer) {
+    // The death test's child runs this body again: it must find the parent's folder.
+    const char* shared = getenv("QM_WAVE_TEST_DIR");
+    std::unique_ptr<TempFolder> temp;
+    if (!shared) {
+        temp.reset(new TempFolder);
+        setenv("QM_WAVE_TEST_DIR", temp->Path().c_str(), 1);
+    }
+    std::string dir = shared ? shared : temp->Path();
+    std::string wav = dir + "/mix.wav", conf = dir + "/alsoft.conf";
+    std::string text =
+        "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n"
+        "[wave]\nfile = " +
+        wav + "\n";
+    ASSERT_TRUE(os::WriteFileAtomic(conf, text.data(), text.size()));
+    // The device is opened in a fresh process, which reads this configuration at start.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    EXPECT_EXIT(PlayToneOnTheDefaultDevice(), testing::ExitedWithCode(0), "");
+    unsetenv("ALSOFT_CONF");
+    unsetenv("ALSOFT_DRIVERS");
+    unsetenv("QM_WAVE_TEST_DIR");
+    std::vector<float> mix = WaveData(ReadFile(wav));
+    ASSERT_GT(mix.size(), size_t(kRate));
+    double loudest = 0, rightThere = 1;
+    for (size_t from = 0; from + 2048 <= mix.size() / 2; from += 1024) {
+        double left = Rms(mix, 0, from, from + 2048);
+        if (left > loudest) {
+            loudest = left;
+            rightThere = Rms(mix, 1, from, from + 2048);
+        }
+    }
+    EXPECT_NEAR(loudest, 0.5 / std::sqrt(2.0), 0.03) << "the tone is heard at its level";
+    EXPECT_LT(rightThere, 0.01) << "panned hard left";
 }
 
 }  // namespace
