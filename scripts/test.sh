@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (unit, layer and program tests under Xvfb), then the unit
-# and layer tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and layer tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, with a short
+# fuzzing run of the model loader in between.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 cd "$top"
-export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
+# The model loader's fuzz target, for a short bounded time.
+if [ "${QM_SKIP_FUZZ:-0}" != "1" ]; then
+  scripts/fuzz.sh 30 build
+fi
 if [ "${QM_SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake -S . -B build-sanitize -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
   cmake --build build-sanitize -j"$(nproc)"

@@ -85,6 +85,10 @@ public:
     // Draws from the stream source; ranges beyond the buffers draw nothing.
     void DrawPrimitive(PrimitiveType type, int startVertex, int primitives);
     void DrawIndexedPrimitive(PrimitiveType type, int baseVertex, int startIndex, int primitives);
+    // Copies a rectangle of one surface to a rectangle of another of the same kind, scaled
+    // (linear filtering for colour only; depth copies are point-sampled). Null rectangles
+    // mean the whole surface. False when the copy cannot be made.
+    bool StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect, bool linear);
     // Swaps the back buffer; false when the device reports a loss.
     bool Present();
     // Pixels of a colour surface (rows from the top, 0xAARRGGBB words; an R32F surface
@@ -97,6 +101,7 @@ private:
     bool CreateContext(Kind kind);
     bool BuildProgram();
     bool PrepareDraw(unsigned program);
+    bool BindForBlit(unsigned framebuffer, GLenumValue target, Surface* surface, int& height, bool& backBuffer);
     bool BindStream();
     static int VertexCount(PrimitiveType type, int primitives);
     bool ApplyTargets(int& width, int& height, bool& backBuffer);
