@@ -12,6 +12,7 @@
 #include "Graphics.h"
 #include "Input.h"
 #include "Log.h"
+#include "MainPhase.h"
 #include "SurfaceFile.h"
 #include "Window.h"
 
@@ -96,7 +97,12 @@ void EngineServices::UpdateInput() {
     }
 }
 
-int EngineServices::UpdatesThisTick() { return 1; }
+int EngineServices::UpdatesThisTick() {
+    // A seen stage event being skipped runs four updates per tick.
+    MainPhase* stage = gApp ? gApp->mainPhase : nullptr;
+    if (stage && gApp->currentPhase == stage && stage->state == kStageEvent && stage->eventSkip) return 4;
+    return 1;
+}
 
 bool EngineServices::DeviceReady() { return gApp->graphics && gApp->graphics->ready; }
 

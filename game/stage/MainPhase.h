@@ -1,11 +1,57 @@
 // The stage phase: one chapter's play, from loading to the hand-back to the title.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "BasePhase.h"
+#include "EtherOrb.h"
+#include "Map.h"
+#include "PopNumber.h"
 
-class MainPhase : public BasePhase {
+namespace gpu {
+class Texture;
+}
+namespace audio {
+class SoundBuffer;
+class SoundBuffer3D;
+}  // namespace audio
+class BaseAgent;
+class EffectData;
+class EffectInstance;
+struct BulletRecord;
+
+const int kAgentSlots = 256;
+const int kPopNumbers = 128;
+const int kEtherOrbs = 256;
+const int kEffectTypes = 64;
+const int kEffectInstances = 256;
+const int kStageSounds = 16;
+const int kEventSounds = 16;
+const int kTextSize = 1024;
+const int kBossNameSize = 32;
+
+// Stage modes (BasePhase::state).
+const int32_t kStagePlay = 0;
+const int32_t kStageEvent = 0x10;
+const int32_t kStageClear = 0x20;
+const int32_t kStageLoading = 0xFF;
+// Hand-back states of the title phase.
+const int32_t kHandBackCleared = 0x7FF;
+const int32_t kHandBackRetry = 0x7FE;
+const int32_t kHandBackQuit = 0x7FD;
+
+const int32_t kInitThreadFrame = 8;
+const int32_t kEarliestStartFrame = 120;
+
+// What the frame needs of the heroine (agent slot 0).
+struct HeroineGauge {
+    int32_t life, maxLife, ether, maxEther;
+};
+
+class MainPhase : public BasePhase, public MapHost {
 public:
     MainPhase();
     virtual ~MainPhase();
@@ -13,6 +59,115 @@ public:
     void Update() override;
     void Draw() override;
 
-    int32_t eventSkip;      // the player asked to skip a seen stage event
+    // INIT thread: camera and light defaults, the new map and its description, the resets.
+    void ResetStage();
+    // Game thread, at the end of loading: physics scene, group switches, map models.
+    void StartStage();
+    void ReleaseStage();
+
+    // MapHost.
+    int32_t StageMode() override { return state; }
+    void SetStageMode(int32_t mode) override { state = mode; }
+    bool AnyAgentLoading() override;
+    bool AnyAgentUnloaded() override;
+
+    // Steps of one frame (public for the stage's scripts and tests).
+    void UpdateLoading();
+    void UpdatePlayTime();
+    void UpdateEtherOrbs();
+    void UpdateMessageWindow();
+    void UpdateGauges();
+    void UpdateScoreRoll();
+    void UpdatePopNumbers();
+    void UpdateGameOver();
+    void UpdateLogo();
+    void HandBack(int32_t titleState);
+
+    // The pieces the agents, effects, camera, tally and pause menu plug into. Each does
+    // nothing until its subsystem is there.
+    virtual void LoadEffectTypes();
+    virtual void UpdateAgents();
+    virtual void UpdateEffects();
+    virtual void UpdateCamera();
+    virtual void UpdateResultTally();
+    virtual void UpdatePauseMenu();
+    virtual void ReleaseAgents();
+    virtual void ReleaseEffects();
+    // False when there is no heroine.
+    virtual bool ReadHeroine(HeroineGauge& out);
+    virtual bool HeroineOrbGoal(float goal[3]);
+    virtual void GiveHeroineEther();
+    virtual void LevelUpHeroine();
+    virtual int32_t BossSetLife();
+    virtual void DrawStage();
+
+    float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
+    float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];
+    Map* map;
+    int32_t bgmMuted;
+    BaseAgent* agents[kAgentSlots];
+    uint32_t bossSet[kAgentSlots / 32];
+    PopNumber popNumbers[kPopNumbers];
+    BulletRecord* currentBullet;
+    EtherOrb etherOrbs[kEtherOrbs];
+    gpu::Texture* particleTexture;
+    gpu::Texture* cutinLineTexture;
+    gpu::Texture* cutinPictureTexture;
+    int32_t cutin;
+    int32_t cutinTimer;
+    audio::SoundBuffer* cutinSound;
+    int32_t assetsLoaded;
+    EffectData* effectTypes[kEffectTypes];
+    EffectInstance* effectInstances[kEffectInstances];
+    int32_t currentInstance;
+    int32_t blur;
+    float brightness;
+    float darkness;
+    float cameraRay[6];
+    int32_t shownLife, shownEther;
+    int32_t levelUpTimer;
+    int32_t lifeWarning, etherWarning;
+    int32_t bossActive;
+    int32_t shownBossLife, bossMaxLife;
+    int32_t endBossEvent;
+    char bossName[kBossNameSize];
+    char textSource[kTextSize];
+    char textShown[kTextSize];
+    char* textCursor;
+    double textWait;
+    int32_t textState;
+    int32_t textConfirmed;
+    audio::SoundBuffer* stageSounds[kStageSounds];
+    audio::SoundBuffer3D* stageSounds3D[kStageSounds];
+    audio::SoundBuffer* eventSounds[kEventSounds];
+    int32_t resultState, resultCounter;
+    int32_t gameOverTimer;
     int32_t continueStart;  // set by the title after a continue; the stage's Init consumes it
+    int32_t pauseState, pauseCounter, pauseTab, pauseShownTab, pauseCursor, confirmChoice, confirmPrev;
+    double lastTime;
+    int32_t lastEther;
+    int64_t shownScore;
+    std::vector<std::string> resultNames;
+    std::vector<int64_t> resultValues, resultPoints;
+    int32_t resultLines, resultShown, resultScroll;
+    int32_t logo;
+    int32_t eventSkip;  // the player asked to skip a seen stage event
+    int32_t skipShown;
+
+    // The inputs read at the start of the frame.
+    bool pushed7, held5, pushed11, pushed9, pushed1, pushed0, held3;
+
+private:
+    void ReadInputs();
+    void UpdateFrame();
+    void SwitchCollisionGroups();
+    void PlaySystemSound(int32_t n);
+    void TypeText();
 };
+
+extern int32_t gStageTick;
+extern int32_t gStageLoading;
+extern std::atomic<int32_t> gInitThreads;
+extern int32_t gCurrentAgentSlot;
+
+uint32_t LoadStageThread(void* argument);

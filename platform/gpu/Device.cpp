@@ -165,7 +165,9 @@ Device::Device()
       framebuffer_(0),
       readFramebuffer_(0),
       program_(0),
+      externalProgram_(0),
       vertexArray_(0),
+      streamArray_(0),
       vertexBuffer_(0),
       samplerObjects_{},
       uniformViewport_(-1),
@@ -178,6 +180,9 @@ Device::Device()
       depth_(nullptr),
       viewport_{0, 0, 0, 0, 0, 1},
       textures_{},
+      stream_(nullptr),
+      indices_(nullptr),
+      declaration_(nullptr),
       swapInterval_(0),
       appliedSwapInterval_(-1),
       lostTests_(0),
@@ -434,6 +439,9 @@ void Device::ApplyStates(bool backBuffer) {
         glDisable(GL_DEPTH_TEST);
     }
     glDepthMask(s.zWrite ? GL_TRUE : GL_FALSE);
+    glPolygonMode(GL_FRONT_AND_BACK, s.fill == FillMode::Wireframe ? GL_LINE
+                                     : s.fill == FillMode::Point   ? GL_POINT
+                                                                   : GL_FILL);
     // The game's front faces are clockwise on screen; the window's rows run the other way.
     glFrontFace(backBuffer ? GL_CCW : GL_CW);
     if (s.cull == CullMode::None) {
@@ -520,7 +528,8 @@ bool Device::PrepareDraw(unsigned program) {
 }
 
 void Device::DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int count) {
-    if (!context_ || !vertices || count < 3 || !PrepareDraw(program_))
+    // An effect pass in progress draws its own pre-transformed program.
+    if (!context_ || !vertices || count < 3 || !PrepareDraw(externalProgram_ ? externalProgram_ : program_))
         return;
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -537,7 +546,7 @@ int Device::VertexCount(PrimitiveType type, int primitives) {
 bool Device::BindStream() {
     if (!stream_ || !declaration_ || stream_->GetKind() != GpuBuffer::kVertices)
         return false;
-    unsigned program = declaration_->IsPretransformed() ? program_ : externalProgram_;
+    unsigned program = declaration_->IsPretransformed() && !externalProgram_ ? program_ : externalProgram_;
     if (!PrepareDraw(program))
         return false;
     glBindVertexArray(streamArray_);
@@ -571,6 +580,70 @@ void Device::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, int startI
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->Realize());
     glDrawElementsBaseVertex(GlPrimitive(type), count, indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(startIndex * indexBytes), baseVertex);
+}
+
+bool Device::BindForBlit(unsigned framebuffer, unsigned target, Surface* surface, int& height,
+                         bool& backBuffer) {
+    backBuffer = surface->GetKind() == Surface::kBackBuffer;
+    if (backBuffer) {
+        int width;
+        BackBufferSize(width, height);
+        glBindFramebuffer(target, 0);
+        return true;
+    }
+    height = surface->Height();
+    glBindFramebuffer(target, framebuffer);
+    bool depth = surface->GetKind() == Surface::kDepth;
+    unsigned color = depth ? 0 : surface->GetTexture()->Realize();
+    glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glFramebufferRenderbuffer(target, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              depth ? surface->RealizeDepth() : 0);
+    if (target == GL_READ_FRAMEBUFFER)
+        glReadBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
+    if (target == GL_DRAW_FRAMEBUFFER) {
+        GLenum buffer = depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, &buffer);
+    }
+    return glCheckFramebufferStatus(target) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
+                         bool linear) {
+    if (!context_ || !source || !dest)
+        return false;
+    bool depth = source->GetKind() == Surface::kDepth;
+    if (depth != (dest->GetKind() == Surface::kDepth))
+        return false;
+    // Depth is copied point-sampled only, as the device the game was written for does.
+    if (depth && linear)
+        return false;
+    FlushGlDeletes();
+    int sh, dh;
+    bool sBack, dBack;
+    int bw, bh;
+    BackBufferSize(bw, bh);
+    Rect s = sourceRect ? *sourceRect
+                        : Rect{0, 0, source->GetKind() == Surface::kBackBuffer ? bw : source->Width(),
+                               source->GetKind() == Surface::kBackBuffer ? bh : source->Height()};
+    Rect d = destRect ? *destRect
+                      : Rect{0, 0, dest->GetKind() == Surface::kBackBuffer ? bw : dest->Width(),
+                             dest->GetKind() == Surface::kBackBuffer ? bh : dest->Height()};
+    bool ok = BindForBlit(readFramebuffer_, GL_READ_FRAMEBUFFER, source, sh, sBack) &&
+              BindForBlit(framebuffer_, GL_DRAW_FRAMEBUFFER, dest, dh, dBack);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (ok) {
+        // Texture rows start at the top, the window's at the bottom.
+        int s0 = sBack ? sh - s.top : s.top, s1 = sBack ? sh - s.bottom : s.bottom;
+        int d0 = dBack ? dh - d.top : d.top, d1 = dBack ? dh - d.bottom : d.bottom;
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(s.left, s0, s.right, s1, d.left, d0, d.right, d1,
+                          depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT,
+                          linear ? GL_LINEAR : GL_NEAREST);
+        ok = glGetError() == GL_NO_ERROR;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
 }
 
 bool Device::Present() {

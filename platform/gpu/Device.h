@@ -70,6 +70,9 @@ public:
     void SetViewport(const Viewport& viewport) { viewport_ = viewport; }
     Viewport GetViewport() const { return viewport_; }
     void SetTexture(int stage, Texture* texture);
+    Texture* GetTexture(int stage) const {
+        return stage >= 0 && stage < kTextureStages ? textures_[stage] : nullptr;
+    }
     // Vertex stream, indices and layout for DrawPrimitive and DrawIndexedPrimitive.
     void SetStreamSource(GpuBuffer* vertices) { stream_ = vertices; }
     void SetIndices(GpuBuffer* indices) { indices_ = indices; }
@@ -88,7 +91,8 @@ public:
     // Copies a rectangle of one surface to a rectangle of another of the same kind, scaled
     // (linear filtering for colour only; depth copies are point-sampled). Null rectangles
     // mean the whole surface. False when the copy cannot be made.
-    bool StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect, bool linear);
+    bool StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
+                     bool linear);
     // Swaps the back buffer; false when the device reports a loss.
     bool Present();
     // Pixels of a colour surface (rows from the top, 0xAARRGGBB words; an R32F surface
@@ -101,7 +105,7 @@ private:
     bool CreateContext(Kind kind);
     bool BuildProgram();
     bool PrepareDraw(unsigned program);
-    bool BindForBlit(unsigned framebuffer, GLenumValue target, Surface* surface, int& height, bool& backBuffer);
+    bool BindForBlit(unsigned framebuffer, unsigned target, Surface* surface, int& height, bool& backBuffer);
     bool BindStream();
     static int VertexCount(PrimitiveType type, int primitives);
     bool ApplyTargets(int& width, int& height, bool& backBuffer);

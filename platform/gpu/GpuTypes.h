@@ -23,6 +23,7 @@ enum class BlendFactor {
 };
 enum class CompareFunc { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 enum class CullMode { None, CW, CCW };  // CCW culls counter-clockwise faces (front faces are clockwise)
+enum class FillMode { Point, Wireframe, Solid };
 enum class TextureFilter { None, Point, Linear };
 enum class TextureAddress { Wrap, Mirror, Clamp };
 
@@ -39,6 +40,7 @@ struct RenderStates {
     CompareFunc zFunc = CompareFunc::LessEqual;
     CullMode cull = CullMode::CCW;
     bool scissorTest = false;
+    FillMode fill = FillMode::Solid;
 };
 
 struct SamplerStates {

@@ -109,9 +109,12 @@ Graphics::Graphics()
       afterPass(0),
       mode800x600(0),
       mode1024x768(0),
-      mode1280x720(0) {}
+      mode1280x720(0) {
+    ResetCamera();
+}
 
 Graphics::~Graphics() {
+    DeleteShaders();
     ReleaseTargets();
     delete[] asciiChars;
     delete[] glyphList;
@@ -184,7 +187,8 @@ void Graphics::Init() {
     if (CreateTargets()) {
         SetDefaultStates();
     }
-    // The effect shaders are created here once they exist; without them currentShader stays null.
+    if (config->Shader != 0)
+        CreateShaders();
     currentShader = lambertShader;
     Reset(false);
     ready = 1;
@@ -314,7 +318,7 @@ bool Graphics::CreateTargets() {
         LogPrintf("深度バッファの作成に失敗しました．");
         return false;
     }
-    // The atlas layout (quadrant viewports and texture matrices) is computed with the camera.
+    ComputeAtlasLayout(s);
     lockableTexture = new gpu::Texture(kLockableSize, kLockableSize, gpu::TextureFormat::A8R8G8B8, false);
     lockableSurface = gpu::Surface::OfTexture(lockableTexture);
     return true;

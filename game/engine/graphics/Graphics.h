@@ -61,6 +61,9 @@ const uint32_t kCreateHardwareMultithreaded = 0x44;
 const uint32_t kCreateSoftwareMultithreaded = 0x24;
 const int32_t kDepthFormatD24S8 = 75;
 
+const int kBoundsCorners = 8;
+const int kMaxCascades = 4;
+
 struct PresentParameters {
     int backBufferWidth;
     int backBufferHeight;
@@ -91,6 +94,22 @@ public:
     void DrawAscii(int32_t x, int32_t y, int32_t size, uint32_t color, const char* text);
     void DrawText(const char* text, int32_t x, int32_t y, uint32_t color, int32_t blend, int32_t backdrop);
     void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color);
+    void DrawWorldQuad(const float* centre, const float* size, const gpu::Matrix& world, gpu::Texture* texture,
+                       uint32_t color);
+    void DrawScreenPass(int32_t width, int32_t height, gpu::Texture* texture);
+
+    // Camera and shadow cascades.
+    void SetCamera(gpu::Vector3 eye, gpu::Vector3 target, gpu::Vector3 upVector);
+    void ComputeCascadeSplits();
+    void ComputeFrustumSlice(float z0, float z1, float widening);
+    void ComputeShadowMatrices();
+    // The atlas quadrants of an S x S shadow map.
+    void ComputeAtlasLayout(int32_t size);
+    // The eight effect shaders, loaded from the packs; deleted in their creation order.
+    void CreateShaders();
+    void DeleteShaders();
+    // The camera block as constructed: identity matrices and translation, zero vectors.
+    void ResetCamera();
     void LoadTextureFile(const char* name, gpu::Texture** slot, uint32_t colorKey);
     void LoadFontList();
 
@@ -149,6 +168,45 @@ public:
     BaseShader* hdrMixShader;
     BaseShader* noLightExShader;
     BaseShader* softShadowShader;
+    gpu::Vector3 sceneBounds[kBoundsCorners];
+    gpu::Matrix view;
+    gpu::Matrix projection;
+    gpu::Vector3 eyeOffset;
+    gpu::Vector3 lookAt;
+    gpu::Vector3 up;
+    gpu::Vector3 frustumHalfSize;
+    gpu::Vector3 frustumCentre;
+    float nearZ;
+    float shadowDistance;
+    float farZ;
+    float fov;
+    float aspect;
+    gpu::Matrix lightView;
+    gpu::Matrix lightProjection;
+    gpu::Matrix halfTexel;
+    gpu::Vector3 lightPosition;
+    gpu::Vector3 lightOffset;
+    gpu::Vector3 lightTarget;
+    gpu::Vector3 lightFocus;
+    gpu::Vector3 lightUp;
+    float lightDirection[4];
+    float lightColor[4];
+    float fogColor[4];
+    float fogParam[4];
+    float fogColor2[4];
+    float lightNear;
+    float lightFar;
+    float lightFarLimit;
+    float lightFov;
+    gpu::Vector3 sliceCorners[kBoundsCorners];
+    gpu::Vector3 sliceCentre;
+    float shadowTexel;
+    gpu::Matrix lightTexMatrices[kMaxCascades];
+    gpu::Matrix atlasTexMatrices[kMaxCascades];
+    gpu::Viewport atlasViewports[kMaxCascades];
+    int32_t cascadeCount;
+    float splits[kMaxCascades + 1];
+    gpu::Matrix targetTranslation;
     int32_t effectPass;
     int32_t glowPass;
     int32_t overrideColor;

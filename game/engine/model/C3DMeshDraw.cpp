@@ -1,5 +1,387 @@
-// Mesh drawing in the scene, shadow, glow, effect and mirror passes; filled in by the
-// mesh-drawing code, which needs the shaders.
-#include "C3DMesh.h"
+// Mesh drawing in the scene, shadow, glow, effect and mirror passes: skip rules, the
+// camera-relative world matrix, mirror and billboard, level-of-detail culling, the vertex
+// stream, and per subset the fixed-function or effect path steered by material-name tags.
+#include <cstring>
 
-void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {}
+#include "App.h"
+#include "BaseShader.h"
+#include "C3DModel.h"
+#include "Config.h"
+#include "Device.h"
+#include "FixedFunction.h"
+#include "GpuBuffer.h"
+#include "Graphics.h"
+#include "MeshBuffer.h"
+#include "MeshTags.h"
+#include "ShadowShader.h"
+#include "VertexDeclaration.h"
+
+namespace {
+
+const float kLowShadowScale = 2.0f / 3.0f;
+const float kBoxScaleY = 0.6f;
+const float kBoxScaleZ = 1.1f;
+const float kFarDepth = 0.95f, kBehindDepth = -0.5f, kScreenX = 2.5f, kScreenY = 5.0f;
+const float kLodFarDepth = 0.85f, kLodBehindDepth = -0.2f;
+const int kMirrorPass = 4, kSecondShadowedPass = 6, kSecondPass = 8, kShadowedPass = 2, kPlainPass = 0;
+const int kShadowAlphaPass = 1, kShadowOpaquePass = 0;
+const float kAlphaScale = 255.0f;
+
+void ReleaseGpuBuffer(void* copy) {
+    delete static_cast<gpu::GpuBuffer*>(copy);
+}
+
+// The device copy of a mesh buffer, refreshed when the bytes changed.
+gpu::GpuBuffer* DeviceBuffer(MeshBuffer* buffer) {
+    if (!buffer || buffer->Size() == 0)
+        return nullptr;
+    gpu::GpuBuffer* copy = static_cast<gpu::GpuBuffer*>(buffer->deviceCopy);
+    if (!copy) {
+        gpu::GpuBuffer::Kind kind = buffer->BufferKind() == MeshBuffer::kVertices  ? gpu::GpuBuffer::kVertices
+                                    : buffer->BufferKind() == MeshBuffer::kIndices32 ? gpu::GpuBuffer::kIndices32
+                                                                                     : gpu::GpuBuffer::kIndices16;
+        copy = new gpu::GpuBuffer(kind, buffer->Size());
+        buffer->deviceCopy = copy;
+        buffer->releaseDeviceCopy = ReleaseGpuBuffer;
+        buffer->deviceVersion = 0;
+    }
+    uint32_t version = buffer->Version();
+    if (buffer->deviceVersion != version) {
+        memcpy(copy->Lock(), buffer->LockRead(), buffer->Size());
+        copy->Unlock();
+        buffer->deviceVersion = version;
+    }
+    return copy;
+}
+
+const gpu::VertexDeclaration& SkinLayout() {
+    static const gpu::VertexDeclaration layout({{0, gpu::ElementType::Float3, gpu::ElementUsage::Position, 0},
+                                                {12, gpu::ElementType::Float4, gpu::ElementUsage::BlendWeight, 0},
+                                                {28, gpu::ElementType::UByte4, gpu::ElementUsage::BlendIndices, 0},
+                                                {32, gpu::ElementType::Float3, gpu::ElementUsage::Normal, 0},
+                                                {44, gpu::ElementType::Float2, gpu::ElementUsage::TexCoord, 0}},
+                                               kSkinVertexSize);
+    return layout;
+}
+
+const gpu::VertexDeclaration& DrawLayout() {
+    static const gpu::VertexDeclaration layout({{0, gpu::ElementType::Float3, gpu::ElementUsage::Position, 0},
+                                                {12, gpu::ElementType::Float3, gpu::ElementUsage::Normal, 0},
+                                                {24, gpu::ElementType::Float2, gpu::ElementUsage::TexCoord, 0}},
+                                               kDrawVertexSize);
+    return layout;
+}
+
+gpu::Matrix Reflection(float h) {
+    return gpu::Matrix::Translation(0, -h, 0) * gpu::Matrix::Scaling(1, -1, 1) * gpu::Matrix::Translation(0, h, 0);
+}
+
+void SetBlend(Graphics* g, int32_t mode) {
+    g->blendMode = mode;
+    g->SetBlendMode(mode);
+}
+
+void RestoreBlend(Graphics* g, int32_t mode) {
+    g->blendMode = mode;
+    if (mode >= 0 && mode < kBlendModes)
+        g->SetBlendMode(mode);
+}
+
+// The glow and mirror rules: a tagged material draws only while its pass flag is set, an
+// untagged one only while it is clear.
+bool PassRule(const char* name, const char* tag, int32_t flag) {
+    return HasMeshTag(name, tag) == (flag != 0);
+}
+
+// The "[effect]" rule inside the effect pass with its blend sub-tags; false to skip.
+bool EffectRule(Graphics* g, const char* name) {
+    if (!HasMeshTag(name, "[effect]"))
+        return false;
+    static const struct {
+        const char* tag;
+        int32_t mode;
+    } kEffectBlends[] = {{"[effect]add", kBlendAdd},
+                         {"[effect]sub", kBlendSubtract},
+                         {"[effect]multiply", kBlendMultiply},
+                         {"[effect]highlight", kBlendHighlight}};
+    for (const auto& b : kEffectBlends) {
+        if (HasMeshTag(name, b.tag))
+            SetBlend(g, b.mode);
+    }
+    return true;
+}
+
+struct Stream {
+    gpu::GpuBuffer* vertices;
+    gpu::GpuBuffer* indices;
+    const gpu::VertexDeclaration* layout;
+};
+
+bool Culled(const C3DMesh& mesh, const gpu::Matrix& W, bool lowShadow) {
+    Graphics* g = gApp->graphics;
+    gpu::Vector3 c = {mesh.centroid[0], mesh.centroid[1], mesh.centroid[2]};
+    gpu::Matrix toView = W * g->view;
+    gpu::Vector4 p = gpu::Transform(c, toView * g->projection);
+    float depth = p.z / (g->shadowDistance - g->nearZ);
+    float px = p.x / p.w, py = p.y / p.w;
+    gpu::Vector4 v = gpu::Transform(c, toView);
+    gpu::Vector3 q = {v.x - g->frustumCentre.x, v.y - g->frustumCentre.y, v.z - g->frustumCentre.z};
+    if (lowShadow) {
+        q = q * kLowShadowScale;
+    } else {
+        q.y *= kBoxScaleY;
+        q.z *= kBoxScaleZ;
+        if (depth >= kFarDepth || depth < kBehindDepth || px >= kScreenX || px < -kScreenX || py >= kScreenY ||
+            py < -kScreenY)
+            return true;
+    }
+    const gpu::Vector3& h = g->frustumHalfSize;
+    if (!(-h.x < q.x && q.x < h.x && -h.y < q.y && q.y < h.y && -h.z < q.z && q.z < h.z))
+        return true;
+    bool far = depth >= kLodFarDepth || depth < kLodBehindDepth;
+    if (far)
+        return mesh.lodClass == 1;
+    return lowShadow ? mesh.lodClass == 1 : mesh.lodClass == 2;
+}
+
+const C3DMaterial* SubsetMaterial(const C3DMesh& mesh, const MeshSubset& subset) {
+    if (!mesh.model->materials || mesh.model->numMaterials <= 0)
+        return nullptr;
+    int index = subset.material < mesh.model->numMaterials ? subset.material : 0;
+    return &mesh.model->materials[index];
+}
+
+void DrawSubset(const MeshSubset& subset) {
+    Graphics* g = gApp->graphics;
+    g->device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 0, subset.firstTriangle * 3,
+                                    subset.triangleCount);
+}
+
+void DrawFixed(const C3DMesh& mesh, const gpu::Matrix& W, float alpha, const gpu::VertexDeclaration& layout) {
+    Graphics* g = gApp->graphics;
+    Config* config = gApp->config;
+    gpu::Device* device = g->device;
+    gpu::FixedFunction& ff = gpu::FixedFunction::Shared();
+    ff.world = W;
+    int32_t remembered = g->blendMode;
+    if (!g->keepBlendMode)
+        SetBlend(g, kBlendAlpha);
+    bool textureSet = false;
+    gpu::Texture* lastTexture = nullptr;
+    for (MeshSubset* subset : mesh.subsets) {
+        const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
+        if (!m)
+            continue;
+        if (config->HDR && !PassRule(m->name, "[glow]", g->glowPass))
+            continue;
+        if (g->effectPass) {
+            if (!EffectRule(g, m->name))
+                continue;
+        } else {
+            if (HasMeshTag(m->name, "[effect]"))
+                continue;
+            device->States().alphaRef = MeshTagAlphaRef(m->name);
+        }
+        if (!textureSet || m->texture != lastTexture) {
+            device->SetTexture(0, m->texture);
+            lastTexture = m->texture;
+            textureSet = true;
+        }
+        const float* c = m->color;
+        ff.material.diffuse = {c[0] * m->diffuse, c[1] * m->diffuse, c[2] * m->diffuse, c[3] * alpha};
+        ff.material.ambient = {c[0] * m->ambient, c[1] * m->ambient, c[2] * m->ambient, c[3] * m->ambient};
+        ff.material.specular = {c[0] * m->specular, c[1] * m->specular, c[2] * m->specular, c[3] * m->specular};
+        ff.material.emissive = {c[0] * m->emissive, c[1] * m->emissive, c[2] * m->emissive, c[3] * m->emissive};
+        ff.material.power = m->power;
+        if (ff.Prepare(device, &layout)) {
+            DrawSubset(*subset);
+            ff.Finish(device);
+        }
+    }
+    if (!g->keepBlendMode)
+        RestoreBlend(g, remembered);
+}
+
+void DrawScene(const C3DMesh& mesh, const gpu::Matrix& W, int slot, float alpha) {
+    Graphics* g = gApp->graphics;
+    Config* config = gApp->config;
+    gpu::Device* device = g->device;
+    BaseShader* current = g->currentShader;
+    current->SetWorld(W);
+    int32_t remembered = g->blendMode;
+    if (!g->keepBlendMode)
+        SetBlend(g, kBlendAlpha);
+    gpu::Texture* white = gApp->texWhite;
+    device->SetTexture(0, white);
+    gpu::Texture* lastTexture = white;
+    bool history = slot >= 0 && slot < kHistorySlots;
+    for (MeshSubset* subset : mesh.subsets) {
+        const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
+        if (!m)
+            continue;
+        bool shadowed = config->Cascade != 0;
+        if (config->HDR && !PassRule(m->name, "[glow]", g->glowPass))
+            continue;
+        if (!PassRule(m->name, "[mirror]", g->mirrorPass))
+            continue;
+        BaseShader* use = current;
+        if (HasMeshTag(m->name, "[lambert]") && g->lambertShader) {
+            use = g->lambertShader;
+            use->SetWorld(W);
+        }
+        if (mesh.noShadow || history || HasMeshTag(m->name, "[nodrop]"))
+            shadowed = false;
+        if (g->effectPass) {
+            if (!EffectRule(g, m->name))
+                continue;
+            shadowed = false;
+        } else {
+            if (HasMeshTag(m->name, "[effect]"))
+                continue;
+            device->States().alphaRef = MeshTagAlphaRef(m->name);
+        }
+        gpu::Texture* texture = m->texture ? m->texture : white;
+        if (texture != lastTexture) {
+            device->SetTexture(0, texture);
+            lastTexture = texture;
+        }
+        if (use->effect) {
+            const float* c = g->overrideColor ? g->overrideColorValue : m->color;
+            if (use->vColor)
+                use->effect->SetVector(use->vColor, {c[0], c[1], c[2], c[3] * alpha});
+            if (use->vMaterial)
+                use->effect->SetVector(use->vMaterial, {m->diffuse, m->emissive, m->specular, m->ambient});
+        }
+        int pass = g->mirrorTransform ? kMirrorPass
+                   : g->secondTarget  ? (shadowed ? kSecondShadowedPass : kSecondPass)
+                                      : (shadowed ? kShadowedPass : kPlainPass);
+        if (config->HDR)
+            ++pass;
+        if (use->Begin(nullptr) == kShaderOk) {
+            if (use->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
+                DrawSubset(*subset);
+                use->EndPass();
+            }
+            use->End();
+        }
+    }
+    if (!g->keepBlendMode)
+        RestoreBlend(g, remembered);
+}
+
+void DrawShadow(const C3DMesh& mesh, const gpu::Matrix& W) {
+    Graphics* g = gApp->graphics;
+    gpu::Device* device = g->device;
+    BaseShader* current = g->currentShader;
+    current->SetWorld(W);
+    int32_t remembered = g->blendMode;
+    SetBlend(g, kBlendAlpha);
+    if (mesh.noShadow)
+        return;
+    ShadowShader* shadow = static_cast<ShadowShader*>(g->shadowShader);
+    bool textureSet = false;
+    gpu::Texture* lastTexture = nullptr;
+    for (MeshSubset* subset : mesh.subsets) {
+        const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
+        if (!m || HasMeshTag(m->name, "[noshadow]") || HasMeshTag(m->name, "[effect]"))
+            continue;
+        bool alphaTagged = HasMeshTag(m->name, "[alpha]");
+        if (alphaTagged) {
+            uint32_t ref = MeshTagAlphaRef(m->name);
+            device->States().alphaRef = ref;
+            if (shadow && shadow->effect && shadow->fAlphaThreshold)
+                shadow->effect->SetFloat(shadow->fAlphaThreshold, ref / kAlphaScale);
+            if (!textureSet || m->texture != lastTexture) {
+                device->SetTexture(0, m->texture);
+                lastTexture = m->texture;
+                textureSet = true;
+            }
+        } else {
+            device->States().alphaRef = 0;
+        }
+        int pass = alphaTagged && m->texture ? kShadowAlphaPass : kShadowOpaquePass;
+        if (current->Begin(nullptr) == kShaderOk) {
+            if (current->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
+                DrawSubset(*subset);
+                current->EndPass();
+            }
+            current->End();
+        }
+    }
+    RestoreBlend(g, remembered);
+}
+
+}  // namespace
+
+void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
+    Graphics* g = gApp ? gApp->graphics : nullptr;
+    Config* config = gApp ? gApp->config : nullptr;
+    gpu::Device* device = g ? g->device : nullptr;
+    if (!device || !config || !model)
+        return;
+    if (drawAfter != g->afterPass || hasPhyobj || !visible || morphBase)
+        return;
+    bool history = slot >= 0 && slot < kHistorySlots;
+    const float* t = history ? historyOffset[slot] : offset;
+    gpu::Matrix T = gpu::Matrix::Translation(t[0], t[1], t[2]);
+    gpu::Matrix W = g->mirrorTransform ? world * Reflection(g->mirrorHeight) * g->targetTranslation * T
+                                       : T * world * g->targetTranslation;
+    if (billboard) {
+        gpu::Matrix r = gpu::Matrix::Identity();
+        gpu::Inverse(g->view, r);
+        r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
+        W = gpu::Matrix::Translation(-centroid[0], -centroid[1], -centroid[2]) * r *
+            gpu::Matrix::Translation(W.m[3][0] + centroid[0], W.m[3][1] + centroid[1], W.m[3][2] + centroid[2]);
+    }
+    BaseShader* shader = g->currentShader;
+    bool shaderPath = config->Shader != 0;
+    bool shadowKind = shaderPath && shader && strcmp(shader->kind, "Shadow") == 0;
+    if (lodClass != 0 && Culled(*this, W, config->ShadowLowModel != 0 && shadowKind))
+        return;
+    if (subModel) {
+        subModel->Draw(gpu::Matrix::Translation(centroid[0], centroid[1], centroid[2]) * world, -1, 1.0f);
+        return;
+    }
+
+    Stream stream = {nullptr, nullptr, &DrawLayout()};
+    gpu::RenderStates& states = device->States();
+    if (isCloth) {
+        if (!cloth)
+            return;
+        W = g->mirrorTransform ? Reflection(g->mirrorHeight) * g->targetTranslation : g->targetTranslation;
+        int buffer = history ? 1 + slot : 0;
+        stream.vertices = DeviceBuffer(cloth->drawVB[buffer]);
+        stream.indices = DeviceBuffer(cloth->drawIB[buffer]);
+        if (!stream.vertices || !stream.indices)
+            return;
+        states.cull = gpu::CullMode::None;
+    } else {
+        stream.indices = DeviceBuffer(indexBuffer);
+        if (model->numBones == 0) {
+            stream.vertices = DeviceBuffer(sourceVB);
+            stream.layout = &SkinLayout();
+        } else {
+            stream.vertices = DeviceBuffer(history ? historyVB[slot] : drawVB);
+        }
+        // A missing buffer ends the call before any state changes (the cull mode included).
+        if (!stream.vertices || !stream.indices)
+            return;
+        if (g->mirrorTransform)
+            states.cull = gpu::CullMode::CW;
+    }
+    device->SetIndices(stream.indices);
+    device->SetStreamSource(stream.vertices);
+    device->SetVertexDeclaration(stream.layout);
+
+    if (!shaderPath) {
+        DrawFixed(*this, W, alpha, *stream.layout);
+    } else if (shader && strcmp(shader->kind, "Scene") == 0) {
+        DrawScene(*this, W, slot, alpha);
+    } else if (shadowKind) {
+        DrawShadow(*this, W);
+    }
+    if (isCloth || g->mirrorTransform)
+        states.cull = gpu::CullMode::CCW;
+    states.alphaRef = 0;
+}
+

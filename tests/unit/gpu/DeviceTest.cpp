@@ -326,4 +326,29 @@ TEST(DeviceTest, IndexedDrawsFromBuffersThroughADeclaration) {
     device->SetVertexDeclaration(nullptr);
 }
 
+TEST(DeviceTest, StretchRectScalesColourAndCopiesDepthPointSampledOnly) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    Target small(2, 2), big(4, 4);
+    device->SetRenderTarget(0, small.surface.get());
+    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    Quad(device, 0, 0, 1, 1, 0xffff0000);
+    Quad(device, 1, 1, 1, 1, 0xff0000ff);
+    ASSERT_TRUE(device->StretchRect(small.surface.get(), nullptr, big.surface.get(), nullptr, false));
+    std::vector<uint32_t> p = Read(device, big.surface.get());
+    EXPECT_EQ(0xffff0000u, p[0]);
+    EXPECT_EQ(0xffff0000u, p[4 + 1]);
+    EXPECT_EQ(0xff000000u, p[2]);
+    EXPECT_EQ(0xff0000ffu, p[3 * 4 + 3]);
+    EXPECT_EQ(0xff0000ffu, p[2 * 4 + 2]);
+    // A part of the source into a part of the target.
+    gpu::Rect src = {1, 1, 2, 2}, dst = {0, 0, 1, 1};
+    ASSERT_TRUE(device->StretchRect(small.surface.get(), &src, big.surface.get(), &dst, true));
+    EXPECT_EQ(0xff0000ffu, Read(device, big.surface.get())[0]);
+    std::unique_ptr<Surface> d1(Surface::CreateDepth(4, 4)), d2(Surface::CreateDepth(4, 4));
+    EXPECT_TRUE(device->StretchRect(d1.get(), nullptr, d2.get(), nullptr, false));
+    EXPECT_FALSE(device->StretchRect(d1.get(), nullptr, d2.get(), nullptr, true));
+    EXPECT_FALSE(device->StretchRect(d1.get(), nullptr, big.surface.get(), nullptr, false));
+}
+
 }  // namespace

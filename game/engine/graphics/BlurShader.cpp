@@ -1,0 +1,12 @@
+// Loading the blur post effect.
+#include "BlurShader.h"
+
+BlurShader::BlurShader() : BaseShader() {}
+
+void BlurShader::Load() {
+    LoadEffect("System\\Blur.fx", "PostEffect",
+               {
+                {"fTU", &fTU},
+                {"fTV", &fTV},
+               });
+}

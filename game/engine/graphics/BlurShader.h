@@ -1,0 +1,11 @@
+// The blur post effect: "System\Blur.fx", kind "PostEffect".
+#pragma once
+
+#include "BaseShader.h"
+
+class BlurShader : public BaseShader {
+public:
+    BlurShader();
+    ~BlurShader() override {}
+    void Load() override;
+};

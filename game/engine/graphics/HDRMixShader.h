@@ -1,0 +1,15 @@
+// The HDR glow mixing post effect: "System\HDRMix.fx", kind "PostEffect".
+#pragma once
+
+#include "BaseShader.h"
+
+class HDRMixShader : public BaseShader {
+public:
+    HDRMixShader();
+    ~HDRMixShader() override {}
+    void Load() override;
+
+    gpu::EffectHandle fMinLuminance;
+    gpu::EffectHandle fMaxLuminance;
+    gpu::EffectHandle fSaturation;
+};

@@ -1,0 +1,11 @@
+// The unlit scene shader with material colours (glow pass): "System\NoLightEx.fx", kind "Scene".
+#pragma once
+
+#include "BaseShader.h"
+
+class NoLightExShader : public BaseShader {
+public:
+    NoLightExShader();
+    ~NoLightExShader() override {}
+    void Load() override;
+};

@@ -1,0 +1,13 @@
+// Loading the shadow-map depth shader.
+#include "ShadowShader.h"
+
+ShadowShader::ShadowShader() : BaseShader(), fAlphaThreshold(nullptr) {}
+
+void ShadowShader::Load() {
+    LoadEffect("System\\Shadow.fx", "Shadow",
+               {
+                {"matWorld", &matWorld},
+                {"matVP", &matVP},
+                {"fAlphaThreshold", &fAlphaThreshold},
+               });
+}

@@ -1,0 +1,13 @@
+// The shadow-map depth shader: "System\Shadow.fx", kind "Shadow".
+#pragma once
+
+#include "BaseShader.h"
+
+class ShadowShader : public BaseShader {
+public:
+    ShadowShader();
+    ~ShadowShader() override {}
+    void Load() override;
+
+    gpu::EffectHandle fAlphaThreshold;
+};

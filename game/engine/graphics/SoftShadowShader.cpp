@@ -1,0 +1,12 @@
+// Loading the soft-shadow post effect.
+#include "SoftShadowShader.h"
+
+SoftShadowShader::SoftShadowShader() : BaseShader() {}
+
+void SoftShadowShader::Load() {
+    LoadEffect("System\\SoftShadow.fx", "PostEffect",
+               {
+                {"fTU", &fTU},
+                {"fTV", &fTV},
+               });
+}

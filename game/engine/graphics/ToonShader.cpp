@@ -1,0 +1,26 @@
+// Loading the toon-shaded scene shader.
+#include "ToonShader.h"
+
+ToonShader::ToonShader() : BaseShader(), vCameraPos(nullptr), vFogTexel(nullptr), vFogColor2(nullptr) {}
+
+void ToonShader::Load() {
+    LoadEffect("System\\Toon.fx", "Scene",
+               {
+                {"matWorld", &matWorld},
+                {"matVP", &matVP},
+                {"vLight", &vLight},
+                {"vColor", &vColor},
+                {"vMaterial", &vMaterial},
+                {"vLightColor", &vLightColor},
+                {"vFogColor", &vFogColor},
+                {"vFogParam", &vFogParam},
+                {"matLPB", &matLPB},
+                {"vSplitDist", &vSplitDist},
+                {"nSplit", &nSplit},
+                {"fShadowTexel", &fShadowTexel},
+                {"fShadowPower", &fShadowPower},
+                {"vCameraPos", &vCameraPos},
+                {"vFogTexel", &vFogTexel},
+                {"vFogColor2", &vFogColor2},
+               });
+}

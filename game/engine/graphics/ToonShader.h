@@ -1,0 +1,15 @@
+// The toon-shaded scene shader: "System\Toon.fx", kind "Scene".
+#pragma once
+
+#include "BaseShader.h"
+
+class ToonShader : public BaseShader {
+public:
+    ToonShader();
+    ~ToonShader() override {}
+    void Load() override;
+
+    gpu::EffectHandle vCameraPos;
+    gpu::EffectHandle vFogTexel;
+    gpu::EffectHandle vFogColor2;
+};

@@ -1,0 +1,19 @@
+// The stage event script's Lua state.
+#include "EventScript.h"
+
+#include <lua.hpp>
+
+#include "ScriptLoader.h"
+
+lua_State* CreateEventScript(const char* path) {
+    lua_State* L = luaL_newstate();
+    if (!L) return nullptr;
+    luaL_openlibs(L);
+    int status = RunScriptFile(L, path);
+    if (status != 0) {
+        LogScriptStatus(status, path);
+        lua_close(L);
+        return nullptr;
+    }
+    return L;
+}

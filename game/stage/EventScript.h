@@ -1,0 +1,8 @@
+// The stage event script's Lua state.
+#pragma once
+
+struct lua_State;
+
+// A new Lua state with the standard libraries that has run the script at path; the event
+// script's host functions are registered after a successful run. Null (logged) on failure.
+lua_State* CreateEventScript(const char* path);

@@ -1,0 +1,48 @@
+// Stage camera, light and fog settings.
+#include "StageLight.h"
+
+#include <cmath>
+#include <cstring>
+
+StageLight gStageLight;
+
+namespace {
+const float kPi = 3.14159265358979f;
+
+void Set3(float* d, float x, float y, float z) {
+    d[0] = x;
+    d[1] = y;
+    d[2] = z;
+}
+}  // namespace
+
+void ResetStageLight(StageLight& light) {
+    std::memset(&light, 0, sizeof light);
+    Set3(light.up, 0, 1, 0);
+    light.nearZ = 0.05f;
+    light.shadowDistance = 100;
+    light.farZ = 100;
+    light.fov = kPi / 8;
+    light.aspect = 16.0f / 9.0f;
+    Set3(light.lightUp, 0, 1, 0);
+    light.lightNear = 10;
+    light.lightFar = 100;
+    light.lightFarLimit = 400;
+    light.lightFov = kPi / 4;
+    Set3(light.lightOffset, -50, 50, -50);
+    Set3(light.lightFocus, 0, 0, 0);
+    UpdateLightDirection(light);
+    for (float& c : light.lightColor) c = 1.0f;
+}
+
+void UpdateLightDirection(StageLight& light) {
+    float d[3];
+    for (int i = 0; i < 3; ++i) d[i] = light.lightFocus[i] - light.lightOffset[i];
+    float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int i = 0; i < 3; ++i) light.lightDirection[i] = len > 0 ? d[i] / len : 0.0f;
+    light.lightDirection[3] = 0;
+}
+
+void ApplyStageLight(const StageLight&) {
+    // The graphics object gets its camera, light and fog fields with the stage drawing.
+}

@@ -1,0 +1,208 @@
+// The fixed-function pipeline over one GL program.
+#include "FixedFunction.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "Device.h"
+#include "Surface.h"
+#include "VertexDeclaration.h"
+
+namespace gpu {
+
+namespace {
+
+const int kAlwaysFunc = 7;
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec4 inPosition;
+layout(location = 1) in vec4 inColor;
+layout(location = 2) in vec2 inTexCoord;
+layout(location = 3) in vec3 inNormal;
+uniform mat4 uWorld, uView, uProjection;
+uniform vec4 uTarget;
+uniform int uLighting, uHasColor, uHasNormal;
+uniform vec3 uLightDir;
+uniform vec4 uLightDiffuse, uLightAmbient, uMatDiffuse, uMatAmbient, uMatEmissive;
+out vec4 vColor;
+out vec2 vTexCoord;
+out float vDistance;
+void main() {
+    vec4 world = uWorld * inPosition;
+    vec4 eye = uView * world;
+    vec4 p = uProjection * eye;
+    vec4 diffuse = uHasColor != 0 ? inColor : uMatDiffuse;
+    vec4 c = uHasColor != 0 ? inColor : vec4(1.0);
+    if (uLighting != 0) {
+        vec3 n = uHasNormal != 0 ? normalize(mat3(uWorld) * inNormal) : vec3(0.0);
+        float d = uHasNormal != 0 ? max(dot(n, -normalize(uLightDir)), 0.0) : 0.0;
+        c.rgb = uMatEmissive.rgb + uMatAmbient.rgb * uLightAmbient.rgb + diffuse.rgb * uLightDiffuse.rgb * d;
+        c = vec4(clamp(c.rgb, 0.0, 1.0), diffuse.a);
+    }
+    vColor = c;
+    vTexCoord = inTexCoord;
+    vDistance = length(eye.xyz);
+    p.x -= uTarget.x * p.w;
+    p.y += uTarget.y * p.w;
+    p.y *= uTarget.z;
+    gl_Position = p;
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vTexCoord;
+in float vDistance;
+uniform sampler2D uTexture;
+uniform int uHasTexture, uAlphaFunc;
+uniform float uAlphaRef;
+uniform vec4 uFog;  // enabled, start, end
+uniform vec4 uFogColor;
+out vec4 oColor;
+bool AlphaPasses(float a) {
+    float v = floor(a * 255.0 + 0.5);
+    if (uAlphaFunc == 0) return false;
+    if (uAlphaFunc == 1) return v < uAlphaRef;
+    if (uAlphaFunc == 2) return v == uAlphaRef;
+    if (uAlphaFunc == 3) return v <= uAlphaRef;
+    if (uAlphaFunc == 4) return v > uAlphaRef;
+    if (uAlphaFunc == 5) return v != uAlphaRef;
+    if (uAlphaFunc == 6) return v >= uAlphaRef;
+    return true;
+}
+void main() {
+    vec4 c = vColor;
+    if (uHasTexture != 0) c *= texture(uTexture, vTexCoord);
+    if (!AlphaPasses(c.a)) discard;
+    if (uFog.x != 0.0) {
+        float f = uFog.z > uFog.y ? clamp((uFog.z - vDistance) / (uFog.z - uFog.y), 0.0, 1.0) : 1.0;
+        c.rgb = mix(uFogColor.rgb, c.rgb, f);
+    }
+    oColor = c;
+}
+)";
+
+unsigned CompileStage(GLenum kind, const char* source) {
+    unsigned shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+void Uniform(int location, const Vector4& v) {
+    glUniform4f(location, v.x, v.y, v.z, v.w);
+}
+
+}  // namespace
+
+FixedFunction& FixedFunction::Shared() {
+    static FixedFunction* shared = new FixedFunction;
+    return *shared;
+}
+
+FixedFunction::FixedFunction() : program_(0) {
+    Reset();
+}
+
+void FixedFunction::Reset() {
+    world = view = projection = Matrix::Identity();
+    lighting = true;
+    light = {{0.0f, 0.0f, 1.0f}, {1, 1, 1, 1}, {0, 0, 0, 0}, false};
+    material = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+    fog = {false, 0, 0.0f, 1.0f};
+}
+
+bool FixedFunction::BuildProgram() {
+    unsigned vs = CompileStage(GL_VERTEX_SHADER, kVertex);
+    unsigned fs = CompileStage(GL_FRAGMENT_SHADER, kFragment);
+    if (!vs || !fs)
+        return false;
+    unsigned program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return false;
+    }
+    program_ = program;
+    uWorld_ = glGetUniformLocation(program, "uWorld");
+    uView_ = glGetUniformLocation(program, "uView");
+    uProjection_ = glGetUniformLocation(program, "uProjection");
+    uTarget_ = glGetUniformLocation(program, "uTarget");
+    uLighting_ = glGetUniformLocation(program, "uLighting");
+    uLightDir_ = glGetUniformLocation(program, "uLightDir");
+    uLightDiffuse_ = glGetUniformLocation(program, "uLightDiffuse");
+    uLightAmbient_ = glGetUniformLocation(program, "uLightAmbient");
+    uMatDiffuse_ = glGetUniformLocation(program, "uMatDiffuse");
+    uMatAmbient_ = glGetUniformLocation(program, "uMatAmbient");
+    uMatEmissive_ = glGetUniformLocation(program, "uMatEmissive");
+    uHasColor_ = glGetUniformLocation(program, "uHasColor");
+    uHasNormal_ = glGetUniformLocation(program, "uHasNormal");
+    uFog_ = glGetUniformLocation(program, "uFog");
+    uFogColor_ = glGetUniformLocation(program, "uFogColor");
+    uHasTexture_ = glGetUniformLocation(program, "uHasTexture");
+    uAlphaFunc_ = glGetUniformLocation(program, "uAlphaFunc");
+    uAlphaRef_ = glGetUniformLocation(program, "uAlphaRef");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    return true;
+}
+
+bool FixedFunction::Prepare(Device* device, const VertexDeclaration* declaration) {
+    if (!device || !declaration || (!program_ && !BuildProgram()))
+        return false;
+    bool hasColor = false, hasNormal = false;
+    for (const VertexElement& e : declaration->Elements()) {
+        hasColor |= e.usage == ElementUsage::Color && e.usageIndex == 0;
+        hasNormal |= e.usage == ElementUsage::Normal;
+    }
+    glUseProgram(program_);
+    glUniformMatrix4fv(uWorld_, 1, GL_FALSE, &world.m[0][0]);
+    glUniformMatrix4fv(uView_, 1, GL_FALSE, &view.m[0][0]);
+    glUniformMatrix4fv(uProjection_, 1, GL_FALSE, &projection.m[0][0]);
+    Surface* target = device->GetRenderTarget(0);
+    bool backBuffer = target && target->GetKind() == Surface::kBackBuffer;
+    Viewport v = device->GetViewport();
+    float w = v.width > 0 ? static_cast<float>(v.width) : 1.0f;
+    float h = v.height > 0 ? static_cast<float>(v.height) : 1.0f;
+    glUniform4f(uTarget_, 1.0f / w, 1.0f / h, backBuffer ? -1.0f : 1.0f, 0.0f);
+    bool lit = lighting && light.enabled;
+    glUniform1i(uLighting_, lighting ? 1 : 0);
+    glUniform3f(uLightDir_, light.direction.x, light.direction.y, light.direction.z);
+    Vector4 none = {0, 0, 0, 0};
+    Uniform(uLightDiffuse_, lit ? light.diffuse : none);
+    Uniform(uLightAmbient_, lit ? light.ambient : none);
+    Uniform(uMatDiffuse_, material.diffuse);
+    Uniform(uMatAmbient_, material.ambient);
+    Uniform(uMatEmissive_, material.emissive);
+    glUniform1i(uHasColor_, hasColor ? 1 : 0);
+    glUniform1i(uHasNormal_, hasNormal ? 1 : 0);
+    glUniform4f(uFog_, fog.enabled ? 1.0f : 0.0f, fog.start, fog.end, 0.0f);
+    glUniform4f(uFogColor_, ((fog.color >> 16) & 0xff) / 255.0f, ((fog.color >> 8) & 0xff) / 255.0f,
+                (fog.color & 0xff) / 255.0f, 1.0f);
+    glUniform1i(uHasTexture_, device->GetTexture(0) ? 1 : 0);
+    const RenderStates& s = device->States();
+    glUniform1i(uAlphaFunc_, s.alphaTest ? static_cast<int>(s.alphaFunc) : kAlwaysFunc);
+    glUniform1f(uAlphaRef_, static_cast<float>(s.alphaRef & 0xff));
+    device->SetProgram(program_);
+    return true;
+}
+
+void FixedFunction::Finish(Device* device) {
+    if (device)
+        device->SetProgram(0);
+}
+
+}  // namespace gpu
