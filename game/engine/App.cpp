@@ -81,6 +81,70 @@ bool App::ReadVersionResource() {
     return true;
 }
 
+void App::LoadSystemFonts() {
+    graphics->LoadTextureFile("System\\SystemFont.dds", &systemFont, 0);
+    graphics->asciiFont = systemFont;
+    static const char kAsciiChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
+    graphics->asciiChars = new char[sizeof kAsciiChars];
+    memcpy(graphics->asciiChars, kAsciiChars, sizeof kAsciiChars);
+    for (int k = 0; k < kFontPages; ++k) {
+        char name[64];
+        snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
+        graphics->LoadTextureFile(name, &fontPages[k], 0);
+        graphics->fontPages[k] = fontPages[k];
+    }
+    graphics->LoadFontList();
+}
+
+void App::LoadSystemTextures() {
+    struct SystemTexture {
+        const char* name;
+        gpu::Texture** slot;
+        uint32_t colorKey;
+    };
+    const SystemTexture systemTextures[] = {
+        {"System\\Bar.png", &texBar, 0},
+        {"System\\StatusArea.png", &texStatusArea, 0},
+        {"System\\StatusFace.png", &texStatusFace, 0},
+        {"System\\White.png", &texWhite, 0},
+        {"System\\MapInfo.png", &texMapInfo, 0xFF000000},
+        {"System\\Target.png", &texTarget, 0},
+        {"System\\ItemIcon.png", &texItemIcon, 0},
+        {"System\\StageClear.png", &texStageClear, 0},
+        {"System\\BG_Menu.png", &texBGMenu, 0},
+        {"System\\BaseUI.png", &texBaseUI, 0},
+        {"System\\Loading.png", &texLoading, 0},
+        {"System\\Loading2.png", &texLoading2, 0},
+        {"System\\StageLogo.png", &texStageLogo, 0},
+        {"System\\StageLogo2.png", &texStageLogo2, 0},
+    };
+    for (const SystemTexture& t : systemTextures) {
+        graphics->LoadTextureFile(t.name, t.slot, t.colorKey);
+    }
+}
+
+void App::LoadSystemSounds() {
+    static const char* const kSystemSounds[kSystemSoundsLoaded] = {
+        "System\\CursorMove.wav",   "System\\CursorOK.wav",     "System\\CursorCancel.wav",
+        "System\\CursorNG.wav",     "System\\MoveTarget.wav",   "System\\LevelUp.wav",
+        "System\\ItemGet.wav",      "System\\WeaponChange.wav", "System\\EnergyDrink.wav",
+        "System\\pinch.wav",        "System\\etherlow.wav",     "System\\ContinuePoint.wav",
+        "System\\ChapterSelect.wav"};
+    for (int k = 0; k < kSystemSoundsLoaded; ++k) {
+        sound->LoadSE(kSystemSounds[k], &systemSE[k]);
+    }
+}
+
+void App::LoadPrimitiveModels() {
+    C3DModel** const primitives[] = {&boxModel, &sphereModel, &halfSphereModel, &cylinderModel};
+    const char* const kPrimitiveModels[] = {"System\\box.m3d", "System\\sphere.m3d", "System\\half_sphere.m3d",
+                                            "System\\cylinder.m3d"};
+    for (int k = 0; k < 4; ++k) {
+        *primitives[k] = new C3DModel;
+        (*primitives[k])->Load(kPrimitiveModels[k]);
+    }
+}
+
 bool App::Init() {
     if (!ReadVersionResource()) {
         return false;
@@ -109,60 +173,11 @@ bool App::Init() {
 
     accelerators = os::FindAcceleratorTable(101);
 
-    graphics->LoadTextureFile("System\\SystemFont.dds", &systemFont, 0);
-    graphics->asciiFont = systemFont;
-    static const char kAsciiChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
-    graphics->asciiChars = new char[sizeof kAsciiChars];
-    memcpy(graphics->asciiChars, kAsciiChars, sizeof kAsciiChars);
-    for (int k = 0; k < kFontPages; ++k) {
-        char name[64];
-        snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
-        graphics->LoadTextureFile(name, &fontPages[k], 0);
-        graphics->fontPages[k] = fontPages[k];
-    }
-    graphics->LoadFontList();
+    LoadSystemFonts();
     graphics->LoadTextureFile("System\\Fog.png", &graphics->fogTexture, 0);
-    struct SystemTexture {
-        const char* name;
-        gpu::Texture** slot;
-        uint32_t colorKey;
-    };
-    const SystemTexture systemTextures[] = {
-        {"System\\Bar.png", &texBar, 0},
-        {"System\\StatusArea.png", &texStatusArea, 0},
-        {"System\\StatusFace.png", &texStatusFace, 0},
-        {"System\\White.png", &texWhite, 0},
-        {"System\\MapInfo.png", &texMapInfo, 0xFF000000},
-        {"System\\Target.png", &texTarget, 0},
-        {"System\\ItemIcon.png", &texItemIcon, 0},
-        {"System\\StageClear.png", &texStageClear, 0},
-        {"System\\BG_Menu.png", &texBGMenu, 0},
-        {"System\\BaseUI.png", &texBaseUI, 0},
-        {"System\\Loading.png", &texLoading, 0},
-        {"System\\Loading2.png", &texLoading2, 0},
-        {"System\\StageLogo.png", &texStageLogo, 0},
-        {"System\\StageLogo2.png", &texStageLogo2, 0},
-    };
-    for (const SystemTexture& t : systemTextures) {
-        graphics->LoadTextureFile(t.name, t.slot, t.colorKey);
-    }
-
-    static const char* const kSystemSounds[kSystemSoundsLoaded] = {
-        "System\\CursorMove.wav",   "System\\CursorOK.wav",     "System\\CursorCancel.wav",
-        "System\\CursorNG.wav",     "System\\MoveTarget.wav",   "System\\LevelUp.wav",
-        "System\\ItemGet.wav",      "System\\WeaponChange.wav", "System\\EnergyDrink.wav",
-        "System\\pinch.wav",        "System\\etherlow.wav",     "System\\ContinuePoint.wav",
-        "System\\ChapterSelect.wav"};
-    for (int k = 0; k < kSystemSoundsLoaded; ++k) {
-        sound->LoadSE(kSystemSounds[k], &systemSE[k]);
-    }
-    C3DModel** const primitives[] = {&boxModel, &sphereModel, &halfSphereModel, &cylinderModel};
-    const char* const kPrimitiveModels[] = {"System\\box.m3d", "System\\sphere.m3d", "System\\half_sphere.m3d",
-                                            "System\\cylinder.m3d"};
-    for (int k = 0; k < 4; ++k) {
-        *primitives[k] = new C3DModel;
-        (*primitives[k])->Load(kPrimitiveModels[k]);
-    }
+    LoadSystemTextures();
+    LoadSystemSounds();
+    LoadPrimitiveModels();
 
     configPhase = new ConfigPhase;
     titlePhase = new TitlePhase;
@@ -313,7 +328,6 @@ void App::WaitForThreads() {
 }
 
 void App::ReleaseAssets() {
-    // The textures, sound buffers and models are released by their subsystems' owners.
     gpu::Texture** textures[] = {&systemFont,    &texBar,      &texStatusArea, &texStatusFace, &texWhite,
                                  &texMapInfo,    &texTarget,   &texItemIcon,   &texStageClear, &texBGMenu,
                                  &texBaseUI,     &texLoading,  &texLoading2,   &texStageLogo,  &texStageLogo2};

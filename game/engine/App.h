@@ -117,6 +117,10 @@ public:
 
 private:
     bool ReadVersionResource();
+    void LoadSystemFonts();
+    void LoadSystemTextures();
+    void LoadSystemSounds();
+    void LoadPrimitiveModels();
     void DispatchMessage(const os::Message& msg);
     void WaitForThreads();
     void ReleaseAssets();

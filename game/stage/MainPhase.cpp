@@ -255,6 +255,7 @@ void MainPhase::StartStage() {
     PlayerStatus* status = Status();
     shownScore = status ? status->score : 0;
     if (gApp) gApp->resetClock = 1;
+    LogPrintf("Stage %d started\n", status ? status->chapter : 0);
 }
 
 void MainPhase::ReleaseStage() {

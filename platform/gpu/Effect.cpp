@@ -24,13 +24,14 @@ vec4 mul(vec4 v, mat4 m) { return m * v; }
 vec3 mul(vec3 v, mat3 m) { return m * v; }
 )";
 
-// Clip positions come in the game's convention; pixel centres move onto integers and the
-// window's rows run upwards.
+// Clip positions come in the game's convention: its pixel centres lie on integer positions,
+// so the picture moves half a pixel right and down (less a little, for the game's fill rule
+// on edges through centres); the window's rows run upwards.
 const char* kVertexMain = R"(
 void main() {
     vec4 p = VertexMain();
-    p.x -= fxTarget.x * p.w;
-    p.y += fxTarget.y * p.w;
+    p.x += fxTarget.x * p.w * (1.0 - 1.0 / 256.0);
+    p.y -= fxTarget.y * p.w * (1.0 - 1.0 / 256.0);
     p.y *= fxTarget.z;
     gl_Position = p;
 }
@@ -184,7 +185,11 @@ bool Effect::Build(const EffectFile& file, std::string& errors) {
         t.name = td.name;
         for (const EffectPassDecl& pd : td.passes) {
             std::string head = "#version 330 core\n";
-            for (const std::string& d : pd.defines) head += "#define " + d + " 1\n";
+            for (const std::string& d : pd.defines) {
+                size_t eq = d.find('=');
+                head += eq == std::string::npos ? "#define " + d + " 1\n"
+                                                : "#define " + d.substr(0, eq) + " " + d.substr(eq + 1) + "\n";
+            }
             head += declarations;
             std::string vsText = head + kVertexInputs;
             if (screen) {

@@ -43,8 +43,9 @@ void main() {
     vColor = c;
     vTexCoord = inTexCoord;
     vDistance = length(eye.xyz);
-    p.x -= uTarget.x * p.w;
-    p.y += uTarget.y * p.w;
+    // The game's pixel centres lie on integer positions: half a pixel right and down.
+    p.x += uTarget.x * p.w * (1.0 - 1.0 / 256.0);
+    p.y -= uTarget.y * p.w * (1.0 - 1.0 / 256.0);
     p.y *= uTarget.z;
     gl_Position = p;
 }

@@ -7,12 +7,10 @@ import ctypes.util
 import glob
 import os
 import shutil
-import struct
 import tempfile
 import time
-import zlib
 
-from qmtest import Checker, Display, Game, parse_args, send_close_request
+from qmtest import Checker, Display, Game, parse_args, read_png, send_close_request
 
 TITLE = "QUELLMOOR - Ver. 1.1.0.0"
 SHUTDOWN = "アプリケーションが正常に終了しました．"
@@ -22,45 +20,6 @@ WINDOW_W, WINDOW_H = 1024, 576
 ASCII_BOX = (100, 100, 100 + 4 * 32, 164)
 KANJI_BOX = (100, 300, 100 + 6 * 38 + 10, 348)
 FPS_BOX = (RENDER_W - 180, 16, RENDER_W, 48)
-
-
-def read_png(path):
-    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG without interlacing."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, channels = 8, b"", 0, 0, 3
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, color = struct.unpack(">IIBB", body[:10])
-            channels = {2: 3, 6: 4}[color]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xff
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xff
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xff
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xff
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
 
 
 def window_pixels(display_name, wid, width, height):

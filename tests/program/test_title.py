@@ -5,67 +5,24 @@ plate shifted right; choosing exit ends the program with exit code 0."""
 import glob
 import os
 import shutil
-import struct
 import tempfile
 import time
-import zlib
 
-from qmtest import Checker, Display, Game, parse_args
+from qmtest import Checker, Display, Game, parse_args, read_png
 
 TITLE = "QUELLMOOR"
 SCREEN_W, SCREEN_H = 1280, 720
 
 
-def read_png(path):
-    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, channels = 8, b"", 0, 0, 3
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            channels = {2: 3, 6: 4}[colour]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev, i = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - channels] if x >= channels else 0
-            b = prev[x]
-            c = prev[x - channels] if x >= channels else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[x] = (line[x] + pred) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, rows, channels
-
-
 class Shot:
     def __init__(self, path):
-        self.w, self.h, self.rows, self.ch = read_png(path)
+        self.w, self.h, self.rows = read_png(path)
 
     def px(self, x, y):
         """Pixel at a position of the 1280 x 720 screen."""
         sx = min(self.w - 1, int(x * self.w / SCREEN_W))
         sy = min(self.h - 1, int(y * self.h / SCREEN_H))
-        o = sx * self.ch
-        return tuple(self.rows[sy][o:o + 3])
+        return self.rows[sy][sx]
 
 
 def diff(a, b):

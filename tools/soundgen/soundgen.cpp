@@ -1,10 +1,8 @@
 // Synthesises the demo sounds and music: short WAV effects, a voice, a looped hum with its
 // .SLI sidecar, and Ogg Vorbis tracks carrying the "COMMENT=start,end" loop comment.
 // Output is deterministic: fixed synthesis, fixed stream serial numbers, no time stamps.
-#include <sys/stat.h>
 #include <vorbis/vorbisenc.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystem.h"
 #include "WaveFormat.h"
 #include "WaveWriter.h"
 
@@ -24,17 +23,6 @@ const int kEncodeBlock = 1024;
 
 using Samples = std::vector<float>;  // interleaved, -1..1
 
-bool MakeFolders(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::string tmp = path + ".tmp";
@@ -248,8 +236,8 @@ int main(int argc, char** argv) {
     std::string fixtures = argv[2];
     std::string system = stage + "/System/";
     std::string chapter = stage + "/Chapter/1/";
-    bool ok = MakeFolders(stage + "/System") && MakeFolders(stage + "/Chapter/1/voice") &&
-              MakeFolders(stage + "/BGM") && MakeFolders(fixtures);
+    bool ok = os::CreateFolders(stage + "/System") && os::CreateFolders(stage + "/Chapter/1/voice") &&
+              os::CreateFolders(stage + "/BGM") && os::CreateFolders(fixtures);
 
     // The system sounds, slots 0 to 12, and the other sounds the engine loads itself.
     ok = ok && WriteWave(system + "CursorMove.wav", Tone(0.06, 1200, 1200, 30, 2, 0.5));

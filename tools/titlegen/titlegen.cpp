@@ -3,9 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "DdsFormat.h"
 #include "DdsWriter.h"
+#include "FileSystem.h"
 
 namespace {
 
@@ -149,17 +148,6 @@ private:
     FT_Face face_ = nullptr;
 };
 
-bool MakeFolders(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 bool Write(const std::string& folder, const char* name, const Image& img, gpu::DdsEncoding encoding) {
     std::vector<uint8_t> bytes;
@@ -270,7 +258,7 @@ int main(int argc, char** argv) {
     }
     std::string folder = std::string(argv[1]) + "/System";
     Font font;
-    if (!MakeFolders(folder) || !font.Open(argv[2])) {
+    if (!os::CreateFolders(folder) || !font.Open(argv[2])) {
         fprintf(stderr, "titlegen: cannot prepare %s or open %s\n", folder.c_str(), argv[2]);
         return 1;
     }

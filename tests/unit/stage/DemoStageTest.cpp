@@ -3,7 +3,9 @@
 // ev_MapLoad and ev_MapRelease called for each.
 #include <lua.hpp>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "C3DModel.h"
@@ -27,18 +29,27 @@ protected:
         app_->mainPhase = stage_;
         app_->currentPhase = stage_;
         stage_->Init();
+        // The main thread's reaper, as the message loop runs it beside the game thread.
+        reaper_ = std::thread([this] {
+            while (!stop_.load()) {
+                app_->ReapThreads();
+                os::SleepMs(1);
+            }
+        });
     }
-    // One frame with the main thread's reaping done first.
-    void Frame() {
-        app_->ReapThreads();
-        stage_->Update();
+    void TearDown() override {
+        stop_ = true;
+        reaper_.join();
+        StageFixture::TearDown();
     }
-    // Frames until nothing is loading or waiting to be placed (at most limit).
-    void Settle(int limit = 2000) {
+    void Frame() { stage_->Update(); }
+    // Frames (a millisecond apart, so the threads get on) until nothing is loading or waiting
+    // to be placed.
+    void Settle(int limit = 10000) {
         for (int i = 0; i < limit; ++i) {
             Frame();
             if (stage_->state != kStageLoading && stage_->map->loaders.load() == 0 && !Pending()) return;
-            os::YieldThread();
+            os::SleepMs(1);
         }
         FAIL() << "the map did not settle";
     }
@@ -75,6 +86,8 @@ protected:
     }
 
     MainPhase* stage_ = nullptr;
+    std::thread reaper_;
+    std::atomic<bool> stop_{false};
 };
 
 TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {

@@ -250,3 +250,22 @@ TEST_F(MainPhaseTest, PopUpExperienceAndScoreRoll) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the game while the INIT thread and the block loaders run: the application's end
+// reaps them itself, so the stage's release never waits on a counter nobody lowers.
+TEST_F(MainPhaseTest, ClosingWhileBlocksStreamEnds) {
+    for (int f = 0; f < kInitThreadFrame; ++f) stage_->Update();
+    EXPECT_EQ(gStageLoading, 1);
+    // Unreaped, the counters stay up: INIT at 1, the loaders of both blocks at 2.
+    for (int i = 0; i < 5000 && !(stage_->map && stage_->map->loaders.load() == 2); ++i) os::SleepMs(1);
+    ASSERT_EQ(gInitThreads.load(), 1);
+    ASSERT_EQ(stage_->map->loaders.load(), 2);
+    delete app_;  // no reaper has run
+    app_ = nullptr;
+    gApp = nullptr;
+    gApp = app_ = new App;  // for the fixture's tear-down
+}
+
+}  // namespace

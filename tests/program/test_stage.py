@@ -1,0 +1,85 @@
+"""A new game from the title (real key presses) loads the first chapter's stage and starts it;
+closing the window during the stage's loading, while its block loaders run, and again during
+play ends the program with exit code 0 and the last log line."""
+
+import time
+
+from qmtest import Checker, Display, send_close_request, parse_args
+from test_title import TITLE, TitleRun, diff, is_logo
+
+LAST_LINE = "アプリケーションが正常に終了しました．"
+STARTED = "Stage 1 started"
+
+
+def reach_menu(run):
+    """Waits for the logo to pass, then presses Return until the main menu shows."""
+    deadline = time.time() + 90
+    seen_logo = False
+    while time.time() < deadline and not seen_logo:
+        s = run.screenshot()
+        seen_logo = s is not None and is_logo(s)
+        time.sleep(0.3)
+    for _ in range(20):
+        time.sleep(0.5)
+        run.key("Return")
+        time.sleep(1.0)
+        s = run.screenshot()
+        if s and diff(s.px(440, 216), s.px(440, 268)) > 30:
+            return True
+    return False
+
+
+def new_game(run):
+    """Row 0 (new game), the first scenario, the offered difficulty."""
+    for _ in range(3):
+        run.key("Return")
+        time.sleep(1.0)
+
+
+def last_log_line(game):
+    lines = [l for l in game.log_text().splitlines() if l.strip()]
+    return lines[-1] if lines else ""
+
+
+def one_run(c, display, args, close_when):
+    run = TitleRun(c, display, args.game_dir, args.debug_key)
+    try:
+        run.wid = run.game.wait_for_window(TITLE)
+        c.check(run.wid is not None, "[%s] the window opens" % close_when)
+        if run.wid is None:
+            return
+        c.check(reach_menu(run), "[%s] the main menu opens" % close_when)
+        new_game(run)
+        if close_when == "loading":
+            # The title fades out for about a second, then the loading screen shows for two
+            # seconds; the INIT thread and the start blocks' loaders run from its 8th frame.
+            time.sleep(1.6)
+        else:
+            c.check(run.game.wait_for_log(STARTED, 60), "the stage loads and starts")
+            time.sleep(1.0)
+            c.check(run.game.proc.poll() is None, "the stage runs")
+        send_close_request(display.name, run.wid)
+        code = run.game.wait(60)
+        if close_when == "loading":
+            print("closed %s the stage start" % ("after" if STARTED in run.game.log_text() else "before"))
+        c.check(code == 0, "[%s] closing the window ends with exit code 0 (got %s)" % (close_when, code))
+        c.check(last_log_line(run.game).startswith(LAST_LINE),
+                "[%s] the last log line is the normal end (%r)" % (close_when, last_log_line(run.game)))
+    finally:
+        run.close()
+
+
+def main():
+    args = parse_args()
+    c = Checker()
+    display = Display()
+    try:
+        one_run(c, display, args, "play")
+        one_run(c, display, args, "loading")
+    finally:
+        display.close()
+        c.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,194 @@
+// Mesh drawing through the stage's passes, as pixels under Xvfb (skipped without a
+// display): Lambert against toon shading, cascaded shadows on a plane, the mirror pass,
+// the glow pass with HDR, and the fixed-function path with light and fog. Also the bounded
+// reading of material-name tags.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FixedFunction.h"
+#include "MeshTags.h"
+#include "SceneHarness.h"
+
+namespace {
+
+using harness::Box;
+using harness::Red;
+
+const float kWhite[4] = {1, 1, 1, 1};
+
+std::unique_ptr<C3DModel> Model(C3DModel* m) {
+    return std::unique_ptr<C3DModel>(m);
+}
+
+// Boxes of the harness have ambient 0.25; the tests light them with diffuse 0.6.
+C3DModel* Lit(C3DModel* m) {
+    m->materials[0].diffuse = 0.6f;
+    return m;
+}
+
+TEST(MeshTagsTest, TagsStayInsideTheNameField) {
+    struct Case {
+        const char* name;
+        bool alpha;
+        uint32_t ref;
+    } cases[] = {
+        {"leaf[alpha]0x80", true, 0x80}, {"leaf[alpha]0xc", true, 0x0c}, {"leaf[alpha]", true, 0},
+        {"[alpha]0xzz", true, 0},        {"plain", false, 0},              {"[alpha]0xFf[glow]", true, 0xff},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HasMeshTag(c.name, "[alpha]"), c.alpha) << c.name;
+        EXPECT_EQ(MeshTagAlphaRef(c.name), c.ref) << c.name;
+    }
+    // A full 48-byte name without a terminator, followed by bytes that would complete a tag
+    // and its digits.
+    char record[kM3dNameSize + 16];
+    memset(record, 'x', sizeof(record));
+    memcpy(record + kM3dNameSize - 7, "[alpha]", 7);
+    memcpy(record + kM3dNameSize, "0x7f[glow]", 10);
+    EXPECT_TRUE(HasMeshTag(record, "[alpha]"));
+    EXPECT_EQ(MeshTagAlphaRef(record), 0u);
+    EXPECT_FALSE(HasMeshTag(record, "[glow]"));
+    memcpy(record + kM3dNameSize - 4, "[glo", 4);
+    EXPECT_FALSE(HasMeshTag(record, "[glow]"));
+}
+
+TEST(MeshDrawTest, LambertFollowsTheAngleAndToonHasTwoBands) {
+    START_STAGE(stage, 1, 0, 0);
+    Graphics* g = stage.g();
+    auto box = Model(Lit(Box({0, 0, 0}, {1, 1, 1}, "body", kWhite)));
+    // -L . n: top 0.85, front 0.45, right 0.27 (under the toon threshold of 0.3).
+    stage.SetLight({-0.27f, -0.85f, 0.45f});
+    gpu::Vector3 eye = {2.5f, 3, -3.5f};
+    int top[2], front[2], right[2];
+    BaseShader* shaders[2] = {g->lambertShader, g->toonShader};
+    for (int i = 0; i < 2; ++i) {
+        stage.SetUpFrame(eye, {0, 0, 0}, {});
+        stage.BeginScene(g->subSurfaces[0]);
+        g->currentShader = shaders[i];
+        box->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+        std::vector<uint32_t> px = stage.Read(g->subSurfaces[0]);
+        top[i] = Red(stage.At(px, {0, 1, 0}));
+        front[i] = Red(stage.At(px, {0, 0, -1}));
+        right[i] = Red(stage.At(px, {1, 0, 0}));
+    }
+    // Lambert: 0.25 + 0.6 * cos.
+    EXPECT_NEAR(top[0], 255 * (0.25 + 0.6 * 0.85), 4);
+    EXPECT_NEAR(front[0], 255 * (0.25 + 0.6 * 0.45), 4);
+    EXPECT_NEAR(right[0], 255 * (0.25 + 0.6 * 0.27), 4);
+    // Toon: full light above the threshold, the shade band (0.45) below it.
+    EXPECT_NEAR(top[1], 255 * 0.85, 4);
+    EXPECT_NEAR(front[1], 255 * 0.85, 4);
+    EXPECT_NEAR(right[1], 255 * (0.25 + 0.6 * 0.45), 4);
+}
+
+class CascadeShadowTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CascadeShadowTest, BoxDarkensThePlaneWhereItsShadowFalls) {
+    START_STAGE(stage, 1, GetParam(), 0);
+    Graphics* g = stage.g();
+    auto plane = Model(Lit(Box({0, -0.01f, 0}, {10, 0.01f, 10}, "ground", kWhite, true)));
+    auto box = Model(Box({0, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, "box", kWhite));
+    // The box's shadow falls toward the camera, around (0.45, 0, -0.9).
+    stage.SetLight({0.3f, -1, -0.6f});
+    gpu::Vector3 eye = {0, 5, -6};
+    const gpu::Vector3 shadowed = {0.45f, 0, -0.9f}, lit = {-2.5f, 0, -1.5f};
+    int values[2][2];
+    for (int withCaster = 0; withCaster < 2; ++withCaster) {
+        std::vector<C3DModel*> casters = {plane.get()};
+        if (withCaster)
+            casters.push_back(box.get());
+        stage.SetUpFrame(eye, {0, 0, 0}, casters);
+        EXPECT_EQ(g->cascadeCount, GetParam());
+        stage.BeginScene(g->subSurfaces[0]);
+        plane->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+        std::vector<uint32_t> px = stage.Read(g->subSurfaces[0]);
+        values[withCaster][0] = Red(stage.At(px, shadowed));
+        values[withCaster][1] = Red(stage.At(px, lit));
+    }
+    const int litValue = static_cast<int>(255 * (0.25 + 0.6 * 1 / std::sqrt(1 + 0.09 + 0.36)));
+    EXPECT_NEAR(values[0][0], litValue, 6);
+    EXPECT_NEAR(values[0][1], litValue, 6);
+    EXPECT_NEAR(values[1][0], static_cast<int>(255 * 0.25), 6);
+    EXPECT_NEAR(values[1][1], litValue, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cascades, CascadeShadowTest, ::testing::Values(1, 2, 4));
+
+TEST(MeshDrawTest, MirrorPassReflectsAboutTheMirrorHeight) {
+    START_STAGE(stage, 1, 0, 0);
+    Graphics* g = stage.g();
+    auto box = Model(Lit(Box({0, 2, 0}, {0.5f, 0.5f, 0.5f}, "box", kWhite)));
+    stage.SetLight({0, 0, 1});
+    stage.SetUpFrame({0, 0.5f, -8}, {0, 0, 0}, {});
+    stage.BeginScene(g->subSurfaces[1]);
+    g->currentShader = g->toonShader;
+    g->mirrorTransform = 1;
+    g->mirrorHeight = 0.5f;
+    box->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    g->mirrorTransform = 0;
+    EXPECT_EQ(g->device->States().cull, gpu::CullMode::CCW);
+    std::vector<uint32_t> px = stage.Read(g->subSurfaces[1]);
+    // y = 2 reflects about 0.5 to -1; the front face (toward the camera) stays in front.
+    EXPECT_NEAR(Red(stage.At(px, {0, -1, -0.5f})), 255 * (0.25 + 0.6), 4);
+    EXPECT_EQ(Red(stage.At(px, {0, 2, -0.5f})), 0);
+}
+
+TEST(MeshDrawTest, GlowPassDrawsOnlyGlowEffectMaterialsWithHdr) {
+    START_STAGE(stage, 1, 0, 1);
+    Graphics* g = stage.g();
+    auto glow = Model(Box({-1.5f, 0, 0}, {0.5f, 0.5f, 0.5f}, "orb[glow][effect]add", kWhite));
+    auto plain = Model(Box({1.5f, 0, 0}, {0.5f, 0.5f, 0.5f}, "rock", kWhite));
+    stage.SetLight({0, 0, 1});
+    stage.SetUpFrame({0, 0, -8}, {0, 0, 0}, {});
+    struct Case {
+        int glowPass, effectPass;
+        bool glowDrawn, plainDrawn;
+    } cases[] = {{1, 1, true, false}, {0, 0, false, true}, {1, 0, false, false}};
+    for (const Case& c : cases) {
+        stage.BeginScene(g->subSurfaces[1]);
+        g->currentShader = g->noLightExShader;
+        g->glowPass = c.glowPass;
+        g->effectPass = c.effectPass;
+        glow->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+        plain->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+        g->glowPass = g->effectPass = 0;
+        std::vector<uint32_t> px = stage.Read(g->subSurfaces[1]);
+        // The HDR passes write half range: white becomes about 127.
+        EXPECT_NEAR(Red(stage.At(px, {-1.5f, 0, -0.5f})), c.glowDrawn ? 127 : 0, 2) << c.glowPass;
+        EXPECT_NEAR(Red(stage.At(px, {1.5f, 0, -0.5f})), c.plainDrawn ? 127 : 0, 2) << c.glowPass;
+    }
+}
+
+TEST(MeshDrawTest, FixedFunctionPathDrawsWithLightAndFog) {
+    START_STAGE(stage, 0, 0, 0);
+    Graphics* g = stage.g();
+    auto nearBox = Model(Box({0, 0, 0}, {1, 1, 1}, "near", kWhite));
+    const gpu::Vector3 eye = {2.5f, 3, -3.5f};
+    // 25 units down the line of sight and aside of the near box: beyond the fog's end.
+    const gpu::Vector3 farCentre = eye + gpu::Normalize(-eye) * 25 + gpu::Vector3{7, 0, 0};
+    auto farBox = Model(Box(farCentre, {3, 3, 3}, "far", kWhite));
+    stage.SetUpFrame(eye, {0, 0, 0}, {});
+    gpu::FixedFunction& ff = gpu::FixedFunction::Shared();
+    ff.Reset();
+    ff.view = g->view;
+    ff.projection = g->projection;
+    ff.light = {{0, -1, 0}, {1, 1, 1, 1}, {0.6f, 0.6f, 0.6f, 1}, true};
+    ff.fog = {true, 0xffff0000u, 8, 16};
+    stage.BeginScene(g->subSurfaces[0]);
+    nearBox->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    farBox->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    ff.Reset();
+    std::vector<uint32_t> px = stage.Read(g->subSurfaces[0]);
+    // Top: ambient 0.6 * 0.25 plus diffuse 1; the front face gets the ambient only.
+    EXPECT_EQ(Red(stage.At(px, {0, 1, 0})), 255);
+    EXPECT_EQ(harness::Green(stage.At(px, {0, 1, 0})), 255);
+    EXPECT_NEAR(Red(stage.At(px, {0, 0, -1})), 255 * 0.15, 3);
+    EXPECT_NEAR(harness::Green(stage.At(px, {0, 0, -1})), 255 * 0.15, 3);
+    // The far box lies beyond the fog's end: all fog colour.
+    uint32_t far = stage.At(px, farCentre);
+    EXPECT_EQ(Red(far), 255);
+    EXPECT_EQ(harness::Green(far), 0);
+}
+
+}  // namespace
