@@ -7,7 +7,8 @@
 
 lua_State* CreateEventScript(const char* path) {
     lua_State* L = luaL_newstate();
-    if (!L) return nullptr;
+    if (!L)
+        return nullptr;
     luaL_openlibs(L);
     int status = RunScriptFile(L, path);
     if (status != 0) {

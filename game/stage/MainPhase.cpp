@@ -2,10 +2,12 @@
 #include "MainPhase.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "App.h"
+#include "C3DModel.h"
 #include "Clock.h"
 #include "Graphics.h"
 #include "Input.h"
@@ -49,6 +51,7 @@ const int32_t kLogoFrames = 240;
 const int32_t kRetryChapters = 8;
 const int32_t kPhysicsGroups = 32;
 const int32_t kSightGroup = 16;  // collides with nothing
+const int32_t kBodyMeshes = 4;
 
 // System sounds of the stage.
 const int32_t kSeCursorOK = 1;
@@ -83,9 +86,13 @@ const GroupSwitches kGroupSwitches[] = {
     {15, {6, 5, 8, 1, 2, 3, 4, -7, 9, 12, 17, 10, 11, 13, 14, 15}, 16},
 };
 
-bool ChapterSlot(int32_t chapter) { return chapter >= 0 && chapter < kChapterSlots; }
+bool ChapterSlot(int32_t chapter) {
+    return chapter >= 0 && chapter < kChapterSlots;
+}
 
-PlayerStatus* Status() { return gApp ? gApp->status : nullptr; }
+PlayerStatus* Status() {
+    return gApp ? gApp->status : nullptr;
+}
 
 void MoveToward(int32_t& shown, int32_t value, int32_t step) {
     if (shown < value) {
@@ -104,24 +111,105 @@ void ShiftTrail(EtherOrb& orb) {
 }  // namespace
 
 uint32_t LoadStageThread(void*) {
-    if (gApp && gApp->mainPhase) gApp->mainPhase->ResetStage();
+    if (gApp && gApp->mainPhase)
+        gApp->mainPhase->ResetStage();
     return 0;
 }
 
+int32_t BodyMeshFor(int32_t bootsIndex) {
+    if (bootsIndex < kBodyMeshes)
+        return bootsIndex;
+    // Indexes 4 to 6 show body1 to body3; 7 would name a fifth mesh, so it wraps to body0.
+    return (bootsIndex % kBodyMeshes + 1) % kBodyMeshes;
+}
+
+void UpdateBodyMesh(C3DModel* model, int32_t bootsIndex) {
+    if (!model)
+        return;
+    int32_t target = BodyMeshFor(bootsIndex);
+    for (int32_t k = 0; k < kBodyMeshes; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "body%d", k);
+        model->SetMeshVisible(name, k == target ? 1 : 0);
+    }
+}
+
 MainPhase::MainPhase()
-    : cameraDist(0), cameraYaw(0), cameraPitch(0), cameraRoll(0), cameraCoefficient(0), cameraEye{},
-      cameraTarget{}, cameraEyeDest{}, cameraTargetDest{}, map(nullptr), bgmMuted(0), agents{}, bossSet{},
-      popNumbers{}, currentBullet(nullptr), particleTexture(nullptr), cutinLineTexture(nullptr),
-      cutinPictureTexture(nullptr), cutin(0), cutinTimer(0), cutinSound(nullptr), assetsLoaded(0),
-      effectTypes{}, effectInstances{}, currentInstance(0), blur(0), brightness(0), darkness(0), cameraRay{},
-      shownLife(0), shownEther(0), levelUpTimer(0), lifeWarning(0), etherWarning(0), bossActive(0),
-      shownBossLife(0), bossMaxLife(0), endBossEvent(0), bossName{}, textSource{}, textShown{},
-      textCursor(textSource), textWait(0), textState(0), textConfirmed(0), stageSounds{}, stageSounds3D{},
-      eventSounds{}, resultState(0), resultCounter(0), gameOverTimer(0), continueStart(0), pauseState(0),
-      pauseCounter(0), pauseTab(0), pauseShownTab(0), pauseCursor(0), confirmChoice(0), confirmPrev(0),
-      lastTime(0), lastEther(0), shownScore(0), resultLines(0), resultShown(0), resultScroll(0), logo(0),
-      eventSkip(0), skipShown(0), pushed7(false), held5(false), pushed11(false), pushed9(false),
-      pushed1(false), pushed0(false), held3(false) {
+    : cameraDist(0),
+      cameraYaw(0),
+      cameraPitch(0),
+      cameraRoll(0),
+      cameraCoefficient(0),
+      cameraEye{},
+      cameraTarget{},
+      cameraEyeDest{},
+      cameraTargetDest{},
+      map(nullptr),
+      bgmMuted(0),
+      agents{},
+      bossSet{},
+      popNumbers{},
+      currentBullet(nullptr),
+      particleTexture(nullptr),
+      cutinLineTexture(nullptr),
+      cutinPictureTexture(nullptr),
+      cutin(0),
+      cutinTimer(0),
+      cutinSound(nullptr),
+      assetsLoaded(0),
+      effectTypes{},
+      effectInstances{},
+      currentInstance(0),
+      blur(0),
+      brightness(0),
+      darkness(0),
+      cameraRay{},
+      shownLife(0),
+      shownEther(0),
+      levelUpTimer(0),
+      lifeWarning(0),
+      etherWarning(0),
+      bossActive(0),
+      shownBossLife(0),
+      bossMaxLife(0),
+      endBossEvent(0),
+      bossName{},
+      textSource{},
+      textShown{},
+      textCursor(textSource),
+      textWait(0),
+      textState(0),
+      textConfirmed(0),
+      stageSounds{},
+      stageSounds3D{},
+      eventSounds{},
+      resultState(0),
+      resultCounter(0),
+      gameOverTimer(0),
+      continueStart(0),
+      pauseState(0),
+      pauseCounter(0),
+      pauseTab(0),
+      pauseShownTab(0),
+      pauseCursor(0),
+      confirmChoice(0),
+      confirmPrev(0),
+      lastTime(0),
+      lastEther(0),
+      shownScore(0),
+      resultLines(0),
+      resultShown(0),
+      resultScroll(0),
+      logo(0),
+      eventSkip(0),
+      skipShown(0),
+      pushed7(false),
+      held5(false),
+      pushed11(false),
+      pushed9(false),
+      pushed1(false),
+      pushed0(false),
+      held3(false) {
     state = 0;
     counter = 0;
 }
@@ -129,16 +217,20 @@ MainPhase::MainPhase()
 MainPhase::~MainPhase() {
     ReleaseStage();
     for (int i = 0; i < kStageSounds; ++i) {
-        if (stageSounds3D[i]) stageSounds3D[i]->Release();
-        if (stageSounds[i]) stageSounds[i]->Release();
+        if (stageSounds3D[i])
+            stageSounds3D[i]->Release();
+        if (stageSounds[i])
+            stageSounds[i]->Release();
         stageSounds3D[i] = nullptr;
         stageSounds[i] = nullptr;
     }
     for (audio::SoundBuffer*& s : eventSounds) {
-        if (s) s->Release();
+        if (s)
+            s->Release();
         s = nullptr;
     }
-    if (cutinSound) cutinSound->Release();
+    if (cutinSound)
+        cutinSound->Release();
     cutinSound = nullptr;
     delete particleTexture;
     delete cutinLineTexture;
@@ -154,12 +246,15 @@ void MainPhase::Init() {
     state = kStageLoading;
     counter = 0;
     blur = 0;
-    if (assetsLoaded) return;
+    if (assetsLoaded)
+        return;
     LoadEffectTypes();
     if (gApp && gApp->sound) {
-        for (int i = 0; i < 5; ++i) gApp->sound->LoadSE3D(kStageSoundFiles[i], &stageSounds[i], &stageSounds3D[i]);
+        for (int i = 0; i < 5; ++i)
+            gApp->sound->LoadSE3D(kStageSoundFiles[i], &stageSounds[i], &stageSounds3D[i]);
     }
-    if (gApp && gApp->graphics) gApp->graphics->LoadTextureFile("Effect\\Particle.png", &particleTexture, 0);
+    if (gApp && gApp->graphics)
+        gApp->graphics->LoadTextureFile("Effect\\Particle.png", &particleTexture, 0);
     assetsLoaded = 1;
 }
 
@@ -187,7 +282,8 @@ void MainPhase::UpdateLoading() {
         HeroineGauge h;
         PlayerStatus* status = Status();
         lastEther = ReadHeroine(h) ? h.ether : (status ? status->maxEther : 0);
-        if (gApp) gApp->resetClock = 1;
+        if (gApp)
+            gApp->resetClock = 1;
     }
 }
 
@@ -210,7 +306,8 @@ void MainPhase::ResetStage() {
     shownLife = shownEther = 0;
     for (PopNumber& p : popNumbers) p.timer = 0;
     for (EtherOrb& o : etherOrbs) o.state = kOrbFree;
-    if (gApp) gApp->resetClock = 1;
+    if (gApp)
+        gApp->resetClock = 1;
     bossActive = shownBossLife = bossMaxLife = endBossEvent = 0;
     bossName[0] = 0;
     std::memset(bossSet, 0, sizeof bossSet);
@@ -233,7 +330,8 @@ void MainPhase::ResetStage() {
 
 void MainPhase::SwitchCollisionGroups() {
     phys::Scene* scene = CurrentPhysicsScene();
-    if (!scene) return;
+    if (!scene)
+        return;
     for (const GroupSwitches& s : kGroupSwitches) {
         for (int i = 0; i < s.count; ++i) {
             int32_t g = s.seconds[i];
@@ -248,13 +346,16 @@ void MainPhase::SwitchCollisionGroups() {
 }
 
 void MainPhase::StartStage() {
-    if (gApp && gApp->physics) gApp->physics->CreateScene();
+    if (gApp && gApp->physics)
+        gApp->physics->CreateScene();
     SwitchCollisionGroups();
     ApplyStageLight(gStageLight);
-    if (map) map->LoadMapModels();
+    if (map)
+        map->LoadMapModels();
     PlayerStatus* status = Status();
     shownScore = status ? status->score : 0;
-    if (gApp) gApp->resetClock = 1;
+    if (gApp)
+        gApp->resetClock = 1;
     LogPrintf("Stage %d started\n", status ? status->chapter : 0);
 }
 
@@ -314,16 +415,19 @@ void MainPhase::UpdateFrame() {
         lastEther = h.ether;
     }
     if (cutin == 1) {
-        if (cutinTimer == 0 && cutinSound && gApp && gApp->sound) gApp->sound->PlaySE(cutinSound, 127, 64, false, false);
+        if (cutinTimer == 0 && cutinSound && gApp && gApp->sound)
+            gApp->sound->PlaySE(cutinSound, 127, 64, false, false);
         cutinTimer += kCutinStep;
-        if (cutinTimer >= kCutinEnd) cutin = cutinTimer = 0;
+        if (cutinTimer >= kCutinEnd)
+            cutin = cutinTimer = 0;
     }
     if (!hold && cutin == 0) {
         UpdateAgents();
         UpdateEffects();
         UpdateEtherOrbs();
     }
-    if (map) map->Update(cameraTarget);
+    if (map)
+        map->Update(cameraTarget);
     UpdateCamera();
     if (phys::Scene* scene = CurrentPhysicsScene()) {
         scene->Simulate(kPhysicsStep);
@@ -366,12 +470,14 @@ void MainPhase::UpdateEtherOrbs() {
                 orb.timer = 0;
             }
         }
-        if (orb.state != kOrbHoming) continue;
+        if (orb.state != kOrbHoming)
+            continue;
         ++orb.timer;
         ++orb.age;
         ShiftTrail(orb);
         float goal[3];
-        if (!HeroineOrbGoal(goal)) continue;
+        if (!HeroineOrbGoal(goal))
+            continue;
         float d[3], len = 0;
         for (int i = 0; i < 3; ++i) {
             d[i] = goal[i] - orb.trail[0][i];
@@ -384,8 +490,8 @@ void MainPhase::UpdateEtherOrbs() {
             GiveHeroineEther();
             const float still[3] = {0, 0, 0};
             if (stageSounds[kEtherSound] && gApp && gApp->sound) {
-                gApp->sound->PlaySE3D(stageSounds[kEtherSound], stageSounds3D[kEtherSound], orb.trail[0], still,
-                                      false);
+                gApp->sound->PlaySE3D(stageSounds[kEtherSound], stageSounds3D[kEtherSound], orb.trail[0],
+                                      still, false);
             }
         } else {
             for (int i = 0; i < 3; ++i) orb.trail[0][i] += d[i] / len * kOrbSpeed * kFrameSeconds;
@@ -421,7 +527,8 @@ void MainPhase::TypeText() {
         // A backslash or a Shift-JIS lead byte takes the next byte along, but never the NUL.
         int bytes = (c == '\\' || static_cast<uint8_t>(c) >= 0x80) && textCursor[1] != 0 ? 2 : 1;
         for (int b = 0; b < bytes; ++b) {
-            if (shown + 1 < sizeof textShown) textShown[shown++] = *textCursor;
+            if (shown + 1 < sizeof textShown)
+                textShown[shown++] = *textCursor;
             ++textCursor;
         }
         textShown[shown] = 0;
@@ -453,27 +560,31 @@ void MainPhase::UpdateGauges() {
             if (lifeWarning > 0) {
                 ++lifeWarning;
                 etherWarning = 0;
-                if (lifeWarning % kPinchPeriod == kPinchAt) PlaySystemSound(kSePinch);
+                if (lifeWarning % kPinchPeriod == kPinchAt)
+                    PlaySystemSound(kSePinch);
             }
         } else {
             lifeWarning = 0;
         }
         if (h.ether <= etherQuarter) {
-            if (etherWarning > 0 && ++etherWarning == kEtherLowAt) PlaySystemSound(kSeEtherLow);
+            if (etherWarning > 0 && ++etherWarning == kEtherLowAt)
+                PlaySystemSound(kSeEtherLow);
         } else {
             etherWarning = 0;
         }
         if (shownLife > h.life) {
             bool crossed = shownLife > lifeQuarter && h.life <= lifeQuarter;
             --shownLife;
-            if (crossed) lifeWarning = 1;
+            if (crossed)
+                lifeWarning = 1;
         } else if (shownLife < h.life) {
             ++shownLife;
         }
         if (shownEther > h.ether) {
             bool crossed = shownEther > etherQuarter && h.ether <= etherQuarter;
             --shownEther;
-            if (crossed) etherWarning = 1;
+            if (crossed)
+                etherWarning = 1;
         } else if (shownEther < h.ether) {
             ++shownEther;
         }
@@ -490,7 +601,8 @@ void MainPhase::UpdateGauges() {
 
 void MainPhase::UpdateScoreRoll() {
     PlayerStatus* status = Status();
-    if (state != kStagePlay || !status) return;
+    if (state != kStagePlay || !status)
+        return;
     int64_t d = status->score - shownScore;
     uint64_t distance = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
     int64_t step = static_cast<int64_t>(static_cast<float>(std::sqrt(static_cast<double>(distance))));
@@ -500,9 +612,11 @@ void MainPhase::UpdateScoreRoll() {
 void MainPhase::UpdatePopNumbers() {
     PlayerStatus* status = Status();
     for (PopNumber& p : popNumbers) {
-        if (p.timer <= 0) continue;
+        if (p.timer <= 0)
+            continue;
         for (int i = 0; i < 3; ++i) p.position[i] += p.velocity[i] * kFrameSeconds;
-        if (p.type < kPopExp) p.velocity[1] -= kPopGravity;
+        if (p.type < kPopExp)
+            p.velocity[1] -= kPopGravity;
         if (p.type == kPopExp && p.timer == kPopExpFrame && status) {
             status->exp += p.value;
             if (AddLevels(status)) {
@@ -513,14 +627,17 @@ void MainPhase::UpdatePopNumbers() {
         }
         --p.timer;
     }
-    if (levelUpTimer > 0) --levelUpTimer;
+    if (levelUpTimer > 0)
+        --levelUpTimer;
 }
 
 void MainPhase::UpdateGameOver() {
-    if (gameOverTimer <= 0 || --gameOverTimer > 0) return;
+    if (gameOverTimer <= 0 || --gameOverTimer > 0)
+        return;
     PlayerStatus* status = Status();
     if (status && status->chapter < kRetryChapters) {
-        if (ChapterSlot(status->chapter)) ++status->continues[status->chapter];
+        if (ChapterSlot(status->chapter))
+            ++status->continues[status->chapter];
         HandBack(kHandBackRetry);
     } else {
         HandBack(kHandBackQuit);
@@ -528,11 +645,13 @@ void MainPhase::UpdateGameOver() {
 }
 
 void MainPhase::UpdateLogo() {
-    if (logo > 0 && (++logo & 0x3FF) >= kLogoFrames) logo = 0;
+    if (logo > 0 && (++logo & 0x3FF) >= kLogoFrames)
+        logo = 0;
 }
 
 void MainPhase::HandBack(int32_t titleState) {
-    if (!gApp || !gApp->titlePhase) return;
+    if (!gApp || !gApp->titlePhase)
+        return;
     BasePhase* title = gApp->titlePhase;
     title->state = titleState;
     title->counter = 0;
@@ -540,14 +659,16 @@ void MainPhase::HandBack(int32_t titleState) {
 }
 
 void MainPhase::PlaySystemSound(int32_t n) {
-    if (gApp && gApp->sound && gApp->systemSE[n]) gApp->sound->PlaySE(gApp->systemSE[n], 127, 64, false, false);
+    if (gApp && gApp->sound && gApp->systemSE[n])
+        gApp->sound->PlaySE(gApp->systemSE[n], 127, 64, false, false);
 }
 
 // ---- Drawing ----
 
 void MainPhase::Draw() {
     Graphics* g = gApp ? gApp->graphics : nullptr;
-    if (!g || !g->BeginScene()) return;
+    if (!g || !g->BeginScene())
+        return;
     if (state == kStageLoading || gStageLoading == 1) {
         g->FillRect(0, 0, 1280, 720, 0xFF000000);
         g->DrawAscii(1040, 660, 16, 0xFFFFFFFF, "NOW LOADING");

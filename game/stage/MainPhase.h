@@ -19,6 +19,7 @@ class SoundBuffer;
 class SoundBuffer3D;
 }  // namespace audio
 class BaseAgent;
+class C3DModel;
 class EffectData;
 class EffectInstance;
 struct BulletRecord;
@@ -171,3 +172,7 @@ extern std::atomic<int32_t> gInitThreads;
 extern int32_t gCurrentAgentSlot;
 
 uint32_t LoadStageThread(void* argument);
+// Shows the boots variant of the heroine's body (meshes "body0" to "body3") for a boots index.
+void UpdateBodyMesh(C3DModel* model, int32_t bootsIndex);
+// The body mesh shown for a boots index.
+int32_t BodyMeshFor(int32_t bootsIndex);

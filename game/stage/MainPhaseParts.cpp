@@ -9,7 +9,8 @@ void MainPhase::LoadEffectTypes() {}
 void MainPhase::UpdateAgents() {
     // Agents run in slot order with gCurrentAgentSlot naming the one updated.
     for (int32_t slot = 0; slot < kAgentSlots; ++slot) {
-        if (agents[slot]) gCurrentAgentSlot = slot;
+        if (agents[slot])
+            gCurrentAgentSlot = slot;
     }
 }
 
@@ -28,25 +29,32 @@ void MainPhase::ReleaseAgents() {}
 
 void MainPhase::ReleaseEffects() {}
 
-bool MainPhase::ReadHeroine(HeroineGauge&) { return false; }
+bool MainPhase::ReadHeroine(HeroineGauge&) {
+    return false;
+}
 
-bool MainPhase::HeroineOrbGoal(float*) { return false; }
+bool MainPhase::HeroineOrbGoal(float*) {
+    return false;
+}
 
 void MainPhase::GiveHeroineEther() {}
 
 void MainPhase::LevelUpHeroine() {}
 
-int32_t MainPhase::BossSetLife() { return 0; }
+int32_t MainPhase::BossSetLife() {
+    return 0;
+}
 
-bool MainPhase::AnyAgentLoading() { return false; }
+bool MainPhase::AnyAgentLoading() {
+    return false;
+}
 
-bool MainPhase::AnyAgentUnloaded() { return false; }
+bool MainPhase::AnyAgentUnloaded() {
+    return false;
+}
 
 void MainPhase::DrawStage() {
-    Graphics* g = gApp->graphics;
-    g->FillRect(0, 0, 1280, 720, 0xFF000000);
-    if (map) {
-        map->DrawBackground(cameraTarget);
-        map->DrawBlocks(cameraTarget);
-    }
+    // The scene (camera, background, blocks via Map::DrawBackground and Map::DrawBlocks,
+    // agents, HUD) comes with the stage drawing; until then the frame stays black.
+    gApp->graphics->FillRect(0, 0, 1280, 720, 0xFF000000);
 }

@@ -36,7 +36,9 @@ struct BlockLoadRequest {
     Map* map;
 };
 
-bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == ':'; }
+bool IsSeparator(char c) {
+    return c == '\t' || c == '\n' || c == ':';
+}
 
 std::vector<std::string> Tokens(const std::string& line) {
     std::vector<std::string> out;
@@ -45,16 +47,20 @@ std::vector<std::string> Tokens(const std::string& line) {
         while (i < line.size() && IsSeparator(line[i])) ++i;
         size_t start = i;
         while (i < line.size() && !IsSeparator(line[i])) ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+        if (i > start)
+            out.push_back(line.substr(start, i - start));
     }
     return out;
 }
 
 int32_t ReadInt(const std::string& v) {
     long n = 0;
-    if (std::sscanf(v.c_str(), "%ld", &n) != 1) return 0;
-    if (n > INT32_MAX) return INT32_MAX;
-    if (n < INT32_MIN) return INT32_MIN;
+    if (std::sscanf(v.c_str(), "%ld", &n) != 1)
+        return 0;
+    if (n > INT32_MAX)
+        return INT32_MAX;
+    if (n < INT32_MIN)
+        return INT32_MIN;
     return static_cast<int32_t>(n);
 }
 
@@ -67,29 +73,36 @@ float ReadFloat(const std::string& v) {
 // Reads up to n comma-separated floats; components not given keep their value.
 void ReadFloats(const std::string& v, float* out, int n) {
     float t[4] = {out[0], n > 1 ? out[1] : 0, n > 2 ? out[2] : 0, n > 3 ? out[3] : 0};
-    if (n == 2) std::sscanf(v.c_str(), "%f,%f", &t[0], &t[1]);
-    if (n == 3) std::sscanf(v.c_str(), "%f,%f,%f", &t[0], &t[1], &t[2]);
-    if (n == 4) std::sscanf(v.c_str(), "%f,%f,%f,%f", &t[0], &t[1], &t[2], &t[3]);
+    if (n == 2)
+        std::sscanf(v.c_str(), "%f,%f", &t[0], &t[1]);
+    if (n == 3)
+        std::sscanf(v.c_str(), "%f,%f,%f", &t[0], &t[1], &t[2]);
+    if (n == 4)
+        std::sscanf(v.c_str(), "%f,%f,%f,%f", &t[0], &t[1], &t[2], &t[3]);
     for (int i = 0; i < n; ++i) out[i] = t[i];
 }
 
 bool IsKey(const std::string& k) {
-    static const char* const keys[] = {
-        "WIDTH", "DEPTH", "HEIGHT", "LOAD_HEIGHT", "LIGHT", "LIGHT_COLOR", "HDR_GLOW", "MIRROR",
-        "MAX_LUMINANCE", "MIN_LUMINANCE", "SATURATION", "LAMBERT_SHADOW", "TOON_SHADOW", "EVENT_FILE",
-        "BG", "FOG_PARAM", "FOG_HEIGHT", "FOG_COLOR", "FOG_COLOR2", "WIND_ACC", "WIND_RAND", "LOAD_POS",
-        "MODEL_TABLE", "LOAD_FORBIDDEN", "LOAD_PERMIT", "LOAD_FORCE"};
+    static const char* const keys[] = {"WIDTH",         "DEPTH",         "HEIGHT",      "LOAD_HEIGHT",
+                                       "LIGHT",         "LIGHT_COLOR",   "HDR_GLOW",    "MIRROR",
+                                       "MAX_LUMINANCE", "MIN_LUMINANCE", "SATURATION",  "LAMBERT_SHADOW",
+                                       "TOON_SHADOW",   "EVENT_FILE",    "BG",          "FOG_PARAM",
+                                       "FOG_HEIGHT",    "FOG_COLOR",     "FOG_COLOR2",  "WIND_ACC",
+                                       "WIND_RAND",     "LOAD_POS",      "MODEL_TABLE", "LOAD_FORBIDDEN",
+                                       "LOAD_PERMIT",   "LOAD_FORCE"};
     for (const char* key : keys) {
-        if (k == key) return true;
+        if (k == key)
+            return true;
     }
     return false;
 }
 
 bool IsMarker(const std::string& k) {
-    static const char* const markers[] = {"#DATA_BEGIN", "#DATA_END", "#MAP_BEGIN", "#MAP_END",
+    static const char* const markers[] = {"#DATA_BEGIN", "#DATA_END", "#MAP_BEGIN",  "#MAP_END",
                                           "#DOOR_BEGIN", "#DOOR_END", "#MONS_BEGIN", "#MONS_END"};
     for (const char* m : markers) {
-        if (k == m) return true;
+        if (k == m)
+            return true;
     }
     return false;
 }
@@ -108,8 +121,10 @@ bool SameCell(const int32_t* a, int32_t col, int32_t row, int32_t layer) {
 
 bool Joins(const std::vector<CellPair>& pairs, const int32_t c[3], int32_t col, int32_t row, int32_t layer) {
     for (const CellPair& p : pairs) {
-        if (SameCell(p.a, c[0], c[1], c[2]) && SameCell(p.b, col, row, layer)) return true;
-        if (SameCell(p.a, col, row, layer) && SameCell(p.b, c[0], c[1], c[2])) return true;
+        if (SameCell(p.a, c[0], c[1], c[2]) && SameCell(p.b, col, row, layer))
+            return true;
+        if (SameCell(p.a, col, row, layer) && SameCell(p.b, c[0], c[1], c[2]))
+            return true;
     }
     return false;
 }
@@ -118,7 +133,8 @@ uint32_t BlockLoadThread(void* argument) {
     BlockLoadRequest* request = static_cast<BlockLoadRequest*>(argument);
     Map* map = request->map;
     std::mutex* lock = gApp ? gApp->loadLock : nullptr;
-    if (lock) lock->lock();
+    if (lock)
+        lock->lock();
     std::string file = Map::BlockFileName(Map::ChapterFolder().c_str(), request->letter);
     C3DModel* model = new C3DModel;
     model->Load(file.c_str());
@@ -131,17 +147,22 @@ uint32_t BlockLoadThread(void* argument) {
         map->cellState[index].store(kCellLoaded, std::memory_order_release);
     }
     delete request;
-    if (lock) lock->unlock();
+    if (lock)
+        lock->unlock();
     return 0;
 }
 
 }  // namespace
 
 uint8_t MapCellValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c - 'A' + 10);
-    if (c == '*') return kNoArea;
+    if (c >= '0' && c <= '9')
+        return static_cast<uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'z')
+        return static_cast<uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<uint8_t>(c - 'A' + 10);
+    if (c == '*')
+        return kNoArea;
     return 0;
 }
 
@@ -151,25 +172,58 @@ bool ParseCellPair(const std::string& text, CellPair& p) {
 }
 
 int32_t LuaInteger(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
     return static_cast<int32_t>(v);
 }
 
 Map::Map()
-    : width(0), depth(0), height(0), explored(nullptr), background(nullptr), blocks(nullptr), tableModels{},
-      blockLetters(nullptr), doors(nullptr), cellState(nullptr), areas(nullptr), eventState(nullptr),
-      loaders(0), windAcc{0, 0, 0}, windRand(0), eventStep(0), eventNumber(0), eventActive(0), hdrGlow(1),
-      maxLuminance(1.0f), minLuminance(0.0f), saturation(1.0f), mirror(0), lambertShadow(0.5f),
-      toonShadow(0.2f), loadHeight(1), loadPos{0, 0, 0}, host(nullptr), inData_(false), inMap_(false),
-      inDoor_(false), inMons_(false), rowPos_(0), layerPos_(0), gridFrozen_(false) {
+    : width(0),
+      depth(0),
+      height(0),
+      explored(nullptr),
+      background(nullptr),
+      blocks(nullptr),
+      tableModels{},
+      blockLetters(nullptr),
+      doors(nullptr),
+      cellState(nullptr),
+      areas(nullptr),
+      eventState(nullptr),
+      loaders(0),
+      windAcc{0, 0, 0},
+      windRand(0),
+      eventStep(0),
+      eventNumber(0),
+      eventActive(0),
+      hdrGlow(1),
+      maxLuminance(1.0f),
+      minLuminance(0.0f),
+      saturation(1.0f),
+      mirror(0),
+      lambertShadow(0.5f),
+      toonShadow(0.2f),
+      loadHeight(1),
+      loadPos{0, 0, 0},
+      host(nullptr),
+      inData_(false),
+      inMap_(false),
+      inDoor_(false),
+      inMons_(false),
+      rowPos_(0),
+      layerPos_(0),
+      gridFrozen_(false) {
     gCurrentMap = this;
 }
 
 Map::~Map() {
     Release();
-    if (gCurrentMap == this) gCurrentMap = nullptr;
+    if (gCurrentMap == this)
+        gCurrentMap = nullptr;
 }
 
 std::string Map::ChapterFolder() {
@@ -227,7 +281,8 @@ void Map::Release() {
     cellState = nullptr;
     delete background;
     background = nullptr;
-    if (eventState) lua_close(eventState);
+    if (eventState)
+        lua_close(eventState);
     eventState = nullptr;
     loadForbidden.clear();
     loadPermit.clear();
@@ -248,7 +303,7 @@ void Map::LoadMapInfo() {
     windAcc[0] = windAcc[1] = windAcc[2] = 0;
     loadHeight = 1;
     loadPos[0] = loadPos[1] = loadPos[2] = 0;
-    ParseDescription(ChapterFolder().c_str(), true);
+    ParseDescription(ChapterFolder().c_str());
     const float b = kCellSize;
     for (int i = 0; i < 8; ++i) {
         gStageLight.sceneBounds[i][0] = (i & 1) ? b : -b;
@@ -263,10 +318,11 @@ void Map::LoadMapInfo() {
     UpdateBlocks(loadPos[0], loadPos[1], loadPos[2], kBlocksRequest);
 }
 
-void Map::ParseDescription(const char* folder, bool) {
+void Map::ParseDescription(const char* folder) {
     std::string path = std::string(folder) + "\\MapInfo.txt";
     PackFile* file = OpenPackFile(path.c_str());
-    if (!file) return;
+    if (!file)
+        return;
     inData_ = inMap_ = inDoor_ = inMons_ = false;
     rowPos_ = layerPos_ = 0;
     int32_t tableCount = 0;
@@ -274,7 +330,8 @@ void Map::ParseDescription(const char* folder, bool) {
     std::string line;
     while (reader.Next(line)) {
         std::vector<std::string> t = Tokens(line);
-        if (t.empty() || t[0].compare(0, 2, "//") == 0) continue;
+        if (t.empty() || t[0].compare(0, 2, "//") == 0)
+            continue;
         const std::string& key = t[0];
         if (IsMarker(key)) {
             BeginSection(key);
@@ -290,29 +347,37 @@ void Map::ParseDescription(const char* folder, bool) {
 
 bool Map::AllocateGrid() {
     // The size is fixed by the first section; the description is outside input.
-    if (gridFrozen_) return CellCount() > 0;
+    if (gridFrozen_)
+        return CellCount() > 0;
     gridFrozen_ = true;
     bool ok = width > 0 && depth > 0 && height > 0 && width <= kMapMaxSide && depth <= kMapMaxSide &&
               height <= kMapMaxSide && static_cast<int64_t>(width) * depth * height <= kMapMaxCells;
     if (!ok) {
-        if (width || depth || height) LogPrintf("Map size %d x %d x %d refused\n", width, depth, height);
+        if (width || depth || height)
+            LogPrintf("Map size %d x %d x %d refused\n", width, depth, height);
         width = depth = height = 0;
     }
     return ok;
 }
 
 void Map::BeginSection(const std::string& m) {
-    if (m == "#DATA_END") inData_ = false;
-    if (m == "#MAP_END") inMap_ = false;
-    if (m == "#DOOR_END") inDoor_ = false;
-    if (m == "#MONS_END") inMons_ = false;
-    if (m.size() < 6 || m.compare(m.size() - 6, 6, "_BEGIN") != 0) return;
+    if (m == "#DATA_END")
+        inData_ = false;
+    if (m == "#MAP_END")
+        inMap_ = false;
+    if (m == "#DOOR_END")
+        inDoor_ = false;
+    if (m == "#MONS_END")
+        inMons_ = false;
+    if (m.size() < 6 || m.compare(m.size() - 6, 6, "_BEGIN") != 0)
+        return;
     rowPos_ = layerPos_ = 0;
     bool ok = AllocateGrid();
     int32_t n = CellCount();
     if (m == "#DATA_BEGIN") {
         inData_ = true;
-        if (!ok || blockLetters) return;  // a second #DATA refills the arrays it made
+        if (!ok || blockLetters)
+            return;  // a second #DATA refills the arrays it made
         blocks = new C3DModel*[n]();
         blockLetters = new uint8_t[n];
         std::memset(blockLetters, kNoBlock, n);
@@ -321,7 +386,8 @@ void Map::BeginSection(const std::string& m) {
         areas = new uint8_t[n]();
     } else if (m == "#MAP_BEGIN") {
         inMap_ = true;
-        if (ok && !explored) explored = new uint8_t[n]();
+        if (ok && !explored)
+            explored = new uint8_t[n]();
     } else if (m == "#DOOR_BEGIN") {
         inDoor_ = true;
         if (ok && !doors) {
@@ -336,20 +402,25 @@ void Map::BeginSection(const std::string& m) {
 void Map::StoreRow(const std::string& token) {
     size_t end = token.find_first_of("\r\n");
     std::string row = token.substr(0, end);
-    if (row.empty()) return;
+    if (row.empty())
+        return;
     if (layerPos_ < height && rowPos_ < depth) {
         int32_t n = static_cast<int32_t>(row.size()) < width ? static_cast<int32_t>(row.size()) : width;
         int32_t base = CellIndex(0, rowPos_, layerPos_);
         for (int32_t c = 0; c < n; ++c) {
             char ch = row[c];
             if (inData_) {
-                if (blockLetters) blockLetters[base + c] = static_cast<uint8_t>(ch);
+                if (blockLetters)
+                    blockLetters[base + c] = static_cast<uint8_t>(ch);
             } else if (inMap_) {
-                if (explored) explored[base + c] = MapCellValue(ch);
+                if (explored)
+                    explored[base + c] = MapCellValue(ch);
             } else if (inDoor_) {
-                if (doors) doors[base + c] = static_cast<uint8_t>(ch);
+                if (doors)
+                    doors[base + c] = static_cast<uint8_t>(ch);
             } else if (inMons_) {
-                if (areas) areas[base + c] = MapCellValue(ch);
+                if (areas)
+                    areas[base + c] = MapCellValue(ch);
             }
         }
     }
@@ -398,7 +469,8 @@ void Map::ApplyKey(const std::string& k, const std::string& v, const std::string
     } else if (k == "TOON_SHADOW") {
         toonShadow = ReadFloat(v);
     } else if (k == "EVENT_FILE") {
-        if (eventState) lua_close(eventState);
+        if (eventState)
+            lua_close(eventState);
         std::string path = std::string(folder) + "\\" + v;
         eventState = CreateEventScript(path.c_str());
     } else if (k == "BG") {
@@ -428,7 +500,8 @@ void Map::ApplyKey(const std::string& k, const std::string& v, const std::string
     } else if (k == "LOAD_POS") {
         std::sscanf(v.c_str(), "%d,%d,%d", &loadPos[0], &loadPos[1], &loadPos[2]);
     } else if (k == "MODEL_TABLE") {
-        if (tableCount >= kMapTableModels) return;
+        if (tableCount >= kMapTableModels)
+            return;
         C3DModel* model = new C3DModel;
         std::string path = std::string(folder) + "\\" + v2;
         model->Load(path.c_str());
@@ -440,10 +513,12 @@ void Map::ApplyKey(const std::string& k, const std::string& v, const std::string
         bool parsed = ParseCellPair(v, pair);
         if (k == "LOAD_FORBIDDEN") {
             loadForbidden.push_back(v);
-            if (parsed) forbidPairs.push_back(pair);
+            if (parsed)
+                forbidPairs.push_back(pair);
         } else if (k == "LOAD_PERMIT") {
             loadPermit.push_back(v);
-            if (parsed) permitPairs.push_back(pair);
+            if (parsed)
+                permitPairs.push_back(pair);
         } else {
             loadForce.push_back(v);
         }
@@ -460,9 +535,11 @@ void Map::LoadMapModels() {
         int32_t n = 0;
         while (reader.Next(line) && n < kMapTableModels) {
             std::vector<std::string> t = Tokens(line);
-            if (t.empty() || t[0] != "MODEL_TABLE") continue;
+            if (t.empty() || t[0] != "MODEL_TABLE")
+                continue;
             C3DModel* model = tableModels[n++];
-            if (!model) continue;
+            if (!model)
+                continue;
             PoseAtRest(model);
             model->physicsOff = 1;
             model->CreatePhyobjs();
@@ -488,12 +565,15 @@ void Map::LoadMapModels() {
     UpdateBlocks(0, 0, 0, kBlocksPlace);
     WaitForLoaders();
     PlayerStatus* status = gApp ? gApp->status : nullptr;
-    if (!status) return;
+    if (!status)
+        return;
     if (status->continuePoint == 0) {
-        if (status->chapter < kScoreChapters) status->score -= kVisitPoints;
+        if (status->chapter < kScoreChapters)
+            status->score -= kVisitPoints;
     } else if (status->savedMap && explored) {
         // The snapshot comes from a save: copy it only when it has this map's size.
-        if (status->savedMapWidth == width && status->savedMapDepth == depth && status->savedMapHeight == height) {
+        if (status->savedMapWidth == width && status->savedMapDepth == depth &&
+            status->savedMapHeight == height) {
             std::memcpy(explored, status->savedMap, CellCount());
         } else {
             LogPrintf("Explored map %d x %d x %d does not fit the map\n", status->savedMapWidth,
@@ -507,7 +587,8 @@ void Map::LoadMapModels() {
 void Map::PumpEvent() {
     int32_t mode = host ? host->StageMode() : 0;
     bool hold = loaders.load() > 0 && mode == kEventMode;
-    if (!eventActive || !eventState || hold) return;
+    if (!eventActive || !eventState || hold)
+        return;
     char name[32];
     if (eventNumber == 0) {
         std::snprintf(name, sizeof name, "ev_Load");
@@ -540,7 +621,8 @@ void Map::Update(const float target[3]) {
 // ---- Streaming ----
 
 void Map::Visit(int32_t col, int32_t row, int32_t layer, int32_t flags) {
-    if (!Inside(col, row, layer)) return;
+    if (!Inside(col, row, layer))
+        return;
     int32_t i = CellIndex(col, row, layer);
     PlayerStatus* status = gApp ? gApp->status : nullptr;
     if ((flags & kBlocksRequest) && explored) {
@@ -554,7 +636,8 @@ void Map::Visit(int32_t col, int32_t row, int32_t layer, int32_t flags) {
         status->area = areas[i];
         if (status->area != status->lastArea) {
             for (uint8_t& k : status->killed) {
-                if (k == status->lastArea) k = 0;
+                if (k == status->lastArea)
+                    k = 0;
             }
             status->lastArea = status->area;
         }
@@ -581,13 +664,15 @@ bool Map::Wanted(int32_t col, int32_t row, int32_t layer, const int32_t c[3], bo
     } else if (partnerFound && SameCell(partner, col, row, layer)) {
         wanted = true;
     }
-    if (wanted && Joins(forbidPairs, c, col, row, layer)) wanted = false;
+    if (wanted && Joins(forbidPairs, c, col, row, layer))
+        wanted = false;
     return wanted;
 }
 
 void Map::UpdateBlocks(int32_t col, int32_t row, int32_t layer, int32_t flags) {
     Visit(col, row, layer, flags);
-    if (!blockLetters) return;
+    if (!blockLetters)
+        return;
     const int32_t c[3] = {col, row, layer};
     bool partnerFound = false;
     int32_t partner[3] = {0, 0, 0};
@@ -596,12 +681,14 @@ void Map::UpdateBlocks(int32_t col, int32_t row, int32_t layer, int32_t flags) {
             for (int32_t x = 0; x < width; ++x) {
                 bool wanted = Wanted(x, r, l, c, partnerFound, partner);
                 int32_t i = CellIndex(x, r, l);
-                if (blockLetters[i] == kNoBlock) continue;
+                if (blockLetters[i] == kNoBlock)
+                    continue;
                 int32_t s = cellState[i].load(std::memory_order_acquire);
                 if (s == kCellLoaded && (flags & kBlocksPlace)) {
                     PlaceBlock(i, x, r, l);
                 } else if (s == kCellPlaced && (flags & kBlocksPlace)) {
-                    if (host && host->AnyAgentLoading()) continue;
+                    if (host && host->AnyAgentLoading())
+                        continue;
                     if (host && host->AnyAgentUnloaded()) {
                         CallBlockCallback("ev_MapLoad", x, l, r, 0, 4);
                     } else {
@@ -615,7 +702,8 @@ void Map::UpdateBlocks(int32_t col, int32_t row, int32_t layer, int32_t flags) {
                         cellState[i].store(kBlockKeepFrames);
                     }
                 } else if (s >= 0 && s <= kBlockKeepFrames) {
-                    if (s > 0) cellState[i].store(--s);
+                    if (s > 0)
+                        cellState[i].store(--s);
                     if (s == 0 && (flags & kBlocksRequest)) {
                         delete blocks[i];
                         blocks[i] = nullptr;
@@ -657,13 +745,16 @@ void Map::StartLoader(int32_t col, int32_t row, int32_t layer) {
     }
 }
 
-void Map::CallBlockCallback(const char* name, int32_t col, int32_t layer, int32_t row, int32_t ready, int argc) {
-    if (!eventState) return;
+void Map::CallBlockCallback(const char* name, int32_t col, int32_t layer, int32_t row, int32_t ready,
+                            int argc) {
+    if (!eventState)
+        return;
     lua_getglobal(eventState, name);
     lua_pushnumber(eventState, col);
     lua_pushnumber(eventState, layer);
     lua_pushnumber(eventState, row);
-    if (argc == 4) lua_pushnumber(eventState, ready);
+    if (argc == 4)
+        lua_pushnumber(eventState, ready);
     lua_pcall(eventState, argc, 0, 0);
     lua_settop(eventState, 0);
 }
@@ -671,16 +762,19 @@ void Map::CallBlockCallback(const char* name, int32_t col, int32_t layer, int32_
 // ---- Drawing ----
 
 void Map::DrawBlocks(const float target[3]) {
-    if (!blockLetters) return;
+    if (!blockLetters)
+        return;
     int32_t col, row, layer;
     CellOfPoint(target, col, row, layer);
     for (int32_t l = layer - 1; l <= layer + 1; ++l) {
         for (int32_t r = row - 1; r <= row + 1; ++r) {
             for (int32_t x = col - 1; x <= col + 1; ++x) {
-                if (!Inside(x, r, l)) continue;
+                if (!Inside(x, r, l))
+                    continue;
                 int32_t i = CellIndex(x, r, l);
                 int32_t s = cellState[i].load(std::memory_order_acquire);
-                if (s < 0 || s > kBlockKeepFrames || !blocks[i]) continue;
+                if (s < 0 || s > kBlockKeepFrames || !blocks[i])
+                    continue;
                 C3DModel* m = blocks[i];
                 m->Draw(gpu::Matrix::Translation(m->position[0], m->position[1], m->position[2]), -1, 1.0f);
             }
@@ -689,7 +783,8 @@ void Map::DrawBlocks(const float target[3]) {
 }
 
 void Map::DrawBackground(const float target[3]) {
-    if (!background) return;
+    if (!background)
+        return;
     gpu::Matrix world = gpu::Matrix::Scaling(50, 50, 50) * gpu::Matrix::Translation(0, -8, 0) *
                         gpu::Matrix::Translation(target[0], target[1], target[2]);
     background->Draw(world, -1, 1.0f);

@@ -57,8 +57,8 @@ public:
 
     // The event pump alone (start of Update).
     void PumpEvent();
-    // Parses one description; used by LoadMapInfo with the chapter's file.
-    void ParseDescription(const char* folder, bool readPath);
+    // Reads folder\MapInfo.txt (nothing when it is missing).
+    void ParseDescription(const char* folder);
 
     // Cell geometry.
     bool Inside(int32_t col, int32_t row, int32_t layer) const;

@@ -1,6 +1,7 @@
 // Effects over GL programs.
 #include "Effect.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -25,13 +26,14 @@ vec3 mul(vec3 v, mat3 m) { return m * v; }
 )";
 
 // Clip positions come in the game's convention: its pixel centres lie on integer positions,
-// so the picture moves half a pixel right and down (less a little, for the game's fill rule
-// on edges through centres); the window's rows run upwards.
+// so the picture moves half a pixel right and down, less a little for the game's fill rule
+// on edges through centres (fxTarget.w: the vertical move in clip units); the window's rows
+// run upwards.
 const char* kVertexMain = R"(
 void main() {
     vec4 p = VertexMain();
     p.x += fxTarget.x * p.w * (1.0 - 1.0 / 256.0);
-    p.y -= fxTarget.y * p.w * (1.0 - 1.0 / 256.0);
+    p.y += fxTarget.w * p.w;
     p.y *= fxTarget.z;
     gl_Position = p;
 }
@@ -42,8 +44,8 @@ const char* kScreenVertex = R"(out vec4 vColor;
 out vec2 vTexCoord;
 void main() {
     float w = inPosition.w > 0.0 ? 1.0 / inPosition.w : 1.0;
-    vec2 p = (inPosition.xy + (0.5 - 1.0 / 512.0) - fxViewport.xy) / fxViewport.zw;
-    vec2 ndc = vec2(p.x * 2.0 - 1.0, (1.0 - p.y * 2.0) * fxTarget.z);
+    vec2 p = (inPosition.xy - fxViewport.xy) / fxViewport.zw;
+    vec2 ndc = vec2(p.x * 2.0 - 1.0 + fxTarget.x * (1.0 - 1.0 / 256.0), (1.0 - p.y * 2.0 + fxTarget.w) * fxTarget.z);
     gl_Position = vec4(ndc * w, inPosition.z * w, w);
     vColor = inColor;
     vTexCoord = inTexCoord;
@@ -79,6 +81,14 @@ void main() {
     if (!FxAlphaPasses(oColor0.a)) discard;
 }
 )";
+
+}  // namespace
+
+float VerticalPixelShift(bool, float height) {
+    return -(1.0f - 1.0f / 256.0f) / height;
+}
+
+namespace {
 
 int ValuesPer(EffectParamType type) {
     switch (type) {
@@ -149,6 +159,10 @@ unsigned Link(unsigned vs, unsigned fs, std::string& errors) {
 Effect::Effect(Device* device) : device_(device), technique_(nullptr), begun_(false), activePass_(-1) {}
 
 Effect::~Effect() {
+    // Without a current context (the game releases it before shutting down) the programs go
+    // with the context itself.
+    if (!SDL_GL_GetCurrentContext())
+        return;
     for (Technique& t : techniques_) {
         for (Pass& p : t.passes) {
             if (p.program)
@@ -187,18 +201,20 @@ bool Effect::Build(const EffectFile& file, std::string& errors) {
             std::string head = "#version 330 core\n";
             for (const std::string& d : pd.defines) {
                 size_t eq = d.find('=');
-                head += eq == std::string::npos ? "#define " + d + " 1\n"
-                                                : "#define " + d.substr(0, eq) + " " + d.substr(eq + 1) + "\n";
+                head += eq == std::string::npos
+                            ? "#define " + d + " 1\n"
+                            : "#define " + d.substr(0, eq) + " " + d.substr(eq + 1) + "\n";
             }
             head += declarations;
             std::string vsText = head + kVertexInputs;
             if (screen) {
                 vsText += kScreenVertex;
             } else {
-                vsText += "#line " + std::to_string(file.VertexLine()) + "\n" + file.VertexSource() + kVertexMain;
+                vsText +=
+                    "#line " + std::to_string(file.VertexLine()) + "\n" + file.VertexSource() + kVertexMain;
             }
-            std::string fsText = head + kFragmentPrelude + "#line " + std::to_string(file.FragmentLine()) + "\n" +
-                                 file.FragmentSource() + kFragmentMain;
+            std::string fsText = head + kFragmentPrelude + "#line " + std::to_string(file.FragmentLine()) +
+                                 "\n" + file.FragmentSource() + kFragmentMain;
             unsigned vs = Compile(GL_VERTEX_SHADER, vsText, errors);
             unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, fsText, errors) : 0;
             unsigned program = vs && fs ? Link(vs, fs, errors) : 0;
@@ -296,7 +312,8 @@ void Effect::UploadTarget(const Pass& pass) {
     Viewport v = device_->GetViewport();
     float w = v.width > 0 ? static_cast<float>(v.width) : 1.0f;
     float h = v.height > 0 ? static_cast<float>(v.height) : 1.0f;
-    glUniform4f(pass.target, 1.0f / w, 1.0f / h, backBuffer ? -1.0f : 1.0f, 0.0f);
+    glUniform4f(pass.target, 1.0f / w, 1.0f / h, backBuffer ? -1.0f : 1.0f,
+                VerticalPixelShift(backBuffer, h));
     glUniform4f(pass.viewport, static_cast<float>(v.x), static_cast<float>(v.y), w, h);
     const RenderStates& s = device_->States();
     glUniform1i(pass.alphaFunc, s.alphaTest ? static_cast<int>(s.alphaFunc) : kAlwaysFunc);

@@ -19,6 +19,12 @@ class Device;
 // Opaque handle of a technique or parameter; null when absent.
 typedef const void* EffectHandle;
 
+// The vertical move, in clip units, that puts the game's pixel centres on a target of the
+// given height (shared with the fixed-function pipeline). Under Mesa's llvmpipe the rows a
+// texture target covers then come out one lower at horizontal edges, while the values
+// sampled inside are exact, as on the device's own pre-transformed path.
+float VerticalPixelShift(bool backBuffer, float height);
+
 class Effect {
 public:
     // Compiles the file image on the device; null with the parser's or the GL compiler's

@@ -53,8 +53,8 @@ bool ParseBool(const std::string& v, bool& out) {
 }
 
 bool ParseCompare(const std::string& v, CompareFunc& out) {
-    static const char* names[] = {"Never", "Less", "Equal", "LessEqual", "Greater", "NotEqual", "GreaterEqual",
-                                  "Always"};
+    static const char* names[] = {"Never",   "Less",     "Equal",        "LessEqual",
+                                  "Greater", "NotEqual", "GreaterEqual", "Always"};
     for (int i = 0; i < 8; ++i) {
         if (v == names[i]) {
             out = static_cast<CompareFunc>(i);
@@ -65,7 +65,7 @@ bool ParseCompare(const std::string& v, CompareFunc& out) {
 }
 
 bool ParseFactor(const std::string& v, BlendFactor& out) {
-    static const char* names[] = {"Zero",        "One",     "SrcColor",     "InvSrcColor", "SrcAlpha",
+    static const char* names[] = {"Zero",        "One",       "SrcColor",     "InvSrcColor", "SrcAlpha",
                                   "InvSrcAlpha", "DestAlpha", "InvDestAlpha", "DestColor",   "InvDestColor"};
     for (int i = 0; i < 10; ++i) {
         if (v == names[i]) {

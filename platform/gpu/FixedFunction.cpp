@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Device.h"
+#include "Effect.h"
 #include "Surface.h"
 #include "VertexDeclaration.h"
 
@@ -45,7 +46,7 @@ void main() {
     vDistance = length(eye.xyz);
     // The game's pixel centres lie on integer positions: half a pixel right and down.
     p.x += uTarget.x * p.w * (1.0 - 1.0 / 256.0);
-    p.y -= uTarget.y * p.w * (1.0 - 1.0 / 256.0);
+    p.y += uTarget.w * p.w;
     p.y *= uTarget.z;
     gl_Position = p;
 }
@@ -178,7 +179,7 @@ bool FixedFunction::Prepare(Device* device, const VertexDeclaration* declaration
     Viewport v = device->GetViewport();
     float w = v.width > 0 ? static_cast<float>(v.width) : 1.0f;
     float h = v.height > 0 ? static_cast<float>(v.height) : 1.0f;
-    glUniform4f(uTarget_, 1.0f / w, 1.0f / h, backBuffer ? -1.0f : 1.0f, 0.0f);
+    glUniform4f(uTarget_, 1.0f / w, 1.0f / h, backBuffer ? -1.0f : 1.0f, VerticalPixelShift(backBuffer, h));
     bool lit = lighting && light.enabled;
     glUniform1i(uLighting_, lighting ? 1 : 0);
     glUniform3f(uLightDir_, light.direction.x, light.direction.y, light.direction.z);

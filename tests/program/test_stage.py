@@ -51,15 +51,18 @@ def one_run(c, display, args, close_when):
         c.check(reach_menu(run), "[%s] the main menu opens" % close_when)
         new_game(run)
         if close_when == "loading":
-            # The title fades out for about a second, then the loading screen shows for two
-            # seconds; the INIT thread and the start blocks' loaders run from its 8th frame.
-            time.sleep(1.6)
+            # A second after the last key: the title has faded out (half a second) and the
+            # loading screen (two seconds) has started the INIT thread and the start blocks'
+            # loaders at its 8th frame.
+            time.sleep(0.3)
         else:
             c.check(run.game.wait_for_log(STARTED, 60), "the stage loads and starts")
             time.sleep(1.0)
             c.check(run.game.proc.poll() is None, "the stage runs")
         send_close_request(display.name, run.wid)
         code = run.game.wait(60)
+        if code != 0:
+            print(run.game.stderr.decode(errors="replace")[-3000:])
         if close_when == "loading":
             print("closed %s the stage start" % ("after" if STARTED in run.game.log_text() else "before"))
         c.check(code == 0, "[%s] closing the window ends with exit code 0 (got %s)" % (close_when, code))

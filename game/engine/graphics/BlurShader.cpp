@@ -6,7 +6,7 @@ BlurShader::BlurShader() : BaseShader() {}
 void BlurShader::Load() {
     LoadEffect("System\\Blur.fx", "PostEffect",
                {
-                {"fTU", &fTU},
-                {"fTV", &fTV},
+                   {"fTU", &fTU},
+                   {"fTV", &fTV},
                });
 }

@@ -33,7 +33,8 @@ void Graphics::ResetCamera() {
     eyeOffset = lookAt = up = frustumHalfSize = frustumCentre = zero;
     nearZ = shadowDistance = farZ = fov = aspect = 0.0f;
     lightPosition = lightOffset = lightTarget = lightFocus = lightUp = zero;
-    for (int i = 0; i < 4; ++i) lightDirection[i] = lightColor[i] = fogColor[i] = fogParam[i] = fogColor2[i] = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        lightDirection[i] = lightColor[i] = fogColor[i] = fogParam[i] = fogColor2[i] = 0.0f;
     lightNear = lightFar = lightFarLimit = lightFov = 0.0f;
     std::fill(sliceCorners, sliceCorners + kBoundsCorners, zero);
     sliceCentre = zero;
@@ -56,7 +57,8 @@ void Graphics::SetCamera(gpu::Vector3 eye, gpu::Vector3 target, gpu::Vector3 upV
     gpu::Matrix viewProjection = view * projection;
     float maxZ = 0.0f;
     // The bounds are taken as stored, without the camera-relative translation.
-    for (const gpu::Vector3& corner : sceneBounds) maxZ = std::max(maxZ, gpu::Transform(corner, viewProjection).z);
+    for (const gpu::Vector3& corner : sceneBounds)
+        maxZ = std::max(maxZ, gpu::Transform(corner, viewProjection).z);
     shadowDistance = std::min(maxZ + kShadowDistanceMargin, farZ);
 }
 
@@ -67,7 +69,8 @@ void Graphics::ComputeCascadeSplits() {
     float nearPlane = nearZ, sd = shadowDistance;
     for (int i = 0; i < n; ++i) {
         float f = static_cast<float>(i) / n;
-        splits[i] = 0.5f * (nearPlane + (sd - nearPlane) * f) + 0.5f * nearPlane * std::pow(sd / nearPlane, f);
+        splits[i] =
+            0.5f * (nearPlane + (sd - nearPlane) * f) + 0.5f * nearPlane * std::pow(sd / nearPlane, f);
     }
     splits[0] = nearPlane;
     splits[n] = sd;
@@ -100,7 +103,8 @@ void Graphics::ComputeShadowMatrices() {
     float g = gpu::Dot(L, f);
     if (std::fabs(g) >= kParallelLimit) {
         lightView = gpu::Matrix::LookAtLH(lightPosition, lightTarget, lightUp);
-        gpu::Matrix toClip = lightView * gpu::Matrix::PerspectiveFovLH(lightFov, 1.0f, lightNear, lightFarLimit);
+        gpu::Matrix toClip =
+            lightView * gpu::Matrix::PerspectiveFovLH(lightFov, 1.0f, lightNear, lightFarLimit);
         float minX = FLT_MAX, maxX = -FLT_MAX, minY = FLT_MAX, maxY = -FLT_MAX, zMax = -FLT_MAX;
         for (const gpu::Vector3& corner : sliceCorners) {
             gpu::Vector4 p = gpu::Transform(corner, toClip);

@@ -33,7 +33,8 @@ const gpu::VertexDeclaration& ColorDeclaration() {
 }
 
 gpu::GpuBuffer& QuadBuffer() {
-    static gpu::GpuBuffer* buffer = new gpu::GpuBuffer(gpu::GpuBuffer::kVertices, sizeof(ColorVertex) * kQuadVertices);
+    static gpu::GpuBuffer* buffer =
+        new gpu::GpuBuffer(gpu::GpuBuffer::kVertices, sizeof(ColorVertex) * kQuadVertices);
     return *buffer;
 }
 
@@ -74,7 +75,8 @@ void Graphics::DrawWorldQuad(const float* centre, const float* size, const gpu::
 
 void Graphics::DrawScreenPass(int32_t width, int32_t height, gpu::Texture* texture) {
     Config* config = gApp ? gApp->config : nullptr;
-    if (!device || !config || config->Shader == 0 || !texture || texture->Width() <= 0 || texture->Height() <= 0)
+    if (!device || !config || config->Shader == 0 || !texture || texture->Width() <= 0 ||
+        texture->Height() <= 0)
         return;
     float hu = 0.5f / texture->Width(), hv = 0.5f / texture->Height();
     float w = static_cast<float>(width), h = static_cast<float>(height);

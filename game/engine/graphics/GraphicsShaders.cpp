@@ -32,8 +32,8 @@ void Graphics::CreateShaders() {
 }
 
 void Graphics::DeleteShaders() {
-    BaseShader** order[] = {&lambertShader, &toonShader,  &noLightShader,   &noLightExShader,
-                            &shadowShader,  &blurShader,  &hdrMixShader,    &softShadowShader};
+    BaseShader** order[] = {&lambertShader, &toonShader, &noLightShader, &noLightExShader,
+                            &shadowShader,  &blurShader, &hdrMixShader,  &softShadowShader};
     for (BaseShader** slot : order) {
         if (currentShader == *slot)
             currentShader = nullptr;

@@ -1,15 +1,16 @@
 // Loading the HDR glow mixing post effect.
 #include "HDRMixShader.h"
 
-HDRMixShader::HDRMixShader() : BaseShader(), fMinLuminance(nullptr), fMaxLuminance(nullptr), fSaturation(nullptr) {}
+HDRMixShader::HDRMixShader()
+    : BaseShader(), fMinLuminance(nullptr), fMaxLuminance(nullptr), fSaturation(nullptr) {}
 
 void HDRMixShader::Load() {
     LoadEffect("System\\HDRMix.fx", "PostEffect",
                {
-                {"fTU", &fTU},
-                {"fTV", &fTV},
-                {"fMinLuminance", &fMinLuminance},
-                {"fMaxLuminance", &fMaxLuminance},
-                {"fSaturation", &fSaturation},
+                   {"fTU", &fTU},
+                   {"fTV", &fTV},
+                   {"fMinLuminance", &fMinLuminance},
+                   {"fMaxLuminance", &fMaxLuminance},
+                   {"fSaturation", &fSaturation},
                });
 }

@@ -6,8 +6,8 @@ NoLightShader::NoLightShader() : BaseShader() {}
 void NoLightShader::Load() {
     LoadEffect("System\\NoLight.fx", "Scene",
                {
-                {"matWorld", &matWorld},
-                {"matVP", &matVP},
-                {"vFogParam", &vFogParam},
+                   {"matWorld", &matWorld},
+                   {"matVP", &matVP},
+                   {"vFogParam", &vFogParam},
                });
 }

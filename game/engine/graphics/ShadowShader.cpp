@@ -6,8 +6,8 @@ ShadowShader::ShadowShader() : BaseShader(), fAlphaThreshold(nullptr) {}
 void ShadowShader::Load() {
     LoadEffect("System\\Shadow.fx", "Shadow",
                {
-                {"matWorld", &matWorld},
-                {"matVP", &matVP},
-                {"fAlphaThreshold", &fAlphaThreshold},
+                   {"matWorld", &matWorld},
+                   {"matVP", &matVP},
+                   {"fAlphaThreshold", &fAlphaThreshold},
                });
 }

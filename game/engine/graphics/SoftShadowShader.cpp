@@ -6,7 +6,7 @@ SoftShadowShader::SoftShadowShader() : BaseShader() {}
 void SoftShadowShader::Load() {
     LoadEffect("System\\SoftShadow.fx", "PostEffect",
                {
-                {"fTU", &fTU},
-                {"fTV", &fTV},
+                   {"fTU", &fTU},
+                   {"fTV", &fTV},
                });
 }

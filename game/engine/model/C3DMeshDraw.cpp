@@ -37,9 +37,10 @@ gpu::GpuBuffer* DeviceBuffer(MeshBuffer* buffer) {
         return nullptr;
     gpu::GpuBuffer* copy = static_cast<gpu::GpuBuffer*>(buffer->deviceCopy);
     if (!copy) {
-        gpu::GpuBuffer::Kind kind = buffer->BufferKind() == MeshBuffer::kVertices  ? gpu::GpuBuffer::kVertices
-                                    : buffer->BufferKind() == MeshBuffer::kIndices32 ? gpu::GpuBuffer::kIndices32
-                                                                                     : gpu::GpuBuffer::kIndices16;
+        gpu::GpuBuffer::Kind kind = buffer->BufferKind() == MeshBuffer::kVertices ? gpu::GpuBuffer::kVertices
+                                    : buffer->BufferKind() == MeshBuffer::kIndices32
+                                        ? gpu::GpuBuffer::kIndices32
+                                        : gpu::GpuBuffer::kIndices16;
         copy = new gpu::GpuBuffer(kind, buffer->Size());
         buffer->deviceCopy = copy;
         buffer->releaseDeviceCopy = ReleaseGpuBuffer;
@@ -55,25 +56,28 @@ gpu::GpuBuffer* DeviceBuffer(MeshBuffer* buffer) {
 }
 
 const gpu::VertexDeclaration& SkinLayout() {
-    static const gpu::VertexDeclaration layout({{0, gpu::ElementType::Float3, gpu::ElementUsage::Position, 0},
-                                                {12, gpu::ElementType::Float4, gpu::ElementUsage::BlendWeight, 0},
-                                                {28, gpu::ElementType::UByte4, gpu::ElementUsage::BlendIndices, 0},
-                                                {32, gpu::ElementType::Float3, gpu::ElementUsage::Normal, 0},
-                                                {44, gpu::ElementType::Float2, gpu::ElementUsage::TexCoord, 0}},
-                                               kSkinVertexSize);
+    static const gpu::VertexDeclaration layout(
+        {{0, gpu::ElementType::Float3, gpu::ElementUsage::Position, 0},
+         {12, gpu::ElementType::Float4, gpu::ElementUsage::BlendWeight, 0},
+         {28, gpu::ElementType::UByte4, gpu::ElementUsage::BlendIndices, 0},
+         {32, gpu::ElementType::Float3, gpu::ElementUsage::Normal, 0},
+         {44, gpu::ElementType::Float2, gpu::ElementUsage::TexCoord, 0}},
+        kSkinVertexSize);
     return layout;
 }
 
 const gpu::VertexDeclaration& DrawLayout() {
-    static const gpu::VertexDeclaration layout({{0, gpu::ElementType::Float3, gpu::ElementUsage::Position, 0},
-                                                {12, gpu::ElementType::Float3, gpu::ElementUsage::Normal, 0},
-                                                {24, gpu::ElementType::Float2, gpu::ElementUsage::TexCoord, 0}},
-                                               kDrawVertexSize);
+    static const gpu::VertexDeclaration layout(
+        {{0, gpu::ElementType::Float3, gpu::ElementUsage::Position, 0},
+         {12, gpu::ElementType::Float3, gpu::ElementUsage::Normal, 0},
+         {24, gpu::ElementType::Float2, gpu::ElementUsage::TexCoord, 0}},
+        kDrawVertexSize);
     return layout;
 }
 
 gpu::Matrix Reflection(float h) {
-    return gpu::Matrix::Translation(0, -h, 0) * gpu::Matrix::Scaling(1, -1, 1) * gpu::Matrix::Translation(0, h, 0);
+    return gpu::Matrix::Translation(0, -h, 0) * gpu::Matrix::Scaling(1, -1, 1) *
+           gpu::Matrix::Translation(0, h, 0);
 }
 
 void SetBlend(Graphics* g, int32_t mode) {
@@ -131,8 +135,8 @@ bool Culled(const C3DMesh& mesh, const gpu::Matrix& W, bool lowShadow) {
     } else {
         q.y *= kBoxScaleY;
         q.z *= kBoxScaleZ;
-        if (depth >= kFarDepth || depth < kBehindDepth || px >= kScreenX || px < -kScreenX || py >= kScreenY ||
-            py < -kScreenY)
+        if (depth >= kFarDepth || depth < kBehindDepth || px >= kScreenX || px < -kScreenX ||
+            py >= kScreenY || py < -kScreenY)
             return true;
     }
     const gpu::Vector3& h = g->frustumHalfSize;
@@ -190,8 +194,10 @@ void DrawFixed(const C3DMesh& mesh, const gpu::Matrix& W, float alpha, const gpu
         const float* c = m->color;
         ff.material.diffuse = {c[0] * m->diffuse, c[1] * m->diffuse, c[2] * m->diffuse, c[3] * alpha};
         ff.material.ambient = {c[0] * m->ambient, c[1] * m->ambient, c[2] * m->ambient, c[3] * m->ambient};
-        ff.material.specular = {c[0] * m->specular, c[1] * m->specular, c[2] * m->specular, c[3] * m->specular};
-        ff.material.emissive = {c[0] * m->emissive, c[1] * m->emissive, c[2] * m->emissive, c[3] * m->emissive};
+        ff.material.specular = {c[0] * m->specular, c[1] * m->specular, c[2] * m->specular,
+                                c[3] * m->specular};
+        ff.material.emissive = {c[0] * m->emissive, c[1] * m->emissive, c[2] * m->emissive,
+                                c[3] * m->emissive};
         ff.material.power = m->power;
         if (ff.Prepare(device, &layout)) {
             DrawSubset(*subset);
@@ -331,7 +337,8 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
         gpu::Inverse(g->view, r);
         r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
         W = gpu::Matrix::Translation(-centroid[0], -centroid[1], -centroid[2]) * r *
-            gpu::Matrix::Translation(W.m[3][0] + centroid[0], W.m[3][1] + centroid[1], W.m[3][2] + centroid[2]);
+            gpu::Matrix::Translation(W.m[3][0] + centroid[0], W.m[3][1] + centroid[1],
+                                     W.m[3][2] + centroid[2]);
     }
     BaseShader* shader = g->currentShader;
     bool shaderPath = config->Shader != 0;
@@ -384,4 +391,3 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
         states.cull = gpu::CullMode::CCW;
     states.alphaRef = 0;
 }
-

@@ -64,7 +64,8 @@ TEST_F(CameraTest, CascadeSplitsMixUniformAndLogarithmic) {
         app_->config->Cascade = c.cascade;
         g_->ComputeCascadeSplits();
         EXPECT_EQ(g_->cascadeCount, c.count) << c.cascade;
-        for (size_t i = 0; i < c.splits.size(); ++i) EXPECT_NEAR(g_->splits[i], c.splits[i], 0.001f) << c.cascade;
+        for (size_t i = 0; i < c.splits.size(); ++i)
+            EXPECT_NEAR(g_->splits[i], c.splits[i], 0.001f) << c.cascade;
     }
 }
 

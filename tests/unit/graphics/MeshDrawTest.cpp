@@ -1,7 +1,7 @@
 // Mesh drawing through the stage's passes, as pixels under Xvfb (skipped without a
-// display): Lambert against toon shading, cascaded shadows on a plane, the mirror pass,
-// the glow pass with HDR, and the fixed-function path with light and fog. Also the bounded
-// reading of material-name tags.
+// display): Lambert against toon shading, cascaded shadows on a plane, the shadow term in
+// the second colour output, the mirror pass, the glow pass with HDR, and the
+// fixed-function path with light and fog. Also the bounded reading of material tags.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,8 +33,12 @@ TEST(MeshTagsTest, TagsStayInsideTheNameField) {
         bool alpha;
         uint32_t ref;
     } cases[] = {
-        {"leaf[alpha]0x80", true, 0x80}, {"leaf[alpha]0xc", true, 0x0c}, {"leaf[alpha]", true, 0},
-        {"[alpha]0xzz", true, 0},        {"plain", false, 0},              {"[alpha]0xFf[glow]", true, 0xff},
+        {"leaf[alpha]0x80", true, 0x80},
+        {"leaf[alpha]0xc", true, 0x0c},
+        {"leaf[alpha]", true, 0},
+        {"[alpha]0xzz", true, 0},
+        {"plain", false, 0},
+        {"[alpha]0xFf[glow]", true, 0xff},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HasMeshTag(c.name, "[alpha]"), c.alpha) << c.name;
@@ -114,6 +118,30 @@ TEST_P(CascadeShadowTest, BoxDarkensThePlaneWhereItsShadowFalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cascades, CascadeShadowTest, ::testing::Values(1, 2, 4));
+
+TEST(MeshDrawTest, SecondTargetTakesTheShadowTermInColourOne) {
+    START_STAGE(stage, 1, 1, 0);
+    Graphics* g = stage.g();
+    auto plane = Model(Lit(Box({0, -0.01f, 0}, {10, 0.01f, 10}, "ground", kWhite, true)));
+    auto box = Model(Lit(Box({0, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, "box", kWhite)));
+    stage.SetLight({0.3f, -1, -0.6f});
+    stage.SetUpFrame({0, 5, -6}, {0, 0, 0}, {plane.get(), box.get()});
+    stage.BeginScene(g->subSurfaces[0]);
+    g->device->SetRenderTarget(1, g->subSurfaces[4]);
+    // Both targets start black: every value in colour 1 comes from the pass.
+    g->device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xff000000u, 1, 0);
+    g->secondTarget = 1;
+    plane->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    g->secondTarget = 0;
+    g->device->SetRenderTarget(1, nullptr);
+    std::vector<uint32_t> scene = stage.Read(g->subSurfaces[0]), term = stage.Read(g->subSurfaces[4]);
+    const int litValue = static_cast<int>(255 * (0.25 + 0.6 * 1 / std::sqrt(1 + 0.09 + 0.36)));
+    const gpu::Vector3 shadowed = {0.45f, 0, -0.9f}, lit = {-2.5f, 0, -1.5f};
+    // Colour 0 stays unshadowed; colour 1 is black in the shadow and white outside it.
+    EXPECT_NEAR(Red(stage.At(scene, shadowed)), litValue, 6);
+    EXPECT_EQ(Red(stage.At(term, shadowed)), 0);
+    EXPECT_EQ(Red(stage.At(term, lit)), 255);
+}
 
 TEST(MeshDrawTest, MirrorPassReflectsAboutTheMirrorHeight) {
     START_STAGE(stage, 1, 0, 0);

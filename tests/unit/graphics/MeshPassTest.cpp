@@ -32,15 +32,17 @@ end
 technique Render
 )";
     for (int i = 0; i < passes; ++i)
-        text += "pass " + std::to_string(i) + " IDX=" + std::to_string(i) + " GREEN=" + std::to_string(green) + ".0\n";
+        text += "pass " + std::to_string(i) + " IDX=" + std::to_string(i) +
+                " GREEN=" + std::to_string(green) + ".0\n";
     return text;
 }
 
 class MeshPassTest : public ::testing::Test {
 protected:
     bool Start(int cascade, int hdr) {
-        return stage_.Start(1, cascade, hdr,
-                            {{"Lambert", Probe(10, 100)}, {"Toon", Probe(10, 200)}, {"Shadow", Probe(2, 50)}});
+        return stage_.Start(
+            1, cascade, hdr,
+            {{"Lambert", Probe(10, 100)}, {"Toon", Probe(10, 200)}, {"Shadow", Probe(2, 50)}});
     }
     // Draws a unit box of material name at the origin from (0, 0, -6); returns the centre
     // pixel (0 when nothing was drawn).
@@ -65,9 +67,9 @@ protected:
     harness::Stage stage_;
 };
 
-#define START(cascade, hdr)                                        \
-    if (!Start(cascade, hdr)) {                                    \
-        GTEST_SKIP() << "no display or no OpenGL 3.3 context";     \
+#define START(cascade, hdr)                                    \
+    if (!Start(cascade, hdr)) {                                \
+        GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
     }
 
 TEST_F(MeshPassTest, ScenePassFollowsFlagsAndTags) {
@@ -115,6 +117,8 @@ TEST_F(MeshPassTest, ScenePassFollowsFlagsAndTags) {
         EXPECT_EQ(g->device->States().cull, gpu::CullMode::CCW) << what;
         EXPECT_EQ(g->device->States().alphaRef, 0u) << what;
     }
+    // A scene shader without colour or material handles draws without them.
+    Draw("plain", g->noLightShader, -1, false, white);
     // A material index past the count draws with material 0.
     EXPECT_EQ(PassOf(Draw("plain", g->toonShader, -1, false, white, 7)), 2);
     // The effect pass keeps the blend mode a subset chose until the mesh ends.
@@ -143,8 +147,11 @@ TEST_F(MeshPassTest, ShadowPassPicksTheAlphaPassForTexturedAlphaMaterials) {
         const char* name;
         gpu::Texture* texture;
         int pass;
-    } cases[] = {{"leaf[alpha]0x80", white, 1}, {"leaf[alpha]0x80", nullptr, 0}, {"plain", white, 0},
-                 {"plain[noshadow]", white, -1}, {"fire[effect]", white, -1}};
+    } cases[] = {{"leaf[alpha]0x80", white, 1},
+                 {"leaf[alpha]0x80", nullptr, 0},
+                 {"plain", white, 0},
+                 {"plain[noshadow]", white, -1},
+                 {"fire[effect]", white, -1}};
     for (const Case& c : cases) {
         uint32_t px = Draw(c.name, g->shadowShader, -1, false, c.texture);
         if (c.pass < 0) {
@@ -165,7 +172,7 @@ TEST_F(MeshPassTest, LevelOfDetailCullsByDistanceClass) {
         int lodClass;
         float z;  // view depth of the box
         bool drawn;
-    } cases[] = {{0, 4, true}, {1, 4, true}, {2, 4, false}, {3, 4, true},
+    } cases[] = {{0, 4, true},  {1, 4, true},   {2, 4, false}, {3, 4, true},
                  {0, 18, true}, {1, 18, false}, {2, 18, true}, {3, 18, true}};
     for (const Case& c : cases) {
         std::unique_ptr<C3DModel> box(Box({0, 0, c.z - 10}, {0.5f, 0.5f, 0.5f}, "plain", kWhite));

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../gpu/GpuTestContext.h"
 #include "App.h"
 #include "BaseShader.h"
 #include "C3DModel.h"
 #include "Config.h"
 #include "Device.h"
 #include "FileSystem.h"
-#include "../gpu/GpuTestContext.h"
 #include "Graphics.h"
 #include "Log.h"
 #include "MeshBuffer.h"
@@ -80,9 +80,9 @@ inline void AddQuad(std::vector<SkinVertex>& vs, std::vector<uint16_t>& is, gpu:
 // one material with the given name and colour.
 inline C3DModel* Box(gpu::Vector3 centre, gpu::Vector3 half, const char* materialName, const float* color,
                      bool flat = false) {
-    static const Face faces[] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-                                 {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}};
+    static const Face faces[] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                 {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}};
     std::vector<SkinVertex> vs;
     std::vector<uint16_t> is;
     for (int i = 0; i < (flat ? 1 : 6); ++i) AddQuad(vs, is, centre, half, faces[i]);
@@ -359,8 +359,8 @@ inline int Blue(uint32_t c) {
 
 }  // namespace harness
 
-#define START_STAGE(stage, ...)                                    \
-    harness::Stage stage;                                          \
-    if (!stage.Start(__VA_ARGS__)) {                               \
-        GTEST_SKIP() << "no display or no OpenGL 3.3 context";     \
+#define START_STAGE(stage, ...)                                \
+    harness::Stage stage;                                      \
+    if (!stage.Start(__VA_ARGS__)) {                           \
+        GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
     }

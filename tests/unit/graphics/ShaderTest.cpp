@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "BlurShader.h"
-#include "GpuBuffer.h"
-#include "VertexDeclaration.h"
 #include "EffectFile.h"
+#include "GpuBuffer.h"
 #include "HDRMixShader.h"
 #include "LambertShader.h"
 #include "SceneHarness.h"
 #include "ShadowShader.h"
 #include "ToonShader.h"
+#include "VertexDeclaration.h"
 
 namespace {
 
@@ -21,8 +21,10 @@ TEST(EffectFileTest, MalformedLinesAreReportedWithTheirNumber) {
         const char* message;
     } cases[] = {
         {"parameter float3 x\n", "effect(1): unknown parameter type: parameter float3 x"},
-        {"fragment\nvoid PixelMain() {}\nend\ntechnique Render\npass 1\n", "effect(5): passes must be numbered"},
-        {"fragment\nx\nend\ntechnique Render\npass 0\nstate ZWriteEnable maybe\n", "effect(6): unknown state"},
+        {"fragment\nvoid PixelMain() {}\nend\ntechnique Render\npass 1\n",
+         "effect(5): passes must be numbered"},
+        {"fragment\nx\nend\ntechnique Render\npass 0\nstate ZWriteEnable maybe\n",
+         "effect(6): unknown state"},
         {"fragment\nx\n", "effect(2): block without \"end\""},
         {"technique Render\n", "no fragment block"},
     };
@@ -47,8 +49,9 @@ TEST(ShaderLoadTest, DemoEffectsLoadWithPassesAndHandles) {
         BaseShader* shader;
         const char* kind;
         int passes;
-    } cases[] = {{g->lambertShader, "Scene", 10}, {g->toonShader, "Scene", 10},     {g->noLightShader, "Scene", 4},
-                 {g->noLightExShader, "Scene", 10}, {g->shadowShader, "Shadow", 2}, {g->blurShader, "PostEffect", 1},
+    } cases[] = {{g->lambertShader, "Scene", 10},    {g->toonShader, "Scene", 10},
+                 {g->noLightShader, "Scene", 4},     {g->noLightExShader, "Scene", 10},
+                 {g->shadowShader, "Shadow", 2},     {g->blurShader, "PostEffect", 1},
                  {g->hdrMixShader, "PostEffect", 1}, {g->softShadowShader, "PostEffect", 1}};
     for (const Case& c : cases) {
         ASSERT_NE(c.shader, nullptr);
@@ -58,14 +61,18 @@ TEST(ShaderLoadTest, DemoEffectsLoadWithPassesAndHandles) {
         EXPECT_EQ(c.shader->effect->PassCount(), c.passes);
     }
     LambertShader* lambert = static_cast<LambertShader*>(g->lambertShader);
-    for (gpu::EffectHandle h : {lambert->matWorld, lambert->matVP, lambert->vEyePos, lambert->matLPB, lambert->nSplit,
-                                lambert->fShadowPower, lambert->vFogTexel, lambert->vFogColor2})
+    for (gpu::EffectHandle h :
+         {lambert->matWorld, lambert->matVP, lambert->vEyePos, lambert->matLPB, lambert->nSplit,
+          lambert->fShadowPower, lambert->vFogTexel, lambert->vFogColor2})
         EXPECT_NE(h, nullptr);
     // Handles a class does not fetch stay null, even where the file declares them.
     EXPECT_EQ(lambert->fTU, nullptr);
     EXPECT_EQ(g->toonShader->vEyePos, nullptr);
     EXPECT_EQ(g->noLightShader->vLight, nullptr);
     EXPECT_EQ(g->shadowShader->vLight, nullptr);
+    // Setting through a handle the class never fetched reaches no uniform.
+    EXPECT_FALSE(g->noLightShader->effect->SetVector(g->noLightShader->vColor, {1, 1, 1, 1}));
+    EXPECT_FALSE(g->shadowShader->effect->SetVector(g->shadowShader->vLight, {1, 1, 1, 1}));
     EXPECT_NE(static_cast<ShadowShader*>(g->shadowShader)->fAlphaThreshold, nullptr);
     EXPECT_NE(static_cast<HDRMixShader*>(g->hdrMixShader)->fSaturation, nullptr);
     EXPECT_NE(g->blurShader->fTU, nullptr);
@@ -73,8 +80,9 @@ TEST(ShaderLoadTest, DemoEffectsLoadWithPassesAndHandles) {
 }
 
 TEST(ShaderLoadTest, MissingAndBrokenFilesAreReportedAndTheRestLoads) {
-    std::string broken = "fragment\nvoid PixelMain() { oColor0 = vec4(1.0); }\nend\ntechnique Render\npass 0\n"
-                         "%d %s\n";
+    std::string broken =
+        "fragment\nvoid PixelMain() { oColor0 = vec4(1.0); }\nend\ntechnique Render\npass 0\n"
+        "%d %s\n";
     std::string noFogTexel = harness::DemoEffect("Lambert");
     size_t at = noFogTexel.find("parameter float4 vFogTexel\n");
     ASSERT_NE(at, std::string::npos);
@@ -104,7 +112,8 @@ TEST(ShaderLoadTest, MissingAndBrokenFilesAreReportedAndTheRestLoads) {
 
 TEST(ShaderLoadTest, GlslErrorsGiveTheCompilerText) {
     REQUIRE_GPU(device);
-    const char* text = "fragment\nvoid PixelMain() { oColor0 = undefinedThing; }\nend\ntechnique Render\npass 0\n";
+    const char* text =
+        "fragment\nvoid PixelMain() { oColor0 = undefinedThing; }\nend\ntechnique Render\npass 0\n";
     std::string errors;
     gpu::Effect* e = gpu::Effect::Create(device, text, strlen(text), errors);
     EXPECT_EQ(e, nullptr);
@@ -180,6 +189,7 @@ state CullMode None
     EXPECT_EQ(px[3 * 8 + 6], 0xff4080ffu);
     EXPECT_EQ(px[3 * 8 + 7], 0xff000000u);
     EXPECT_EQ(px[0 * 8 + 5], 0xff000000u);
+    EXPECT_EQ(px[4 * 8 + 5], 0xff4080ffu);
 }
 
 }  // namespace

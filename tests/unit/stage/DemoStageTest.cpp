@@ -1,9 +1,8 @@
 // The demo chapter from the built pack: the stage loads and starts, and moving the camera's
 // look-at point across the map loads and releases the blocks around the focus cell, with
 // ev_MapLoad and ev_MapRelease called for each.
-#include <lua.hpp>
-
 #include <atomic>
+#include <lua.hpp>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -48,7 +47,8 @@ protected:
     void Settle(int limit = 10000) {
         for (int i = 0; i < limit; ++i) {
             Frame();
-            if (stage_->state != kStageLoading && stage_->map->loaders.load() == 0 && !Pending()) return;
+            if (stage_->state != kStageLoading && stage_->map->loaders.load() == 0 && !Pending())
+                return;
             os::SleepMs(1);
         }
         FAIL() << "the map did not settle";
@@ -57,7 +57,8 @@ protected:
         Map& m = *stage_->map;
         for (int i = 0; i < m.CellCount(); ++i) {
             int32_t s = m.cellState[i].load();
-            if (s == kCellLoading || s == kCellLoaded || s == kCellPlaced) return true;
+            if (s == kCellLoading || s == kCellLoaded || s == kCellPlaced)
+                return true;
         }
         return false;
     }
@@ -73,7 +74,8 @@ protected:
             for (int r = 0; r < m.depth; ++r)
                 for (int c = 0; c < m.width; ++c) {
                     int i = m.CellIndex(c, r, l);
-                    if (m.blocks[i] && m.cellState[i].load() > 0) out.insert(Cell(c, r, l));
+                    if (m.blocks[i] && m.cellState[i].load() > 0)
+                        out.insert(Cell(c, r, l));
                 }
         return out;
     }

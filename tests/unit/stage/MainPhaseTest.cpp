@@ -47,7 +47,8 @@ protected:
                 }
             }
             stage_->Update();
-            if (stage_->state == kStagePlay) return frame;
+            if (stage_->state == kStagePlay)
+                return frame;
         }
         return -1;
     }
@@ -114,10 +115,9 @@ TEST_F(MainPhaseTest, NewSceneCollisionGroups) {
     ASSERT_EQ(RunUntilStart(1), kEarliestStartFrame);
     phys::Scene* scene = CurrentPhysicsScene();
     ASSERT_NE(scene, nullptr);
-    const std::set<std::pair<int, int>> on = {{5, 5},   {5, 8},   {1, 3},   {2, 4},   {7, 15},  {8, 8},
-                                              {9, 9},   {9, 12},  {9, 13},  {9, 14},  {9, 17},  {10, 10},
-                                              {11, 11}, {12, 12}, {12, 17}, {13, 13}, {13, 17}, {14, 14},
-                                              {14, 17}, {17, 17}};
+    const std::set<std::pair<int, int>> on = {
+        {5, 5},  {5, 8},   {1, 3},   {2, 4},   {7, 15},  {8, 8},   {9, 9},   {9, 12},  {9, 13},  {9, 14},
+        {9, 17}, {10, 10}, {11, 11}, {12, 12}, {12, 17}, {13, 13}, {13, 17}, {14, 14}, {14, 17}, {17, 17}};
     for (int a = 0; a < 32; ++a) {
         for (int b = 0; b < 32; ++b) {
             bool expected;
@@ -140,7 +140,9 @@ TEST_F(MainPhaseTest, FourUpdatesPerTickOnlyWhileAnEventIsSkipped) {
         int32_t skip;
         int updates;
     };
-    const Case cases[] = {{true, kStageEvent, 1, 4}, {true, kStageEvent, 0, 1}, {true, kStagePlay, 1, 1},
+    const Case cases[] = {{true, kStageEvent, 1, 4},
+                          {true, kStageEvent, 0, 1},
+                          {true, kStagePlay, 1, 1},
                           {false, kStageEvent, 1, 1}};
     for (const Case& c : cases) {
         stage_->state = c.mode;
@@ -161,7 +163,8 @@ TEST_F(MainPhaseTest, MessageWindowTypesPausesWaitsAndStopsAtTheEnd) {
         {"a@b", {"a", "a", "a"}, 2},
         {"\\@x", {"\\@x", "\\@x"}, 0},
         {"ab*cd", {"ab", "", "cd"}, 1},
-        {"a\\", {"a\\", "a\\"}, 0},        // a trailing backslash takes no NUL along
+        {"a\\", {"a\\", "a\\"}, 0},        // a trailing backslash takes no NUL
+                                           // along
         {"a\x82", {"a\x82", "a\x82"}, 0},  // nor does a trailing lead byte
     };
     for (const Case& c : cases) {
@@ -240,7 +243,8 @@ TEST_F(MainPhaseTest, PopUpExperienceAndScoreRoll) {
     EXPECT_EQ(s->level, 2);
     EXPECT_EQ(stage_->levelUpTimer, 127);
     // The shown score moves by the integer part of the root of the difference.
-    const std::pair<int64_t, int64_t> rolls[] = {{0, 0}, {1, 1}, {3, 1}, {4, 2}, {99, 9}, {10000, 100}, {-10000, -100}};
+    const std::pair<int64_t, int64_t> rolls[] = {{0, 0},  {1, 1},       {3, 1},        {4, 2},
+                                                 {99, 9}, {10000, 100}, {-10000, -100}};
     for (auto& r : rolls) {
         stage_->shownScore = 0;
         s->score = r.first;
@@ -266,6 +270,80 @@ TEST_F(MainPhaseTest, ClosingWhileBlocksStreamEnds) {
     app_ = nullptr;
     gApp = nullptr;
     gApp = app_ = new App;  // for the fixture's tear-down
+}
+
+}  // namespace
+
+TEST(BodyMesh, BootsIndexChoosesOneBodyMesh) {
+    const int32_t expected[8] = {0, 1, 2, 3, 1, 2, 3, 0};
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(BodyMeshFor(i), expected[i]) << i;
+}
+
+namespace {
+
+// A stage with a stand-in heroine: gauge values and a position the orbs home on.
+class HeroineStage : public MainPhase {
+public:
+    bool ReadHeroine(HeroineGauge& out) override {
+        out = gauge;
+        return true;
+    }
+    bool HeroineOrbGoal(float goal[3]) override {
+        goal[0] = 1;
+        goal[1] = goal[2] = 0;
+        return true;
+    }
+    void GiveHeroineEther() override { ++gauge.ether; }
+    void UpdateAgents() override { ++agentUpdates; }
+    HeroineGauge gauge{100, 100, 50, 100};
+    int agentUpdates = 0;
+};
+
+TEST_F(MainPhaseTest, OrbsGaugesAndTheEventHold) {
+    HeroineStage* h = new HeroineStage;
+    app_->mainPhase = h;
+    delete stage_;
+    stage_ = h;
+    h->Init();
+    ASSERT_EQ(RunUntilStart(1), kEarliestStartFrame);
+    EXPECT_EQ(h->lastEther, 50);  // her ETHER at the start: nothing counted as spent
+    // An orb waits 5 frames, flies 24 (the first in the frame its wait ends), then homes at 10 units per
+    // second onto (1, 0, 0).
+    EtherOrb& orb = h->etherOrbs[0];
+    orb.state = kOrbWaiting;
+    orb.delay = 5;
+    int frames = 0;
+    while (orb.state != kOrbFree && frames < 1000) {
+        h->Update();
+        ++frames;
+        if (frames == 5) {
+            EXPECT_EQ(orb.state, kOrbFlyingOut);
+        }
+        if (frames == 28) {  // the 24th flying frame, which takes the first homing step too
+            EXPECT_EQ(orb.state, kOrbHoming);
+        }
+    }
+    EXPECT_EQ(frames, 33);  // 1 unit at 0.16 a frame: within 0.3 after 5 steps, taken on the 6th
+    EXPECT_EQ(h->gauge.ether, 51);
+    // LIFE falling across a quarter starts the warning; it counts while LIFE stays low.
+    h->shownLife = 26;
+    h->gauge.life = 20;
+    h->Update();
+    EXPECT_EQ(h->lifeWarning, 1);  // the shown value fell from 26 to 25
+    for (int f = 0; f < 6; ++f) h->Update();
+    EXPECT_EQ(h->shownLife, 20);
+    EXPECT_EQ(h->lifeWarning, 7);
+    EXPECT_EQ(h->etherWarning, 0);
+    // In event mode with block loaders running, agents pause; in play mode they do not.
+    int before = h->agentUpdates;
+    h->map->loaders = 1;
+    h->state = kStageEvent;
+    h->Update();
+    EXPECT_EQ(h->agentUpdates, before);
+    h->state = kStagePlay;
+    h->Update();
+    EXPECT_EQ(h->agentUpdates, before + 1);
+    h->map->loaders = 0;
 }
 
 }  // namespace

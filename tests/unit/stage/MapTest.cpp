@@ -1,7 +1,6 @@
 // The map description parser, the streaming set around a focus cell, the block loaders with
 // their callbacks, and the stage event pump.
 #include <lua.hpp>
-
 #include <set>
 #include <tuple>
 
@@ -28,7 +27,8 @@ public:
 // Event script recording every callback as text.
 const char* const kRecorder =
     "calls = {}\n"
-    "function ev_MapLoad(c, l, r, ready) calls[#calls + 1] = 'load ' .. c .. ',' .. l .. ',' .. r .. ',' .. ready "
+    "function ev_MapLoad(c, l, r, ready) calls[#calls + 1] = 'load ' .. c .. ',' .. l .. ',' .. r .. ',' .. "
+    "ready "
     "end\n"
     "function ev_MapRelease(c, l, r) calls[#calls + 1] = 'release ' .. c .. ',' .. l .. ',' .. r end\n";
 
@@ -38,7 +38,8 @@ std::vector<std::string> Calls(Map& map) {
     lua_getglobal(L, "calls");
     for (int i = 1;; ++i) {
         lua_rawgeti(L, -1, i);
-        if (lua_isnil(L, -1)) break;
+        if (lua_isnil(L, -1))
+            break;
         out.push_back(lua_tostring(L, -1));
         lua_pop(L, 1);
     }
@@ -55,7 +56,8 @@ protected:
         w.Add("Chapter\\1\\MapInfo.txt", text);
         w.Add("Chapter\\1\\Map_Aa.m3d", BlockImage());
         w.Add("Chapter\\1\\Map_B.m3d", BlockImage());
-        if (!script.empty()) w.Add("Chapter\\1\\Event.lua", script);
+        if (!script.empty())
+            w.Add("Chapter\\1\\Event.lua", script);
         Mount(w);
     }
     // Cells of the grid whose state is "kept" (96).
@@ -64,7 +66,8 @@ protected:
         for (int l = 0; l < m.height; ++l)
             for (int r = 0; r < m.depth; ++r)
                 for (int c = 0; c < m.width; ++c)
-                    if (m.cellState[m.CellIndex(c, r, l)].load() == kBlockKeepFrames) out.insert(Cell(c, r, l));
+                    if (m.cellState[m.CellIndex(c, r, l)].load() == kBlockKeepFrames)
+                        out.insert(Cell(c, r, l));
         return out;
     }
     static std::string FullGrid(int w, int d, int h, const std::string& extra) {
@@ -76,8 +79,8 @@ protected:
 };
 
 TEST(MapCells, Base36ValuesAndBlockFileNames) {
-    const std::pair<char, int> values[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'z', 35}, {'A', 10},
-                                           {'Z', 35}, {'*', 0xFF}, {'-', 0}, {' ', 0}};
+    const std::pair<char, int> values[] = {{'0', 0},  {'9', 9},    {'a', 10}, {'z', 35}, {'A', 10},
+                                           {'Z', 35}, {'*', 0xFF}, {'-', 0},  {' ', 0}};
     for (auto& v : values) EXPECT_EQ(MapCellValue(v.first), v.second) << v.first;
     const std::pair<char, const char*> files[] = {{'a', "Chapter\\1\\Map_Aa.m3d"},
                                                   {'b', "Chapter\\1\\Map_Ab.m3d"},
@@ -103,7 +106,7 @@ TEST_F(MapTest, EveryKeyAndSectionIsRead) {
         "WIND_ACC\t1,0,-1\nWIND_RAND\t0.5\nUNKNOWN_KEY\t9\n"
         "LOAD_FORBIDDEN\t0,0,0 -> 1,0,0\nLOAD_PERMIT\t0,0,0 -> 0,1,1\nLOAD_FORCE\t2,1,1 -> 0,0,0\n"
         "#DATA_BEGIN\n#MAP_BEGIN\naBc\n*a*\n"  // both open: #DATA takes the rows
-        "#DATA_END\n12\nzZ*x\n9\n#MAP_END\n"  // the rest fill #MAP from the shared position
+        "#DATA_END\n12\nzZ*x\n9\n#MAP_END\n"   // the rest fill #MAP from the shared position
         "#DOOR_BEGIN\nD\n*E\n#DOOR_END\n"
         "#MONS_BEGIN\n0a*\n#MONS_END\n"
         "outside\n");
@@ -163,8 +166,13 @@ TEST_F(MapTest, OutsideInputStaysInsideTheArrays) {
         {"huge size", "WIDTH\t100000\nDEPTH\t100000\nHEIGHT\t100000\n#DATA_BEGIN\na\n#DATA_END\n", 0},
         {"no size", "#DATA_BEGIN\naaa\n#DATA_END\n#MAP_BEGIN\n111\n#MAP_END\n", 0},
         {"size after a section",
-         "WIDTH\t2\nDEPTH\t1\nHEIGHT\t1\n#DATA_BEGIN\naaaaaa\n#DATA_END\nWIDTH\t50\nDEPTH\t50\n#MAP_BEGIN\n1111\n#MAP_END\n", 2},
-        {"too many rows", "WIDTH\t2\nDEPTH\t1\nHEIGHT\t1\n#DATA_BEGIN\naa\naa\naa\n#DATA_END\n#MONS_BEGIN\n11\n22\n#MONS_END\n", 2},
+         "WIDTH\t2\nDEPTH\t1\nHEIGHT\t1\n#DATA_BEGIN\naaaaaa\n#DATA_END\nWIDTH\t50\nDEPTH\t50\n#MAP_"
+         "BEGIN\n1111\n#MAP_END\n",
+         2},
+        {"too many rows",
+         "WIDTH\t2\nDEPTH\t1\nHEIGHT\t1\n#DATA_BEGIN\naa\naa\naa\n#DATA_END\n#MONS_BEGIN\n11\n22\n#MONS_"
+         "END\n",
+         2},
         {"#MONS before #DATA", "WIDTH\t2\nDEPTH\t1\nHEIGHT\t1\n#MONS_BEGIN\n11\n#MONS_END\n", 2},
     };
     for (const Case& c : cases) {
@@ -220,7 +228,8 @@ TEST_F(MapTest, StreamingSetAroundTheFocusCell) {
         std::set<Cell> s;
         for (int r = row - 1; r <= row + 1; ++r)
             for (int c = col - 1; c <= col + 1; ++c)
-                if (c >= 0 && c < 4 && r >= 0 && r < 4) s.insert(Cell(c, r, l));
+                if (c >= 0 && c < 4 && r >= 0 && r < 4)
+                    s.insert(Cell(c, r, l));
         return s;
     };
     auto join = [](std::set<Cell> a, const std::set<Cell>& b) {
@@ -232,8 +241,10 @@ TEST_F(MapTest, StreamingSetAroundTheFocusCell) {
         {"LOAD_HEIGHT 2: layers above and below", "LOAD_HEIGHT\t2\n", Cell(1, 1, 1),
          join(join(layer(1, 1, 0), layer(1, 1, 1)), layer(1, 1, 2))},
         {"LOAD_HEIGHT 3 at the top", "LOAD_HEIGHT\t3\n", Cell(3, 3, 2), join(layer(3, 3, 1), layer(3, 3, 2))},
-        {"permit, first end", "LOAD_PERMIT\t1,2,0 -> 1,3,1\n", Cell(1, 2, 0), join(layer(1, 2, 0), {Cell(1, 3, 1)})},
-        {"permit, second end", "LOAD_PERMIT\t1,2,0 -> 1,3,1\n", Cell(1, 3, 1), join(layer(1, 3, 1), {Cell(1, 2, 0)})},
+        {"permit, first end", "LOAD_PERMIT\t1,2,0 -> 1,3,1\n", Cell(1, 2, 0),
+         join(layer(1, 2, 0), {Cell(1, 3, 1)})},
+        {"permit, second end", "LOAD_PERMIT\t1,2,0 -> 1,3,1\n", Cell(1, 3, 1),
+         join(layer(1, 3, 1), {Cell(1, 2, 0)})},
         {"forbid against LOAD_HEIGHT 3", "LOAD_HEIGHT\t3\nLOAD_FORBIDDEN\t1,2,0 -> 1,3,1\n", Cell(1, 3, 1),
          [&] {
              std::set<Cell> s = join(layer(1, 3, 0), layer(1, 3, 1));
@@ -243,7 +254,8 @@ TEST_F(MapTest, StreamingSetAroundTheFocusCell) {
          }()},
         {"far partner after the focus", "LOAD_PERMIT\t0,0,0 -> 3,3,2\n", Cell(0, 0, 0),
          join(layer(0, 0, 0), {Cell(3, 3, 2)})},
-        {"far partner before the focus is missed", "LOAD_PERMIT\t0,0,0 -> 3,3,2\n", Cell(3, 3, 2), layer(3, 3, 2)},
+        {"far partner before the focus is missed", "LOAD_PERMIT\t0,0,0 -> 3,3,2\n", Cell(3, 3, 2),
+         layer(3, 3, 2)},
         {"focus outside the grid", "", Cell(-5, 0, 0), {}},
     };
     for (const Case& c : cases) {
@@ -261,7 +273,8 @@ TEST_F(MapTest, StreamingSetAroundTheFocusCell) {
 
 TEST_F(MapTest, BlocksLoadPlaceWaitForAgentsAndRelease) {
     // Letters: a loads, B loads, c has no model file.
-    Describe("WIDTH\t4\nDEPTH\t1\nHEIGHT\t1\nEVENT_FILE\tEvent.lua\n#DATA_BEGIN\naBc*\n#DATA_END\n", kRecorder);
+    Describe("WIDTH\t4\nDEPTH\t1\nHEIGHT\t1\nEVENT_FILE\tEvent.lua\n#DATA_BEGIN\naBc*\n#DATA_END\n",
+             kRecorder);
     FakeHost host;
     Map m;
     m.host = &host;
@@ -347,7 +360,8 @@ TEST_F(MapTest, EventPumpStepCounter) {
     Describe("EVENT_FILE\tEvent.lua\n",
              "steps = {}\n"
              "function ev_Load(step) return 1, 0 end\n"
-             "function ev_1(step) steps[#steps + 1] = step if step >= 3 then return 1, 0 end return 0, step + 1 end\n"
+             "function ev_1(step) steps[#steps + 1] = step if step >= 3 then return 1, 0 end return 0, step "
+             "+ 1 end\n"
              "function ev_2(step) error(1) end\n"
              "function ev_3(step) return 0, 7 end\n");
     FakeHost host;

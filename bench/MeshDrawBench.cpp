@@ -1,0 +1,152 @@
+// Drawing the demo heroine and a map block through the shadow cascades and the scene pass
+// on the software renderer (needs a display: run under Xvfb after building the packs).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "App.h"
+#include "BaseShader.h"
+#include "C3DModel.h"
+#include "Config.h"
+#include "Device.h"
+#include "FileSystem.h"
+#include "Graphics.h"
+#include "OsWindow.h"
+#include "PackFile.h"
+#include "Sprite.h"
+#include "Surface.h"
+#include "Texture.h"
+
+namespace {
+
+const int kWidth = 320;
+const int kHeight = 180;
+const int kCascades = 2;
+
+struct Scene {
+    os::OsWindow window;
+    gpu::Texture* white = nullptr;
+    C3DModel* heroine = nullptr;
+    C3DModel* block = nullptr;
+    bool ok = false;
+};
+
+C3DModel* LoadModel(const std::string& build, const char* file, const char* packName) {
+    std::string image;
+    if (!os::ReadWholeFile(build + "/content/QM_Pack/" + file, image))
+        return nullptr;
+    C3DModel* model = new C3DModel;
+    model->LoadImage(packName, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    return model;
+}
+
+Scene& Shared() {
+    static Scene* scene = nullptr;
+    if (scene)
+        return *scene;
+    scene = new Scene;
+    std::string build = os::FolderOf(os::FolderOf(os::ProgramPath()));
+    if (!os::OsWindow::InitVideo() || !scene->window.Create("bench", 0, 0, kWidth, kHeight))
+        return *scene;
+    gApp = new App;
+    gApp->config = new Config(build + "/bench-QM.ini");
+    Config* c = gApp->config;
+    c->RenderWidth = kWidth;
+    c->RenderHeight = kHeight;
+    c->ShadowMapSize = 512;
+    c->Cascade = kCascades;
+    Graphics* g = new Graphics;
+    gApp->graphics = g;
+    g->device = new gpu::Device;
+    if (!g->device->Create(scene->window.NativeHandle(), gpu::Device::kSoftware))
+        return *scene;
+    g->sprite = new gpu::Sprite(g->device);
+    g->CreateTargets();
+    g->SetDefaultStates();
+    g->ready = 1;
+    int stream = OpenPackStream((build + "/game/QM_Pack.dat").c_str());
+    if (stream < 0 || !ReadPackDirectory(stream, 1))
+        return *scene;
+    g->CreateShaders();
+    scene->white = new gpu::Texture(1, 1, gpu::TextureFormat::A8R8G8B8, false);
+    *reinterpret_cast<uint32_t*>(scene->white->Pixels()) = 0xffffffffu;
+    scene->white->Changed();
+    gApp->texWhite = scene->white;
+    scene->heroine = LoadModel(build, "Agent/Serka/Player.m3d", "Agent\\Serka\\Player.m3d");
+    scene->block = LoadModel(build, "Chapter/1/Map_Aa.m3d", "Chapter\\1\\Map_Aa.m3d");
+    g->nearZ = 0.05f, g->farZ = 100, g->fov = 3.14159265f / 8, g->aspect = 16.0f / 9;
+    g->lightNear = 10, g->lightFarLimit = 400, g->lightFov = 3.14159265f / 4;
+    g->lightOffset = {-50, 50, -50}, g->lightUp = {0, 1, 0};
+    float light[4] = {0.5f, -0.7f, 0.5f, 0}, color[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) g->lightDirection[i] = light[i], g->lightColor[i] = color[i];
+    for (int i = 0; i < 8; ++i)
+        g->sceneBounds[i] = {i & 1 ? 20.f : -20.f, i & 2 ? 20.f : -20.f, i & 4 ? 20.f : -20.f};
+    scene->ok = scene->heroine && scene->heroine->loaded && scene->block && scene->block->loaded &&
+                g->toonShader && g->toonShader->effect;
+    return *scene;
+}
+
+void DrawModels(Scene& s) {
+    s.block->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    s.heroine->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+}
+
+// One frame of the stage's 3D passes for these two models: camera, cascades into the atlas,
+// then the shadowed scene pass; the read-back of a pixel waits for the renderer.
+void DrawFrame(Scene& s) {
+    Graphics* g = gApp->graphics;
+    gpu::Device* d = g->device;
+    g->SetCamera({0, 3, -6}, {0, 1, 0}, {0, 1, 0});
+    g->lightTarget = g->lightFocus = {0, 1, 0};
+    g->lightPosition = g->lightTarget + g->lightOffset;
+    g->ComputeCascadeSplits();
+    d->SetRenderTarget(0, g->shadowSurface);
+    d->SetDepthSurface(g->shadowDepth);
+    d->States().zEnable = d->States().zWrite = true;
+    d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xffffffffu, 1, 0);
+    g->currentShader = g->shadowShader;
+    for (int i = 0; i < g->cascadeCount; ++i) {
+        g->ComputeFrustumSlice(g->splits[i], g->splits[i + 1], 1.1f);
+        g->ComputeShadowMatrices();
+        g->lightTexMatrices[i] = g->lightView * g->lightProjection * g->atlasTexMatrices[i];
+        g->shadowShader->effect->SetMatrix(g->shadowShader->matVP,
+                                           g->lightView * g->lightProjection * g->halfTexel);
+        d->SetViewport(g->atlasViewports[i]);
+        DrawModels(s);
+    }
+    for (BaseShader* sh : {g->lambertShader, g->toonShader}) {
+        sh->effect->SetMatrix(sh->matVP, g->view * g->projection);
+        sh->effect->SetMatrixArray(sh->matLPB, g->lightTexMatrices, 4);
+        sh->effect->SetInt(sh->nSplit, g->cascadeCount);
+        sh->effect->SetVector(sh->vSplitDist, {g->splits[1], g->splits[2], g->splits[3], g->splits[4]});
+    }
+    d->SetRenderTarget(0, g->subSurfaces[0]);
+    d->SetDepthSurface(g->mainDepth);
+    d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xff000000u, 1, 0);
+    d->SetTexture(1, g->shadowTexture);
+    g->currentShader = g->lambertShader;
+    s.block->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    g->currentShader = g->toonShader;
+    s.heroine->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    d->SetTexture(1, nullptr);
+    std::vector<uint32_t> pixels;
+    int w, h;
+    d->ReadPixels(g->reductionSurfaces[0], pixels, w, h);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
+void DrawHeroineAndBlock(benchmark::State& state) {
+    Scene& s = Shared();
+    if (!s.ok) {
+        state.SkipWithError("needs a display and the built packs (run under Xvfb after the packs target)");
+        return;
+    }
+    for (auto _ : state) DrawFrame(s);
+}
+BENCHMARK(DrawHeroineAndBlock)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

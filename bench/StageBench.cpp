@@ -1,0 +1,101 @@
+// The demo chapter's stage: building it (description, event script, start blocks, stage
+// start) and one play frame with no agents.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "App.h"
+#include "FileSystem.h"
+#include "MainPhase.h"
+#include "PackFile.h"
+#include "PlayerStatus.h"
+#include "Thread.h"
+
+namespace {
+
+// An application with the built pack mounted and a reaper beside the benchmark's thread, as
+// the message loop runs it beside the game thread.
+class Bench {
+public:
+    bool Open() {
+        std::string game = os::FolderOf(os::FolderOf(os::ProgramPath())) + "/game/QM_Pack.dat";
+        int s = OpenPackStream(game.c_str());
+        if (s < 0 || !ReadPackDirectory(s, 1))
+            return false;
+        gApp = new App;
+        gApp->status = new PlayerStatus;
+        gApp->status->chapter = 1;
+        gApp->loadLock = new std::mutex;
+        reaper = std::thread([this] {
+            while (!stop.load()) {
+                gApp->ReapThreads();
+                os::SleepMs(1);
+            }
+        });
+        return true;
+    }
+    void Close() {
+        stop = true;
+        reaper.join();
+        delete gApp;
+        gApp = nullptr;
+        ClearPackDirectory();
+    }
+    // A started stage: what the INIT thread and the stage start do, without the loading frames.
+    MainPhase* Start() {
+        MainPhase* stage = new MainPhase;
+        gApp->mainPhase = stage;
+        stage->Init();
+        stage->ResetStage();
+        stage->StartStage();
+        stage->state = kStagePlay;
+        return stage;
+    }
+    void End(MainPhase* stage) {
+        gApp->mainPhase = nullptr;
+        delete stage;
+    }
+
+    std::thread reaper;
+    std::atomic<bool> stop{false};
+};
+
+void LoadDemoStage(benchmark::State& state) {
+    Bench b;
+    if (!b.Open()) {
+        state.SkipWithError("build the packs target first (no QM_Pack.dat)");
+        return;
+    }
+    for (auto _ : state) {
+        MainPhase* stage = b.Start();
+        benchmark::DoNotOptimize(stage->map);
+        state.PauseTiming();
+        b.End(stage);
+        state.ResumeTiming();
+    }
+    b.Close();
+}
+BENCHMARK(LoadDemoStage)->Unit(benchmark::kMillisecond);
+
+void StageFrameNoAgents(benchmark::State& state) {
+    Bench b;
+    if (!b.Open()) {
+        state.SkipWithError("build the packs target first (no QM_Pack.dat)");
+        return;
+    }
+    MainPhase* stage = b.Start();
+    for (auto _ : state) {
+        stage->Update();
+        benchmark::DoNotOptimize(stage->counter);
+    }
+    b.End(stage);
+    b.Close();
+}
+BENCHMARK(StageFrameNoAgents);
+
+}  // namespace
+
+BENCHMARK_MAIN();
