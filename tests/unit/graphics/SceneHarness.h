@@ -4,6 +4,7 @@
 // shadow pass into the atlas quadrants, the scene parameters).
 #pragma once
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,7 +91,7 @@ inline C3DModel* Box(gpu::Vector3 centre, gpu::Vector3 half, const char* materia
     model->numMaterials = 1;
     model->materials = new C3DMaterial[1];
     C3DMaterial& m = model->materials[0];
-    strncpy(m.name, materialName, sizeof(m.name));
+    snprintf(m.name, sizeof(m.name), "%s", materialName);
     for (int i = 0; i < 4; ++i) m.color[i] = color[i];
     m.diffuse = 1;
     m.ambient = 0.25f;

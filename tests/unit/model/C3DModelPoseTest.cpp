@@ -107,8 +107,9 @@ TEST(ModelPose, TracksBlendByWeightAndSetIndexZeroSwitchesTracksOneToThreeOff) {
         {"unknown name leaves the track", 0, "Nope", 1, 1, 0},
     };
     for (const Case& c : cases) {
-        if (c.track >= 0)
+        if (c.track >= 0) {
             EXPECT_TRUE(m->SetAnime(c.track, c.set, 0, c.weight));
+        }
         m->UpdatePose();
         EXPECT_NEAR(m->bones[0].position[0], c.x, kTolerance) << c.what;
         EXPECT_NEAR(m->bones[0].position[1], c.y, kTolerance) << c.what;
