@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GlslProgram.h"
 #include "GpuBuffer.h"
 #include "Surface.h"
 #include "Texture.h"
@@ -38,7 +39,7 @@ void main() {
 }
 )";
 
-const char* kFragmentSource = R"(#version 330 core
+const char* kFragmentHead = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
@@ -47,21 +48,13 @@ uniform int uAlphaTest;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
 out vec4 oColor;
-bool AlphaPasses(float a) {
-    float v = floor(a * 255.0 + 0.5);
-    if (uAlphaFunc == 0) return false;
-    if (uAlphaFunc == 1) return v < uAlphaRef;
-    if (uAlphaFunc == 2) return v == uAlphaRef;
-    if (uAlphaFunc == 3) return v <= uAlphaRef;
-    if (uAlphaFunc == 4) return v > uAlphaRef;
-    if (uAlphaFunc == 5) return v != uAlphaRef;
-    if (uAlphaFunc == 6) return v >= uAlphaRef;
-    return true;
-}
+)";
+
+const char* kFragmentMain = R"(
 void main() {
     vec4 c = vColor;
     if (uHasTexture != 0) c *= texture(uTexture, vTexCoord);
-    if (uAlphaTest != 0 && !AlphaPasses(c.a)) discard;
+    if (uAlphaTest != 0 && !AlphaCompare(c.a, uAlphaFunc, uAlphaRef)) discard;
     oColor = c;
 }
 )";
@@ -136,19 +129,6 @@ GLenum GlPrimitive(PrimitiveType type) {
             return GL_TRIANGLE_FAN;
     }
     return GL_TRIANGLES;
-}
-
-unsigned CompileShader(GLenum kind, const char* source) {
-    unsigned shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
 }
 
 uint32_t PackArgb(const uint8_t* bgra) {
@@ -274,20 +254,9 @@ bool Device::CreateContext(Kind kind) {
 }
 
 bool Device::BuildProgram() {
-    unsigned vs = CompileShader(GL_VERTEX_SHADER, kVertexSource);
-    unsigned fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentSource);
-    if (!vs || !fs) {
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
+    std::string errors;
+    program_ = BuildGlslProgram(kVertexSource, std::string(kFragmentHead) + kGlslAlphaCompare + kFragmentMain, errors);
+    if (!program_) {
         return false;
     }
     uniformViewport_ = glGetUniformLocation(program_, "uViewport");

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Device.h"
+#include "GlslProgram.h"
 #include "Surface.h"
 
 namespace gpu {
@@ -64,21 +65,10 @@ vec3 mul(vec3 v, mat3 m) { return m * v; }
 )";
 
 const char* kFragmentMain = R"(
-bool FxAlphaPasses(float a) {
-    float v = floor(a * 255.0 + 0.5);
-    if (fxAlphaFunc == 0) return false;
-    if (fxAlphaFunc == 1) return v < fxAlphaRef;
-    if (fxAlphaFunc == 2) return v == fxAlphaRef;
-    if (fxAlphaFunc == 3) return v <= fxAlphaRef;
-    if (fxAlphaFunc == 4) return v > fxAlphaRef;
-    if (fxAlphaFunc == 5) return v != fxAlphaRef;
-    if (fxAlphaFunc == 6) return v >= fxAlphaRef;
-    return true;
-}
 void main() {
     oColor1 = vec4(1.0);
     PixelMain();
-    if (!FxAlphaPasses(oColor0.a)) discard;
+    if (!AlphaCompare(oColor0.a, fxAlphaFunc, fxAlphaRef)) discard;
 }
 )";
 
@@ -114,44 +104,6 @@ std::string Declarations(const std::vector<EffectParamDecl>& params) {
         text += ";\n";
     }
     return text;
-}
-
-unsigned Compile(GLenum kind, const std::string& source, std::string& errors) {
-    unsigned shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::string log(length > 0 ? length : 1, '\0');
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, &log[0]);
-        errors += log.c_str();
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-unsigned Link(unsigned vs, unsigned fs, std::string& errors) {
-    unsigned program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        GLint length = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        std::string log(length > 0 ? length : 1, '\0');
-        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, &log[0]);
-        errors += log.c_str();
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
 }
 
 }  // namespace
@@ -214,14 +166,8 @@ bool Effect::Build(const EffectFile& file, std::string& errors) {
                     "#line " + std::to_string(file.VertexLine()) + "\n" + file.VertexSource() + kVertexMain;
             }
             std::string fsText = head + kFragmentPrelude + "#line " + std::to_string(file.FragmentLine()) +
-                                 "\n" + file.FragmentSource() + kFragmentMain;
-            unsigned vs = Compile(GL_VERTEX_SHADER, vsText, errors);
-            unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, fsText, errors) : 0;
-            unsigned program = vs && fs ? Link(vs, fs, errors) : 0;
-            if (vs)
-                glDeleteShader(vs);
-            if (fs)
-                glDeleteShader(fs);
+                                 "\n" + file.FragmentSource() + kGlslAlphaCompare + kFragmentMain;
+            unsigned program = BuildGlslProgram(vsText, fsText, errors);
             if (!program) {
                 errors = "technique " + td.name + " pass " + std::to_string(pd.index) + ": " + errors;
                 techniques_.push_back(t);

@@ -7,6 +7,7 @@
 
 #include "Device.h"
 #include "Effect.h"
+#include "GlslProgram.h"
 #include "Surface.h"
 #include "VertexDeclaration.h"
 
@@ -52,7 +53,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragmentHead = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTexCoord;
 in float vDistance;
@@ -62,21 +63,13 @@ uniform float uAlphaRef;
 uniform vec4 uFog;  // enabled, start, end
 uniform vec4 uFogColor;
 out vec4 oColor;
-bool AlphaPasses(float a) {
-    float v = floor(a * 255.0 + 0.5);
-    if (uAlphaFunc == 0) return false;
-    if (uAlphaFunc == 1) return v < uAlphaRef;
-    if (uAlphaFunc == 2) return v == uAlphaRef;
-    if (uAlphaFunc == 3) return v <= uAlphaRef;
-    if (uAlphaFunc == 4) return v > uAlphaRef;
-    if (uAlphaFunc == 5) return v != uAlphaRef;
-    if (uAlphaFunc == 6) return v >= uAlphaRef;
-    return true;
-}
+)";
+
+const char* kFragmentMain = R"(
 void main() {
     vec4 c = vColor;
     if (uHasTexture != 0) c *= texture(uTexture, vTexCoord);
-    if (!AlphaPasses(c.a)) discard;
+    if (!AlphaCompare(c.a, uAlphaFunc, uAlphaRef)) discard;
     if (uFog.x != 0.0) {
         float f = uFog.z > uFog.y ? clamp((uFog.z - vDistance) / (uFog.z - uFog.y), 0.0, 1.0) : 1.0;
         c.rgb = mix(uFogColor.rgb, c.rgb, f);
@@ -84,19 +77,6 @@ void main() {
     oColor = c;
 }
 )";
-
-unsigned CompileStage(GLenum kind, const char* source) {
-    unsigned shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 void Uniform(int location, const Vector4& v) {
     glUniform4f(location, v.x, v.y, v.z, v.w);
@@ -122,22 +102,10 @@ void FixedFunction::Reset() {
 }
 
 bool FixedFunction::BuildProgram() {
-    unsigned vs = CompileStage(GL_VERTEX_SHADER, kVertex);
-    unsigned fs = CompileStage(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs)
+    std::string errors;
+    unsigned program = BuildGlslProgram(kVertex, std::string(kFragmentHead) + kGlslAlphaCompare + kFragmentMain, errors);
+    if (!program)
         return false;
-    unsigned program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
-        return false;
-    }
     program_ = program;
     uWorld_ = glGetUniformLocation(program, "uWorld");
     uView_ = glGetUniformLocation(program, "uView");
