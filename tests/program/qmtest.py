@@ -16,6 +16,9 @@ import zlib
 
 LOG_ENCODING = "cp932"
 
+TITLE = "QUELLMOOR - Ver. 1.1.0.0"
+SHUTDOWN = "アプリケーションが正常に終了しました．"
+
 
 def parse_args():
     parser = argparse.ArgumentParser()
@@ -203,6 +206,59 @@ def read_png(path):
         rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
         prev = line
     return width, height, rows
+
+def read_pack(path):
+    """Stored name -> bytes of a pack file (count, directory of name/offset/size, data)."""
+    files = {}
+    if not os.path.exists(path):
+        return files
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<i", data, 0)[0]
+    at = 4
+    for _ in range(count):
+        end = data.index(b"\0", at)
+        name = data[at:end]
+        offset, size = struct.unpack_from("<ii", data, end + 1)
+        files[name] = data[offset:offset + size]
+        at = end + 9
+    return files
+
+def write_pack(path, files):
+    names = sorted(files)
+    directory = 4 + sum(len(n) + 9 for n in names)
+    out = bytearray(struct.pack("<i", len(names)))
+    offset = directory
+    for n in names:
+        out += n + b"\0" + struct.pack("<ii", offset, len(files[n]))
+        offset += len(files[n])
+    for n in names:
+        out += files[n]
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def copy_game_folder(game_dir, folder):
+    """A copy of the game folder's files (programs and packs) to change packs in."""
+    os.makedirs(folder)
+    for name in os.listdir(game_dir):
+        source = os.path.join(game_dir, name)
+        if os.path.isfile(source):
+            shutil.copy2(source, os.path.join(folder, name))
+    return folder
+
+
+def run_until_closed(c, display, game_dir):
+    """Starts QM, closes its window once it is open; (exit code, log text)."""
+    g = Game(game_dir, display).start()
+    try:
+        wid = g.wait_for_window(TITLE)
+        c.check(wid is not None, "the window opens")
+        send_close_request(display.name, wid)
+        code = g.wait(60)
+        return code, g.log_text()
+    finally:
+        g.cleanup()
 
 
 def read_ini(path):

@@ -6,22 +6,11 @@ import os
 import shutil
 import tempfile
 
-from qmtest import Checker, Display, Game, parse_args, send_close_request
-from test_models import SHUTDOWN, TITLE, read_pack, write_pack
+from qmtest import (SHUTDOWN, Checker, Display, copy_game_folder, parse_args, read_pack, run_until_closed,
+                    write_pack)
 
 BROKEN_BLUR = b"fragment\nvoid PixelMain() { oColor0 = vec4(1.0); }\nend\ntechnique Render\npass 0\n%d %s\n"
 
-
-def run(c, display, game_dir):
-    g = Game(game_dir, display).start()
-    try:
-        wid = g.wait_for_window(TITLE)
-        c.check(wid is not None, "the window opens")
-        send_close_request(display.name, wid)
-        code = g.wait(60)
-        return code, g.log_text()
-    finally:
-        g.cleanup()
 
 
 def main():
@@ -30,24 +19,19 @@ def main():
     display = Display()
     work = tempfile.mkdtemp(prefix="qm_shaders_")
     try:
-        code, log = run(c, display, args.game_dir)
+        code, log = run_until_closed(c, display, args.game_dir)
         c.check(code == 0, "a normal run ends with exit code 0 (got %s)" % code)
         c.check("Error Report" not in log, "every effect file compiles")
         c.check(SHUTDOWN in log, "the run shuts down normally")
 
-        game = os.path.join(work, "game")
-        os.makedirs(game)
-        for name in os.listdir(args.game_dir):
-            source = os.path.join(args.game_dir, name)
-            if os.path.isfile(source):
-                shutil.copy2(source, os.path.join(game, name))
+        game = copy_game_folder(args.game_dir, os.path.join(work, "game"))
         pack1 = read_pack(os.path.join(game, "QM_Pack.dat"))
         c.check(pack1.pop(b"SYSTEM\\TOON.FX", None) is not None, "the first pack holds the toon effect")
         write_pack(os.path.join(game, "QM_Pack.dat"), pack1)
         pack2 = read_pack(os.path.join(game, "QM_Pack2.dat"))
         pack2[b"SYSTEM\\BLUR.FX"] = BROKEN_BLUR
         write_pack(os.path.join(game, "QM_Pack2.dat"), pack2)
-        code, log = run(c, display, game)
+        code, log = run_until_closed(c, display, game)
         c.check(code == 0, "without the toon effect the game still ends with exit code 0 (got %s)" % code)
         c.check("=== Error Report : System\\Toon.fx ===\n\n" in log.replace("\r\n", "\n"),
                 "the missing file is reported with no message text")
