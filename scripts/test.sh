@@ -9,7 +9,8 @@ cd "$top"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
 # The model loader's fuzz target, for a short bounded time.
 if [ "${QM_SKIP_FUZZ:-0}" != "1" ]; then
-  scripts/fuzz.sh 30 build
+  scripts/fuzz.sh 30 build > build/fuzz.log 2>&1 || { tail -60 build/fuzz.log; exit 1; }
+  tail -3 build/fuzz.log
 fi
 if [ "${QM_SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake -S . -B build-sanitize -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

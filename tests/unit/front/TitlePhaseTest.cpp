@@ -85,6 +85,9 @@ protected:
         title_->SetServices(fake_);
     }
     void TearDown() override {
+        // The stand-in stage counts its deletion in the scripted services, which the title owns.
+        delete app_->mainPhase;
+        app_->mainPhase = nullptr;
         delete app_;
         gApp = nullptr;
     }
