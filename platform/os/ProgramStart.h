@@ -1,0 +1,14 @@
+// Starting a program and opening a document, as the shell does: no shell, no path search for programs.
+#pragma once
+
+#include <string>
+
+namespace os {
+
+// Starts the program file at an absolute path with no arguments, in its own session, inheriting the
+// working folder; false when the path is not absolute, not executable or cannot be started.
+bool StartProgram(const std::string& absolutePath);
+// Opens a document (absolute path) with the desktop's opener, xdg-open.
+bool OpenDocument(const std::string& absolutePath);
+
+}  // namespace os

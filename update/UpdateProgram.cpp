@@ -1,0 +1,225 @@
+// The update program: fetches a signed release into the game folder, then starts the game again.
+#include "UpdateProgram.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "FileReceiver.h"
+#include "FileSystem.h"
+#include "HttpTextReceiver.h"
+#include "ProgramStart.h"
+#include "ReleaseName.h"
+#include "Sha256.h"
+#include "Thread.h"
+#include "UpdateServer.h"
+
+namespace {
+
+const int kExitDone = 0;
+const int kExitFailed = 1;
+const int kCreateAttempts = 10;
+const int kCreateRetryMs = 1000;
+const long kHttpOk = 200;
+const mode_t kProgramMode = 0755;
+const mode_t kDocumentMode = 0644;
+const char kUserAgent[] = "Quellmoor Update";
+const char kServerRoot[] = "/quellmoor/update/";
+const char kGameProgram[] = "QM";
+
+// Files that must be executable once installed (programs and the pending names of programs).
+const char* const kProgramFiles[] = {"QM", "Startup", "update", "modify", "update.ex_", "Startup.ex_"};
+
+bool IsProgramFile(const std::string& name) {
+    for (const char* program : kProgramFiles)
+        if (name == program)
+            return true;
+    return false;
+}
+
+void PrintError(const std::string& what) {
+    std::printf("Error : %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+UpdateProgram::UpdateProgram(const std::string& publicKeyHex) : publicKeyHex_(publicKeyHex), port_(0) {}
+
+UpdateProgram::~UpdateProgram() {
+    RemoveTemps();
+}
+
+std::string UpdateProgram::ReleasePath(const std::string& remoteName) const {
+    return kServerRoot + release_ + "/" + net::HttpClient::EscapeSegment(remoteName);
+}
+
+bool UpdateProgram::PrepareFolder() {
+    // The program lives in the game folder; work there whatever folder it was started from.
+    folder_ = os::FolderOf(os::ProgramPath());
+    if (folder_.empty() || !os::SetWorkingFolder(folder_)) {
+        PrintError("The game folder cannot be found.");
+        return false;
+    }
+    if (access(folder_.c_str(), W_OK) != 0) {
+        PrintError("The game folder " + folder_ +
+                   " cannot be written by this user. Run the update as a user who owns the game folder.");
+        return false;
+    }
+    return true;
+}
+
+bool UpdateProgram::FetchText(const std::string& name, size_t maxBytes, std::string& text) {
+    net::HttpTextReceiver receiver(maxBytes);
+    net::HttpResult result;
+    if (!http_.Get(host_, port_, ReleasePath(name), receiver, result)) {
+        PrintError("Cannot connect to the update server (" + result.error + ").");
+        return false;
+    }
+    if (result.status != kHttpOk || receiver.TooLong() || !result.complete || receiver.Text().empty()) {
+        PrintError("Cannot read " + name + " of release " + release_ + " (HTTP " +
+                   std::to_string(result.status) + ").");
+        return false;
+    }
+    text = receiver.Text();
+    return true;
+}
+
+bool UpdateProgram::FetchRelease() {
+    std::string listText, signatureText;
+    if (!FetchText("files.txt", net::kMaxFileListBytes, listText))
+        return false;
+    if (!FetchText("files.sig", net::kMaxSignatureFileBytes, signatureText))
+        return false;
+    if (!signature_.Read(signatureText, publicKeyHex_)) {
+        PrintError("The release is refused: " + signature_.Error() + ".");
+        return false;
+    }
+    if (!list_.Parse(listText)) {
+        PrintError("The release is refused: " + list_.Error() + ".");
+        return false;
+    }
+    if (!signature_.Covers(release_, listText, list_)) {
+        PrintError("The release is refused: " + signature_.Error() + ".");
+        return false;
+    }
+    return true;
+}
+
+int UpdateProgram::CreateTemp(const std::string& localName, std::string& tempPath) {
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        if (attempt > 0)
+            os::SleepMs(kCreateRetryMs);
+        std::string pattern = folder_ + "/." + localName + ".XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = mkstemp(name.data());
+        if (fd >= 0) {
+            tempPath = name.data();
+            temps_.push_back(tempPath);
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool UpdateProgram::Download(size_t index) {
+    const std::string& remote = list_.Remote()[index];
+    const std::string& local = list_.Local()[index];
+    std::string tempPath;
+    int fd = CreateTemp(local, tempPath);
+    if (fd < 0) {
+        std::printf("%s :   Error : File cannot create.\n", local.c_str());
+        return false;
+    }
+    FileReceiver receiver(fd, local);
+    net::HttpResult result;
+    bool got = http_.Get(host_, port_, ReleasePath(remote), receiver, result);
+    bool written = !receiver.WriteFailed() && fsync(fd) == 0 &&
+                   fchmod(fd, IsProgramFile(local) ? kProgramMode : kDocumentMode) == 0;
+    close(fd);
+    // A file whose transfer never began has no progress line yet: its error line names it.
+    std::string prefixText = receiver.Shown() ? "   " : local + " :   ";
+    if (!got || result.status != kHttpOk || !result.complete || result.contentLength <= 0) {
+        std::printf("%sError : Download failed (HTTP %ld).\n", prefixText.c_str(), result.status);
+        return false;
+    }
+    if (!written) {
+        std::printf("%sError : File cannot write.\n", prefixText.c_str());
+        return false;
+    }
+    std::string expected, actual;
+    if (!signature_.FileDigest(remote, expected) || !net::Sha256FileHex(tempPath, actual) ||
+        actual != expected) {
+        std::printf("%sError : File does not match its signature.\n", prefixText.c_str());
+        return false;
+    }
+    std::printf("   Done!\n");
+    std::fflush(stdout);
+    return true;
+}
+
+bool UpdateProgram::DownloadAll() {
+    std::printf("更新ファイル数 : %d\n", static_cast<int>(list_.Count()));
+    std::printf("ダウンロード中...\n");
+    std::fflush(stdout);
+    for (size_t i = 0; i < list_.Count(); ++i)
+        if (!Download(i))
+            return false;
+    return true;
+}
+
+bool UpdateProgram::Commit() {
+    // A folder in a file's place would stop the renames half-way: look before replacing anything.
+    for (const std::string& local : list_.Local()) {
+        struct stat st;
+        if (lstat((folder_ + "/" + local).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            PrintError("A folder is in the place of " + local + "; nothing is replaced.");
+            return false;
+        }
+    }
+    // Every file is fetched and verified: only now is anything installed, each by one rename.
+    for (size_t i = 0; i < list_.Count(); ++i) {
+        std::string target = folder_ + "/" + list_.Local()[i];
+        if (!os::MoveFileOver(temps_[i], target)) {
+            PrintError("Cannot replace " + target + ".");
+            return false;
+        }
+        temps_[i].clear();
+    }
+    return true;
+}
+
+void UpdateProgram::RemoveTemps() {
+    for (const std::string& temp : temps_)
+        if (!temp.empty())
+            unlink(temp.c_str());
+    temps_.clear();
+}
+
+int UpdateProgram::Run(int argc, char** argv) {
+    if (argc != 2)
+        return kExitDone;
+    release_ = argv[1];
+    if (!net::IsReleaseName(release_)) {
+        PrintError("Bad release name.");
+        return kExitFailed;
+    }
+    if (!PrepareFolder())
+        return kExitFailed;
+    if (!net::UpdateServerAddress(host_, port_)) {
+        PrintError("QM_UPDATE_SERVER is not host[:port].");
+        return kExitFailed;
+    }
+    if (!http_.Init(kUserAgent) || !FetchRelease() || !DownloadAll() || !Commit()) {
+        RemoveTemps();
+        return kExitFailed;
+    }
+    std::string game = folder_ + "/" + kGameProgram;
+    if (!os::StartProgram(game))
+        PrintError("Cannot start " + game + ".");
+    return kExitDone;
+}
