@@ -19,6 +19,7 @@
 #include "OsWindow.h"
 #include "Physics.h"
 #include "Thread.h"
+#include "UpdateCheck.h"
 #include "VersionResource.h"
 #include "Window.h"
 #include "ConfigPhase.h"
@@ -153,7 +154,9 @@ bool App::Init() {
     programFolder = os::FolderOf(os::ProgramPath());
     os::SetWorkingFolder(programFolder);
     loadLock = new std::mutex;
-    // The online version check and the hand-over to the update programs come here.
+    if (!UpdateCheck(programFolder, productVersion).Run()) {
+        return false;
+    }
 
     config = new Config(iniPath);
     config->Load();

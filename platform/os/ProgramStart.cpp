@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 extern char** environ;
 
 namespace os {
@@ -25,7 +27,49 @@ bool Spawn(const char* file, char* const argv[], bool searchPath) {
     return rc == 0;
 }
 
+bool IsExecutableFile(const std::string& absolutePath) {
+    struct stat st;
+    if (absolutePath.empty() || absolutePath[0] != '/')
+        return false;
+    return stat(absolutePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(absolutePath.c_str(), X_OK) == 0;
+}
+
+// The terminal emulator's absolute path from PATH, or empty when none is installed.
+std::string FindTerminal() {
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string candidate = folders.substr(start, end - start) + "/x-terminal-emulator";
+        if (IsExecutableFile(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
 }  // namespace
+
+bool StartConsoleProgram(const std::string& absolutePath, const std::vector<std::string>& args) {
+    if (!IsExecutableFile(absolutePath))
+        return false;
+    std::vector<std::string> words;
+    std::string terminal = FindTerminal();
+    if (!terminal.empty()) {
+        words.push_back(terminal);
+        words.push_back("-e");
+    }
+    words.push_back(absolutePath);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    return Spawn(words[0].c_str(), argv.data(), false);
+}
 
 bool StartProgram(const std::string& absolutePath) {
     struct stat st;

@@ -66,6 +66,8 @@ class Game:
         e["QM_NO_MESSAGEBOX"] = "1"
         e.setdefault("ALSOFT_DRIVERS", "null")
         e.setdefault("SDL_AUDIODRIVER", "dummy")
+        # A closed loopback port: the start-up version check fails at once, never asking a real host.
+        e.setdefault("QM_UPDATE_SERVER", "127.0.0.1:9")
         if display is not None:
             e["DISPLAY"] = display.name
         else:
