@@ -56,14 +56,14 @@ App::App()
 
 bool App::GetVersionString(const char* key, std::string& out) {
     out.clear();
-    os::VersionResource resource;
-    if (!resource.LoadFromFile(os::ProgramPath())) {
+    // The program file is read once; its block answers every later query.
+    if (versionResource_.Translations().empty() && !versionResource_.LoadFromFile(os::ProgramPath())) {
         return false;
     }
-    for (const auto& t : resource.Translations()) {
+    for (const auto& t : versionResource_.Translations()) {
         char path[128];
         snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", t.first, t.second, key);
-        if (resource.Query(path, out)) {
+        if (versionResource_.Query(path, out)) {
             return true;
         }
     }
@@ -71,8 +71,7 @@ bool App::GetVersionString(const char* key, std::string& out) {
 }
 
 bool App::ReadVersionResource() {
-    os::VersionResource resource;
-    if (!resource.LoadFromFile(os::ProgramPath()) || resource.Translations().empty()) {
+    if (!versionResource_.LoadFromFile(os::ProgramPath())) {
         LogPrintf("ファイルバージョンの取得に失敗しました．\n");
         return false;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Resources.h"
+#include "VersionResource.h"
 
 namespace os {
 class Thread;
@@ -125,6 +126,7 @@ private:
     void WaitForThreads();
     void ReleaseAssets();
 
+    os::VersionResource versionResource_;
     std::mutex threadLock_;  // slot table shared by the starters and the reaper
     bool threadWaitLogged_;
 };
