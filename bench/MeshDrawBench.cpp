@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
-#include "BaseShader.h"
-#include "C3DModel.h"
-#include "Config.h"
-#include "Device.h"
-#include "FileSystem.h"
-#include "Graphics.h"
-#include "OsWindow.h"
-#include "PackFile.h"
-#include "Sprite.h"
-#include "Surface.h"
-#include "Texture.h"
+#include "engine/App.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/model/C3DModel.h"
+#include "engine/Config.h"
+#include "platform/gpu/Device.h"
+#include "platform/os/FileSystem.h"
+#include "engine/graphics/Graphics.h"
+#include "platform/os/OsWindow.h"
+#include "engine/PackFile.h"
+#include "platform/gpu/Sprite.h"
+#include "platform/gpu/Surface.h"
+#include "platform/gpu/Texture.h"
 
 namespace {
 

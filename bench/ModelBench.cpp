@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "C3DModel.h"
-#include "FileSystem.h"
+#include "engine/model/C3DModel.h"
+#include "platform/os/FileSystem.h"
 
 namespace {
 

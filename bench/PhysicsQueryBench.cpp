@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "Actor.h"
-#include "PhysicsTypes.h"
-#include "Scene.h"
-#include "Sdk.h"
-#include "Shape.h"
-#include "UserRaycastReport.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/Sdk.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/UserRaycastReport.h"
 
 namespace {
 

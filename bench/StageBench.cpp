@@ -7,12 +7,12 @@
 #include <string>
 #include <thread>
 
-#include "App.h"
-#include "FileSystem.h"
-#include "MainPhase.h"
-#include "PackFile.h"
-#include "PlayerStatus.h"
-#include "Thread.h"
+#include "engine/App.h"
+#include "platform/os/FileSystem.h"
+#include "stage/MainPhase.h"
+#include "engine/PackFile.h"
+#include "stage/PlayerStatus.h"
+#include "platform/os/Thread.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Entry of the game program: random seed, debug unlock, pack directories, then the
 // application object's run.
-#include "App.h"
-#include "Clock.h"
-#include "DebugUnlock.h"
-#include "MessageBox.h"
-#include "PackFile.h"
-#include "Random.h"
+#include "engine/App.h"
+#include "engine/Clock.h"
+#include "engine/DebugUnlock.h"
+#include "platform/os/MessageBox.h"
+#include "engine/PackFile.h"
+#include "engine/Random.h"
 
 static int OpenPack(const char* path, int32_t source, const char* failure) {
     int stream = OpenPackStream(path);

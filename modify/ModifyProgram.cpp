@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FileSystem.h"
-#include "ProgramStart.h"
-#include "Thread.h"
-#include "WindowByTitle.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/ProgramStart.h"
+#include "platform/os/Thread.h"
+#include "platform/os/WindowByTitle.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "HttpReceiver.h"
+#include "platform/net/HttpReceiver.h"
 
 class FileReceiver : public net::HttpReceiver {
 public:

@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "FileReceiver.h"
-#include "FileSystem.h"
-#include "HttpTextReceiver.h"
-#include "ProgramStart.h"
-#include "ReleaseName.h"
-#include "Sha256.h"
-#include "Thread.h"
-#include "UpdateServer.h"
+#include "platform/os/FileSystem.h"
+#include "platform/net/HttpTextReceiver.h"
+#include "platform/os/ProgramStart.h"
+#include "platform/net/ReleaseName.h"
+#include "platform/net/Sha256.h"
+#include "platform/os/Thread.h"
+#include "platform/net/UpdateServer.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "HttpClient.h"
-#include "ReleaseFileList.h"
-#include "ReleaseSignature.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/ReleaseFileList.h"
+#include "platform/net/ReleaseSignature.h"
 
 class UpdateProgram {
 public:

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "Resources.h"
-#include "VersionResource.h"
+#include "platform/os/Resources.h"
+#include "platform/os/VersionResource.h"
 
 namespace os {
 class Thread;

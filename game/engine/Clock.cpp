@@ -1,5 +1,5 @@
 // Clocks over the monotonic system clock.
-#include "Clock.h"
+#include "engine/Clock.h"
 
 #include <time.h>
 

@@ -1,10 +1,10 @@
 // Settings file QM.ini.
-#include "Config.h"
+#include "engine/Config.h"
 
 #include <cstdio>
 
-#include "Log.h"
-#include "ProfileFile.h"
+#include "engine/Log.h"
+#include "platform/os/ProfileFile.h"
 
 const uint8_t Config::kDefaultKeys[kLogicalButtons] = {0x0E, 0x1C, 0x1B, 0x1A, 0x2A, 0x1D, 0x36, 0x9D, 0x30, 0x39,
                                                        0x2C, 0x2B, 0xC8, 0xCD, 0xD0, 0xCB, 0x11, 0x20, 0x1F, 0x1E};

@@ -1,5 +1,5 @@
 // Debug unlock file.
-#include "DebugUnlock.h"
+#include "engine/DebugUnlock.h"
 
 #include <cstdio>
 

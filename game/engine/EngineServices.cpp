@@ -1,20 +1,20 @@
 // Calls into the subsystems built on the engine core.
-#include "EngineServices.h"
+#include "engine/EngineServices.h"
 
 #include <mutex>
 #include <vector>
 
-#include "App.h"
-#include "Config.h"
-#include "Device.h"
-#include "FrameOverlay.h"
-#include "FrameSchedule.h"
-#include "Graphics.h"
-#include "Input.h"
-#include "Log.h"
-#include "MainPhase.h"
-#include "SurfaceFile.h"
-#include "Window.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "platform/gpu/Device.h"
+#include "engine/FrameOverlay.h"
+#include "engine/FrameSchedule.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/input/Input.h"
+#include "engine/Log.h"
+#include "stage/MainPhase.h"
+#include "platform/gpu/SurfaceFile.h"
+#include "engine/Window.h"
 
 namespace {
 

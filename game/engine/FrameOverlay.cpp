@@ -1,5 +1,5 @@
 // The game thread's overlay text.
-#include "FrameOverlay.h"
+#include "engine/FrameOverlay.h"
 
 #include <cstdarg>
 #include <cstdio>

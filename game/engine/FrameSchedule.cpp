@@ -1,5 +1,5 @@
 // Frame schedule.
-#include "FrameSchedule.h"
+#include "engine/FrameSchedule.h"
 
 #include <cmath>
 

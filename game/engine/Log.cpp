@@ -1,6 +1,6 @@
 // Log file. A stream of its own rather than standard error, which the system libraries
 // (GL, audio, SDL) also write to.
-#include "Log.h"
+#include "engine/Log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Pack directory and packed-file reading.
-#include "PackFile.h"
+#include "engine/PackFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Log.h"
+#include "engine/Log.h"
 
 std::map<std::string, PackEntry> PackDirectory;
 

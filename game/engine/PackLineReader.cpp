@@ -1,5 +1,5 @@
 // Line reader over packed text files.
-#include "PackLineReader.h"
+#include "engine/PackLineReader.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "PackFile.h"
+#include "engine/PackFile.h"
 
 class PackLineReader {
 public:

@@ -1,9 +1,9 @@
 // Pack writer beside the reader.
-#include "PackWriter.h"
+#include "engine/PackWriter.h"
 
 #include <cstdio>
 
-#include "PackFile.h"
+#include "engine/PackFile.h"
 
 PackWriter::PackWriter() {}
 

@@ -1,5 +1,5 @@
 // MT19937.
-#include "Random.h"
+#include "engine/Random.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Script loader over Lua 5.1.
-#include "ScriptLoader.h"
+#include "engine/ScriptLoader.h"
 
 #include <lua.hpp>
 
-#include "Log.h"
-#include "PackFile.h"
+#include "engine/Log.h"
+#include "engine/PackFile.h"
 
 int RunScriptFile(lua_State* L, const char* path) {
     PackFile* file = OpenPackFile(path);

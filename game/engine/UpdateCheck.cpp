@@ -1,19 +1,19 @@
 // The start-up version check against the update server and the hand-over to `update` and `modify`.
-#include "UpdateCheck.h"
+#include "engine/UpdateCheck.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "FileSystem.h"
-#include "HttpClient.h"
-#include "HttpReceiver.h"
-#include "Log.h"
-#include "MessageBox.h"
-#include "ProgramStart.h"
-#include "TextCodec.h"
-#include "Thread.h"
-#include "UpdateServer.h"
-#include "WindowByTitle.h"
+#include "platform/os/FileSystem.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpReceiver.h"
+#include "engine/Log.h"
+#include "platform/os/MessageBox.h"
+#include "platform/os/ProgramStart.h"
+#include "platform/os/TextCodec.h"
+#include "platform/os/Thread.h"
+#include "platform/net/UpdateServer.h"
+#include "platform/os/WindowByTitle.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // Game window.
-#include "Window.h"
+#include "engine/Window.h"
 
 #include <sys/time.h>
 
 #include <cstdio>
 #include <ctime>
 
-#include "App.h"
-#include "Config.h"
-#include "FileSystem.h"
-#include "Log.h"
-#include "OsWindow.h"
-#include "Resources.h"
-#include "TextCodec.h"
-#include "Thread.h"
-#include "EngineServices.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "platform/os/FileSystem.h"
+#include "engine/Log.h"
+#include "platform/os/OsWindow.h"
+#include "platform/os/Resources.h"
+#include "platform/os/TextCodec.h"
+#include "platform/os/Thread.h"
+#include "engine/EngineServices.h"
 
 std::atomic<int32_t> gDeviceLost{0};
 

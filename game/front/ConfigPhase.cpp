@@ -1,5 +1,5 @@
 // In-game settings screen.
-#include "ConfigPhase.h"
+#include "front/ConfigPhase.h"
 
 ConfigPhase::ConfigPhase() : returnPhase(nullptr) {
     state = 0;

@@ -1,7 +1,7 @@
 // The in-game settings screen.
 #pragma once
 
-#include "BasePhase.h"
+#include "engine/BasePhase.h"
 
 class ConfigPhase : public BasePhase {
 public:

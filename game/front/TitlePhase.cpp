@@ -1,5 +1,5 @@
 // Title screen: state machine, run preparation and the start of stage runs.
-#include "TitlePhase.h"
+#include "front/TitlePhase.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,20 +7,20 @@
 #include <new>
 #include <string>
 
-#include "App.h"
-#include "ConfigPhase.h"
-#include "Device.h"
-#include "FileSystem.h"
-#include "GpuTypes.h"
-#include "Graphics.h"
-#include "Log.h"
-#include "MainPhase.h"
-#include "PlayerStatus.h"
-#include "SaveFiles.h"
-#include "Sound.h"
-#include "SoundBuffer.h"
-#include "Texture.h"
-#include "TitleServices.h"
+#include "engine/App.h"
+#include "front/ConfigPhase.h"
+#include "platform/gpu/Device.h"
+#include "platform/os/FileSystem.h"
+#include "platform/gpu/GpuTypes.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/Log.h"
+#include "stage/MainPhase.h"
+#include "stage/PlayerStatus.h"
+#include "stage/SaveFiles.h"
+#include "engine/sound/Sound.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/gpu/Texture.h"
+#include "front/TitleServices.h"
 
 int32_t titleFrameCounter = 0;
 int32_t logoSeen = 0;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "BasePhase.h"
-#include "TitleServices.h"
+#include "engine/BasePhase.h"
+#include "front/TitleServices.h"
 
 namespace gpu {
 class Texture;

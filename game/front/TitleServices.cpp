@@ -1,15 +1,15 @@
 // The title's engine calls: input, sound, music, the window and new stage phases.
-#include "TitleServices.h"
+#include "front/TitleServices.h"
 
 #include <mutex>
 #include <new>
 
-#include "App.h"
-#include "COggDecoder.h"
-#include "Input.h"
-#include "MainPhase.h"
-#include "Sound.h"
-#include "Window.h"
+#include "engine/App.h"
+#include "engine/sound/COggDecoder.h"
+#include "engine/input/Input.h"
+#include "stage/MainPhase.h"
+#include "engine/sound/Sound.h"
+#include "engine/Window.h"
 
 namespace {
 const int32_t kTitleVolume = 127;

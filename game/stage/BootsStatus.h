@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "WeaponStatus.h"
+#include "stage/WeaponStatus.h"
 
 struct BootsStatus {
     char NAME[kStatusNameSize];

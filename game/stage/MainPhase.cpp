@@ -1,26 +1,26 @@
 // Stage phase: construction, loading sequence, stage start and release, and the frame update.
-#include "MainPhase.h"
+#include "stage/MainPhase.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "App.h"
-#include "C3DModel.h"
-#include "Clock.h"
-#include "Graphics.h"
-#include "Input.h"
-#include "Log.h"
-#include "Physics.h"
-#include "PlayerStatus.h"
-#include "Scene.h"
-#include "Sound.h"
-#include "SoundBuffer.h"
-#include "SoundBuffer3D.h"
-#include "StageLight.h"
-#include "Texture.h"
-#include "TitlePhase.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/Clock.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/input/Input.h"
+#include "engine/Log.h"
+#include "engine/physics/Physics.h"
+#include "stage/PlayerStatus.h"
+#include "platform/physics/Scene.h"
+#include "engine/sound/Sound.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/audio/SoundBuffer3D.h"
+#include "stage/StageLight.h"
+#include "platform/gpu/Texture.h"
+#include "front/TitlePhase.h"
 
 int32_t gStageTick = 0;
 int32_t gStageLoading = 0;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "BasePhase.h"
-#include "EtherOrb.h"
-#include "Map.h"
-#include "PopNumber.h"
+#include "engine/BasePhase.h"
+#include "stage/EtherOrb.h"
+#include "stage/Map.h"
+#include "stage/PopNumber.h"
 
 namespace gpu {
 class Texture;

@@ -1,20 +1,20 @@
 // The stage map: description parsing, block streaming and the stage event pump.
-#include "Map.h"
+#include "stage/Map.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <lua.hpp>
 
-#include "App.h"
-#include "C3DModel.h"
-#include "EventScript.h"
-#include "Log.h"
-#include "ModelRegistry.h"
-#include "PackFile.h"
-#include "PackLineReader.h"
-#include "PlayerStatus.h"
-#include "Thread.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "stage/script/EventScript.h"
+#include "engine/Log.h"
+#include "engine/model/ModelRegistry.h"
+#include "engine/PackFile.h"
+#include "engine/PackLineReader.h"
+#include "stage/PlayerStatus.h"
+#include "platform/os/Thread.h"
 
 Map* gCurrentMap = nullptr;
 

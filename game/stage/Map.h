@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "StageLight.h"
+#include "stage/StageLight.h"
 
 struct lua_State;
 class C3DModel;

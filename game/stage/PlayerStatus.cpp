@@ -1,5 +1,5 @@
 // The heroine's status record, the new-game defaults and the level rules.
-#include "PlayerStatus.h"
+#include "stage/PlayerStatus.h"
 
 #include <cmath>
 #include <cstring>

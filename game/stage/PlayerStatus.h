@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "BootsStatus.h"
-#include "WeaponStatus.h"
+#include "stage/BootsStatus.h"
+#include "stage/WeaponStatus.h"
 
 const int kWeaponRecords = 16;
 const int kBootsRecords = 8;

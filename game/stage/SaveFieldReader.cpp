@@ -1,5 +1,5 @@
 // Field-by-field reader of the save files.
-#include "SaveFieldReader.h"
+#include "stage/SaveFieldReader.h"
 
 #include <cstring>
 

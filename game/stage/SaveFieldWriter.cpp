@@ -1,5 +1,5 @@
 // Field-by-field writer of the save files.
-#include "SaveFieldWriter.h"
+#include "stage/SaveFieldWriter.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SaveFieldReader.h"
+#include "stage/SaveFieldReader.h"
 
 class SaveFieldWriter {
 public:

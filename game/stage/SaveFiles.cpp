@@ -1,14 +1,14 @@
 // Continue.dat and global.dat: one field walk serves both the writer and the reader, so the
 // field order cannot drift between them.
-#include "SaveFiles.h"
+#include "stage/SaveFiles.h"
 
 #include <cstring>
 
-#include "App.h"
-#include "FileSystem.h"
-#include "Log.h"
-#include "SaveFieldReader.h"
-#include "SaveFieldWriter.h"
+#include "engine/App.h"
+#include "platform/os/FileSystem.h"
+#include "engine/Log.h"
+#include "stage/SaveFieldReader.h"
+#include "stage/SaveFieldWriter.h"
 
 namespace {
 

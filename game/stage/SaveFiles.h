@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PlayerStatus.h"
+#include "stage/PlayerStatus.h"
 
 const uint32_t kContinueHeader = 0x3FF;  // low byte 0xFF: versioned layout; version 3 above it
 const int32_t kContinueVersion = 3;

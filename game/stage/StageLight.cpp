@@ -1,5 +1,5 @@
 // Stage camera, light and fog settings.
-#include "StageLight.h"
+#include "stage/StageLight.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Status table reader: one line loop with a key table per record type.
-#include "StatusTables.h"
+#include "stage/StatusTables.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PackLineReader.h"
-#include "SaveFiles.h"
+#include "engine/PackLineReader.h"
+#include "stage/SaveFiles.h"
 
 namespace {
 

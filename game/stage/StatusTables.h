@@ -4,8 +4,8 @@
 // outside the table, so "#16" ends the weapons and "#8" the boots.
 #pragma once
 
-#include "PackFile.h"
-#include "PlayerStatus.h"
+#include "engine/PackFile.h"
+#include "stage/PlayerStatus.h"
 
 // Zeroes the weapons and reads Weapon.txt, zeroes the boots and reads Boots.txt (a missing file
 // leaves its table zeroed), then reads the records file (LoadGlobal).

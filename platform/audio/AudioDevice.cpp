@@ -1,5 +1,5 @@
 // The sound device over OpenAL Soft: context, source pool, watcher thread, loopback rendering.
-#include "AudioDevice.h"
+#include "platform/audio/AudioDevice.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "AudioVoice.h"
-#include "SoundListener.h"
+#include "platform/audio/AudioVoice.h"
+#include "platform/audio/SoundListener.h"
 
 namespace audio {
 

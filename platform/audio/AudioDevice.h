@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "SoundBuffer.h"
-#include "WaveFormat.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/audio/WaveFormat.h"
 
 namespace audio {
 

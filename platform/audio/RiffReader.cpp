@@ -1,5 +1,5 @@
 // RIFF chunk walking over a memory image.
-#include "RiffReader.h"
+#include "platform/audio/RiffReader.h"
 
 #include <algorithm>
 #include <cstring>

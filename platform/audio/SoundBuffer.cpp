@@ -1,5 +1,5 @@
 // Sound buffers: data, cursor and notifications kept here; chunks fed to a pooled source.
-#include "SoundBuffer.h"
+#include "platform/audio/SoundBuffer.h"
 
 #include <AL/al.h>
 #include <AL/alext.h>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AudioDevice.h"
-#include "AudioVoice.h"
-#include "SoundBuffer3D.h"
-#include "SoundEvent.h"
-#include "SoundListener.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioVoice.h"
+#include "platform/audio/SoundBuffer3D.h"
+#include "platform/audio/SoundEvent.h"
+#include "platform/audio/SoundListener.h"
 
 namespace audio {
 

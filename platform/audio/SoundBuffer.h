@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "WaveFormat.h"
+#include "platform/audio/WaveFormat.h"
 
 namespace audio {
 

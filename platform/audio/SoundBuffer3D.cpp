@@ -1,8 +1,8 @@
 // 3D controls of a sound buffer.
-#include "SoundBuffer3D.h"
+#include "platform/audio/SoundBuffer3D.h"
 
-#include "AudioDevice.h"
-#include "SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBuffer.h"
 
 namespace audio {
 

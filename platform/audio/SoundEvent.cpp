@@ -1,5 +1,5 @@
 // Auto-reset events over one shared condition variable, so a wait can cover several events.
-#include "SoundEvent.h"
+#include "platform/audio/SoundEvent.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,11 +1,11 @@
 // The 3D listener over the mixer's listener (z turned round: left-handed to right-handed).
-#include "SoundListener.h"
+#include "platform/audio/SoundListener.h"
 
 #include <AL/al.h>
 
 #include <cmath>
 
-#include "AudioDevice.h"
+#include "platform/audio/AudioDevice.h"
 
 namespace audio {
 

@@ -1,7 +1,7 @@
 // RIFF/WAVE image writer.
-#include "WaveWriter.h"
+#include "platform/audio/WaveWriter.h"
 
-#include "RiffReader.h"
+#include "platform/audio/RiffReader.h"
 
 namespace audio {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "WaveFormat.h"
+#include "platform/audio/WaveFormat.h"
 
 namespace audio {
 

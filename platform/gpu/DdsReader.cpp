@@ -1,5 +1,5 @@
 // DDS reader.
-#include "DdsReader.h"
+#include "platform/gpu/DdsReader.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DdsFormat.h"
+#include "platform/gpu/DdsFormat.h"
 
 namespace gpu {
 

@@ -1,5 +1,5 @@
 // DDS writer; DXT blocks through stb_dxt.
-#include "DdsWriter.h"
+#include "platform/gpu/DdsWriter.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DdsFormat.h"
+#include "platform/gpu/DdsFormat.h"
 
 namespace gpu {
 

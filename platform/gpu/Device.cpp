@@ -1,5 +1,5 @@
 // The GPU device over SDL2 and OpenGL 3.3 core.
-#include "Device.h"
+#include "platform/gpu/Device.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GlslProgram.h"
-#include "GpuBuffer.h"
-#include "Surface.h"
-#include "Texture.h"
-#include "VertexDeclaration.h"
+#include "platform/gpu/GlslProgram.h"
+#include "platform/gpu/GpuBuffer.h"
+#include "platform/gpu/Surface.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/VertexDeclaration.h"
 
 namespace gpu {
 

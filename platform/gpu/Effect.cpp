@@ -1,14 +1,14 @@
 // Effects over GL programs.
-#include "Effect.h"
+#include "platform/gpu/Effect.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstring>
 
-#include "Device.h"
-#include "GlslProgram.h"
-#include "Surface.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/GlslProgram.h"
+#include "platform/gpu/Surface.h"
 
 namespace gpu {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "EffectFile.h"
-#include "GpuTypes.h"
-#include "Matrix.h"
+#include "platform/gpu/EffectFile.h"
+#include "platform/gpu/GpuTypes.h"
+#include "platform/gpu/Matrix.h"
 
 namespace gpu {
 

@@ -1,5 +1,5 @@
 // Reading effect files.
-#include "EffectFile.h"
+#include "platform/gpu/EffectFile.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,15 +1,15 @@
 // The fixed-function pipeline over one GL program.
-#include "FixedFunction.h"
+#include "platform/gpu/FixedFunction.h"
 
 #include <epoxy/gl.h>
 
 #include <string>
 
-#include "Device.h"
-#include "Effect.h"
-#include "GlslProgram.h"
-#include "Surface.h"
-#include "VertexDeclaration.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Effect.h"
+#include "platform/gpu/GlslProgram.h"
+#include "platform/gpu/Surface.h"
+#include "platform/gpu/VertexDeclaration.h"
 
 namespace gpu {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Matrix.h"
+#include "platform/gpu/Matrix.h"
 
 namespace gpu {
 

@@ -1,5 +1,5 @@
 // GLSL compiling and linking over libepoxy.
-#include "GlslProgram.h"
+#include "platform/gpu/GlslProgram.h"
 
 #include <epoxy/gl.h>
 

@@ -1,9 +1,9 @@
 // Vertex and index buffers.
-#include "GpuBuffer.h"
+#include "platform/gpu/GpuBuffer.h"
 
 #include <epoxy/gl.h>
 
-#include "Texture.h"
+#include "platform/gpu/Texture.h"
 
 namespace gpu {
 

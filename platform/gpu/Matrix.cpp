@@ -1,9 +1,9 @@
 // Matrix helpers (row vectors, left-handed).
-#include "Matrix.h"
+#include "platform/gpu/Matrix.h"
 
 #include <cmath>
 
-#include "Quaternion.h"
+#include "platform/gpu/Quaternion.h"
 
 namespace gpu {
 

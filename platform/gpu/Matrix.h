@@ -2,7 +2,7 @@
 // helpers of the original Direct3D math library, with its formulas.
 #pragma once
 
-#include "Vector.h"
+#include "platform/gpu/Vector.h"
 
 namespace gpu {
 

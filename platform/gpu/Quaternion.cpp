@@ -1,9 +1,9 @@
 // Quaternion helpers.
-#include "Quaternion.h"
+#include "platform/gpu/Quaternion.h"
 
 #include <cmath>
 
-#include "Matrix.h"
+#include "platform/gpu/Matrix.h"
 
 namespace gpu {
 

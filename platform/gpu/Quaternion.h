@@ -2,7 +2,7 @@
 // Multiply(a, b) is the rotation a followed by the rotation b.
 #pragma once
 
-#include "Vector.h"
+#include "platform/gpu/Vector.h"
 
 namespace gpu {
 

@@ -1,8 +1,8 @@
 // The 2D sprite.
-#include "Sprite.h"
+#include "platform/gpu/Sprite.h"
 
-#include "Device.h"
-#include "Texture.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Texture.h"
 
 namespace gpu {
 

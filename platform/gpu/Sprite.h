@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "GpuTypes.h"
-#include "Matrix.h"
+#include "platform/gpu/GpuTypes.h"
+#include "platform/gpu/Matrix.h"
 
 namespace gpu {
 

@@ -1,9 +1,9 @@
 // Surfaces: texture levels, depth buffers and the back buffer.
-#include "Surface.h"
+#include "platform/gpu/Surface.h"
 
 #include <epoxy/gl.h>
 
-#include "Texture.h"
+#include "platform/gpu/Texture.h"
 
 namespace gpu {
 

@@ -1,5 +1,5 @@
 // PNG and JPEG files of surfaces, through stb_image_write.
-#include "SurfaceFile.h"
+#include "platform/gpu/SurfaceFile.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,8 +12,8 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include "Device.h"
-#include "Surface.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Surface.h"
 
 namespace gpu {
 

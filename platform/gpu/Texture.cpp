@@ -1,5 +1,5 @@
 // Textures: CPU pixels, lazy GL objects and the deferred deletion of GL names.
-#include "Texture.h"
+#include "platform/gpu/Texture.h"
 
 #include <epoxy/gl.h>
 

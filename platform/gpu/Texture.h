@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "GpuTypes.h"
+#include "platform/gpu/GpuTypes.h"
 
 namespace gpu {
 

@@ -1,10 +1,10 @@
 // DDS files into textures.
-#include "TextureLoader.h"
+#include "platform/gpu/TextureLoader.h"
 
 #include <cstring>
 
-#include "DdsReader.h"
-#include "Texture.h"
+#include "platform/gpu/DdsReader.h"
+#include "platform/gpu/Texture.h"
 
 namespace gpu {
 

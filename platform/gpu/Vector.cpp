@@ -1,5 +1,5 @@
 // Vector helpers.
-#include "Vector.h"
+#include "platform/gpu/Vector.h"
 
 #include <cmath>
 

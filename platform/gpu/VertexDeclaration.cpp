@@ -1,5 +1,5 @@
 // Vertex declarations.
-#include "VertexDeclaration.h"
+#include "platform/gpu/VertexDeclaration.h"
 
 #include <epoxy/gl.h>
 

@@ -1,10 +1,10 @@
 // Input system over SDL2: subsystem start-up and the event watch that feeds the devices.
-#include "InputSystem.h"
+#include "platform/input/InputSystem.h"
 
 #include <SDL.h>
 
-#include "Joypad.h"
-#include "Keyboard.h"
+#include "platform/input/Joypad.h"
+#include "platform/input/Keyboard.h"
 
 namespace input {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "KeyCodes.h"
+#include "platform/input/KeyCodes.h"
 
 namespace input {
 

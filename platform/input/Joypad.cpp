@@ -1,11 +1,11 @@
 // Controller over SDL2's game-controller and joystick interfaces.
-#include "Joypad.h"
+#include "platform/input/Joypad.h"
 
 #include <SDL.h>
 
 #include <cstring>
 
-#include "InputSystem.h"
+#include "platform/input/InputSystem.h"
 
 namespace input {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "JoyState.h"
+#include "platform/input/JoyState.h"
 
 union SDL_Event;
 

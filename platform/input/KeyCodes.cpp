@@ -1,6 +1,6 @@
 // SDL scancode to key-code table. Scancodes name positions, so a layout change does not
 // move a binding, as the scan codes of the bindings did not.
-#include "KeyCodes.h"
+#include "platform/input/KeyCodes.h"
 
 #include <SDL.h>
 

@@ -1,9 +1,9 @@
 // Keyboard state kept from SDL's key and focus events.
-#include "Keyboard.h"
+#include "platform/input/Keyboard.h"
 
 #include <cstring>
 
-#include "InputSystem.h"
+#include "platform/input/InputSystem.h"
 
 namespace input {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "KeyCodes.h"
+#include "platform/input/KeyCodes.h"
 
 namespace input {
 

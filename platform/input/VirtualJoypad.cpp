@@ -1,5 +1,5 @@
 // Virtual controller over SDL's virtual joysticks.
-#include "VirtualJoypad.h"
+#include "platform/input/VirtualJoypad.h"
 
 #include <SDL.h>
 

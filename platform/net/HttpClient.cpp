@@ -1,5 +1,5 @@
 // HTTP GET over one reused connection: status, Content-Length and the body, with timeouts.
-#include "HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "HttpReceiver.h"
+#include "platform/net/HttpReceiver.h"
 
 namespace net {
 

@@ -1,5 +1,5 @@
 // Receives a small response body into a string, refusing bodies beyond a bound.
-#include "HttpTextReceiver.h"
+#include "platform/net/HttpTextReceiver.h"
 
 namespace net {
 

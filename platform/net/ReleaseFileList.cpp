@@ -1,5 +1,5 @@
 // The file list of a release ("files.txt"): remote name TAB local name, one per line.
-#include "ReleaseFileList.h"
+#include "platform/net/ReleaseFileList.h"
 
 namespace net {
 

@@ -1,5 +1,5 @@
 // The name of a release folder: the four numbers of a version joined by dots.
-#include "ReleaseName.h"
+#include "platform/net/ReleaseName.h"
 
 #include <cstdio>
 

@@ -1,13 +1,13 @@
 // "files.sig" of a release: its folder name, the SHA-256 of "files.txt" and of every listed file,
 // and an Ed25519 signature over all of that. Written by the signing tool, checked by `update`.
-#include "ReleaseSignature.h"
+#include "platform/net/ReleaseSignature.h"
 
 #include <sodium.h>
 
 #include <sstream>
 #include <vector>
 
-#include "Sha256.h"
+#include "platform/net/Sha256.h"
 
 namespace net {
 

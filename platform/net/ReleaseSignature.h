@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "ReleaseFileList.h"
+#include "platform/net/ReleaseFileList.h"
 
 namespace net {
 

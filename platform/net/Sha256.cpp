@@ -1,5 +1,5 @@
 // SHA-256 digests of memory and files, as lower-case hex.
-#include "Sha256.h"
+#include "platform/net/Sha256.h"
 
 #include <sodium.h>
 

@@ -1,5 +1,5 @@
 // The address of the update server: a build setting, overridden by QM_UPDATE_SERVER (host[:port]).
-#include "UpdateServer.h"
+#include "platform/net/UpdateServer.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // POSIX implementation of the file-system services.
-#include "FileSystem.h"
+#include "platform/os/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Message boxes over SDL2.
-#include "MessageBox.h"
+#include "platform/os/MessageBox.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TextCodec.h"
+#include "platform/os/TextCodec.h"
 
 namespace os {
 

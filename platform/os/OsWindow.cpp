@@ -1,9 +1,9 @@
 // Window and message queue over SDL2.
-#include "OsWindow.h"
+#include "platform/os/OsWindow.h"
 
 #include <SDL.h>
 
-#include "VirtualKey.h"
+#include "platform/os/VirtualKey.h"
 
 namespace os {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "Resources.h"
+#include "platform/os/Resources.h"
 
 namespace os {
 

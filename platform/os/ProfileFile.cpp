@@ -1,9 +1,9 @@
 // Profile-file reader and writer.
-#include "ProfileFile.h"
+#include "platform/os/ProfileFile.h"
 
 #include <strings.h>
 
-#include "FileSystem.h"
+#include "platform/os/FileSystem.h"
 
 namespace os {
 

@@ -1,5 +1,5 @@
 // Starting a program and opening a document, as the shell does: no shell, no path search for programs.
-#include "ProgramStart.h"
+#include "platform/os/ProgramStart.h"
 
 #include <signal.h>
 #include <spawn.h>

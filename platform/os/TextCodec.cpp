@@ -1,5 +1,5 @@
 // Text conversions over glibc's iconv.
-#include "TextCodec.h"
+#include "platform/os/TextCodec.h"
 
 #include <iconv.h>
 

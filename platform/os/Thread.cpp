@@ -1,5 +1,5 @@
 // Threads over the C++ standard library.
-#include "Thread.h"
+#include "platform/os/Thread.h"
 
 #include <sched.h>
 

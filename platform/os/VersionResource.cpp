@@ -1,5 +1,5 @@
 // Version resource: an ELF section reader and the block's text format.
-#include "VersionResource.h"
+#include "platform/os/VersionResource.h"
 
 #include <elf.h>
 #include <strings.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FileSystem.h"
+#include "platform/os/FileSystem.h"
 
 namespace os {
 

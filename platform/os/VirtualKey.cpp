@@ -1,5 +1,5 @@
 // Names of the virtual keys used in resource descriptions.
-#include "VirtualKey.h"
+#include "platform/os/VirtualKey.h"
 
 #include <strings.h>
 

@@ -1,5 +1,5 @@
 // Finding another program's top-level window by its exact title and asking it to close.
-#include "WindowByTitle.h"
+#include "platform/os/WindowByTitle.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

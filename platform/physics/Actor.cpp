@@ -1,12 +1,12 @@
 // An actor: a Bullet rigid body (kinematic or dynamic) with one shape, teleports and deferred
 // kinematic moves.
-#include "Actor.h"
+#include "platform/physics/Actor.h"
 
 #include <cmath>
 
-#include "PhysMath.h"
-#include "Scene.h"
-#include "SceneWorld.h"
+#include "platform/physics/PhysMath.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/SceneWorld.h"
 
 namespace phys {
 

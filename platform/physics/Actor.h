@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "PhysicsTypes.h"
-#include "Shape.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Shape.h"
 
 namespace phys {
 

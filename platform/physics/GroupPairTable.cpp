@@ -1,5 +1,5 @@
 // Collision-group pair table.
-#include "GroupPairTable.h"
+#include "platform/physics/GroupPairTable.h"
 
 namespace phys {
 

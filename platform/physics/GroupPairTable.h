@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "PhysicsTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 
 namespace phys {
 

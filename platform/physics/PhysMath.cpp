@@ -1,5 +1,5 @@
 // Vector and rotation helpers of the physics layer.
-#include "PhysMath.h"
+#include "platform/physics/PhysMath.h"
 
 #include <cmath>
 

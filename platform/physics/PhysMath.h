@@ -2,7 +2,7 @@
 // Hamilton products: Multiply(a, b) rotates by b first, then by a).
 #pragma once
 
-#include "PhysicsTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 
 namespace phys {
 

@@ -1,5 +1,5 @@
 // Helpers that fill the layer's descriptions.
-#include "PhysicsTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 
 namespace phys {
 

@@ -1,16 +1,16 @@
 // A physics scene over a Bullet soft/rigid world: actors, group pairs, stepping and queries.
-#include "Scene.h"
+#include "platform/physics/Scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Actor.h"
-#include "PhysMath.h"
-#include "SceneWorld.h"
-#include "Sdk.h"
-#include "ShapeGeometry.h"
-#include "SubStepListener.h"
-#include "UserRaycastReport.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/PhysMath.h"
+#include "platform/physics/SceneWorld.h"
+#include "platform/physics/Sdk.h"
+#include "platform/physics/ShapeGeometry.h"
+#include "platform/physics/SubStepListener.h"
+#include "platform/physics/UserRaycastReport.h"
 
 namespace phys {
 

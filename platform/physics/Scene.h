@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "GroupPairTable.h"
-#include "PhysicsTypes.h"
+#include "platform/physics/GroupPairTable.h"
+#include "platform/physics/PhysicsTypes.h"
 
 class btSoftRigidDynamicsWorld;
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "GroupPairTable.h"
+#include "platform/physics/GroupPairTable.h"
 
 namespace phys {
 

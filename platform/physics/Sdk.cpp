@@ -1,11 +1,11 @@
 // The physics SDK object and its factory.
-#include "Sdk.h"
+#include "platform/physics/Sdk.h"
 
 #include <algorithm>
 
-#include "OutputStream.h"
-#include "PhysMath.h"
-#include "Scene.h"
+#include "platform/physics/OutputStream.h"
+#include "platform/physics/PhysMath.h"
+#include "platform/physics/Scene.h"
 
 namespace phys {
 

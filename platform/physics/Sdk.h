@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PhysicsTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 
 namespace phys {
 

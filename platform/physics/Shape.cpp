@@ -1,11 +1,11 @@
 // The shape of an actor: pose, group, and a ray test against it alone.
-#include "Shape.h"
+#include "platform/physics/Shape.h"
 
-#include "Actor.h"
-#include "PhysMath.h"
-#include "Scene.h"
-#include "SceneWorld.h"
-#include "UserRaycastReport.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/PhysMath.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/SceneWorld.h"
+#include "platform/physics/UserRaycastReport.h"
 
 namespace phys {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "PhysicsTypes.h"
-#include "ShapeGeometry.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/ShapeGeometry.h"
 
 namespace phys {
 

@@ -1,10 +1,10 @@
 // Exact ray and overlap tests for spheres, boxes and capsules.
-#include "ShapeGeometry.h"
+#include "platform/physics/ShapeGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "PhysMath.h"
+#include "platform/physics/PhysMath.h"
 
 namespace phys {
 

@@ -3,7 +3,7 @@
 // distance 0 with the normal against the ray.
 #pragma once
 
-#include "PhysicsTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 
 namespace phys {
 

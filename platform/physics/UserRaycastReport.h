@@ -2,7 +2,7 @@
 // ray meets, nearest first; returning false stops the cast.
 #pragma once
 
-#include "PhysicsTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 
 namespace phys {
 

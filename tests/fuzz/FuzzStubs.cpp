@@ -1,10 +1,10 @@
 // What the fuzzed loader links against but never reaches: the application object, physics
 // objects, mesh drawing and GPU textures.
-#include "App.h"
-#include "C3DMesh.h"
-#include "C3DPhyobj.h"
-#include "Texture.h"
-#include "TextureLoader.h"
+#include "engine/App.h"
+#include "engine/model/C3DMesh.h"
+#include "engine/physics/C3DPhyobj.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureLoader.h"
 
 App* gApp = nullptr;
 

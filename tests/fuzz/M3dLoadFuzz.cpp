@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "C3DModel.h"
-#include "ModelTextureCache.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/ModelTextureCache.h"
 
 namespace {
 gpu::Texture* NoTexture(const uint8_t*, size_t) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "DdsWriter.h"
-#include "FileSystem.h"
-#include "M3dWriter.h"
-#include "Quaternion.h"
-#include "TextCodec.h"
+#include "platform/gpu/DdsWriter.h"
+#include "platform/os/FileSystem.h"
+#include "engine/model/M3dWriter.h"
+#include "platform/gpu/Quaternion.h"
+#include "platform/os/TextCodec.h"
 
 namespace {
 

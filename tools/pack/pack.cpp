@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "FileSystem.h"
-#include "PackFile.h"
-#include "PackWriter.h"
+#include "platform/os/FileSystem.h"
+#include "engine/PackFile.h"
+#include "engine/PackWriter.h"
 
 namespace {
 

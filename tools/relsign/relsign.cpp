@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "FileSystem.h"
-#include "ReleaseFileList.h"
-#include "ReleaseName.h"
-#include "ReleaseSignature.h"
-#include "Sha256.h"
+#include "platform/os/FileSystem.h"
+#include "platform/net/ReleaseFileList.h"
+#include "platform/net/ReleaseName.h"
+#include "platform/net/ReleaseSignature.h"
+#include "platform/net/Sha256.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "FileSystem.h"
-#include "WaveFormat.h"
-#include "WaveWriter.h"
+#include "platform/os/FileSystem.h"
+#include "platform/audio/WaveFormat.h"
+#include "platform/audio/WaveWriter.h"
 
 namespace {
 

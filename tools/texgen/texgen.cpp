@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "DdsFormat.h"
-#include "DdsWriter.h"
+#include "platform/gpu/DdsFormat.h"
+#include "platform/gpu/DdsWriter.h"
 
 namespace {
 

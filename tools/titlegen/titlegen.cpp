@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DdsFormat.h"
-#include "DdsWriter.h"
-#include "FileSystem.h"
+#include "platform/gpu/DdsFormat.h"
+#include "platform/gpu/DdsWriter.h"
+#include "platform/os/FileSystem.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Loading effect-file shaders from the packs.
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 #include <cstring>
 #include <string>
 
-#include "App.h"
-#include "Graphics.h"
-#include "Log.h"
-#include "PackFile.h"
+#include "engine/App.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/Log.h"
+#include "engine/PackFile.h"
 
 BaseShader::BaseShader()
     : kind{},

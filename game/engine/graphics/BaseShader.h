@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "Effect.h"
+#include "platform/gpu/Effect.h"
 
 const int32_t kShaderOk = 0;
 const int32_t kShaderFail = static_cast<int32_t>(0x80004005u);

@@ -1,5 +1,5 @@
 // Loading the blur post effect.
-#include "BlurShader.h"
+#include "engine/graphics/BlurShader.h"
 
 BlurShader::BlurShader() : BaseShader() {}
 

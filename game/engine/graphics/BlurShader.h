@@ -1,7 +1,7 @@
 // The blur post effect: "System\Blur.fx", kind "PostEffect".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class BlurShader : public BaseShader {
 public:

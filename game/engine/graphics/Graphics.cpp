@@ -1,17 +1,17 @@
 // Graphics device, render targets, states, blend modes, resets and presentation.
-#include "Graphics.h"
+#include "engine/graphics/Graphics.h"
 
 #include <cstring>
 
-#include "App.h"
-#include "Config.h"
-#include "Device.h"
-#include "Log.h"
-#include "OsWindow.h"
-#include "Sprite.h"
-#include "Surface.h"
-#include "Texture.h"
-#include "Window.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "platform/gpu/Device.h"
+#include "engine/Log.h"
+#include "platform/os/OsWindow.h"
+#include "platform/gpu/Sprite.h"
+#include "platform/gpu/Surface.h"
+#include "platform/gpu/Texture.h"
+#include "engine/Window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "GpuTypes.h"
-#include "Matrix.h"
+#include "platform/gpu/GpuTypes.h"
+#include "platform/gpu/Matrix.h"
 
 namespace gpu {
 class Device;

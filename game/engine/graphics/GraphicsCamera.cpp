@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "App.h"
-#include "Config.h"
-#include "Graphics.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/graphics/Graphics.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // filled rectangles, texture loading and the glyph list.
 #include <cstring>
 
-#include "App.h"
-#include "Device.h"
-#include "Graphics.h"
-#include "Log.h"
-#include "PackFile.h"
-#include "PackLineReader.h"
-#include "Sprite.h"
-#include "Texture.h"
-#include "TextureLoader.h"
+#include "engine/App.h"
+#include "platform/gpu/Device.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/Log.h"
+#include "engine/PackFile.h"
+#include "engine/PackLineReader.h"
+#include "platform/gpu/Sprite.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureLoader.h"
 
 namespace {
 

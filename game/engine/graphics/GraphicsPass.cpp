@@ -2,15 +2,15 @@
 // pipeline, and a full-target pass of the current post effect.
 #include <cstring>
 
-#include "App.h"
-#include "BaseShader.h"
-#include "Config.h"
-#include "Device.h"
-#include "FixedFunction.h"
-#include "GpuBuffer.h"
-#include "Graphics.h"
-#include "Texture.h"
-#include "VertexDeclaration.h"
+#include "engine/App.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/Config.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/FixedFunction.h"
+#include "platform/gpu/GpuBuffer.h"
+#include "engine/graphics/Graphics.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/VertexDeclaration.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Creating and deleting the eight effect shaders of Graphics.
-#include "BlurShader.h"
-#include "Graphics.h"
-#include "HDRMixShader.h"
-#include "LambertShader.h"
-#include "NoLightExShader.h"
-#include "NoLightShader.h"
-#include "ShadowShader.h"
-#include "SoftShadowShader.h"
-#include "ToonShader.h"
+#include "engine/graphics/BlurShader.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/HDRMixShader.h"
+#include "engine/graphics/LambertShader.h"
+#include "engine/graphics/NoLightExShader.h"
+#include "engine/graphics/NoLightShader.h"
+#include "engine/graphics/ShadowShader.h"
+#include "engine/graphics/SoftShadowShader.h"
+#include "engine/graphics/ToonShader.h"
 
 namespace {
 

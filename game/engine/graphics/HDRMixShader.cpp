@@ -1,5 +1,5 @@
 // Loading the HDR glow mixing post effect.
-#include "HDRMixShader.h"
+#include "engine/graphics/HDRMixShader.h"
 
 HDRMixShader::HDRMixShader()
     : BaseShader(), fMinLuminance(nullptr), fMaxLuminance(nullptr), fSaturation(nullptr) {}

@@ -1,7 +1,7 @@
 // The HDR glow mixing post effect: "System\HDRMix.fx", kind "PostEffect".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class HDRMixShader : public BaseShader {
 public:

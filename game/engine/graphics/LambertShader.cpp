@@ -1,5 +1,5 @@
 // Loading the Lambert-shaded scene shader.
-#include "LambertShader.h"
+#include "engine/graphics/LambertShader.h"
 
 LambertShader::LambertShader() : BaseShader(), vFogTexel(nullptr), vFogColor2(nullptr) {}
 

@@ -1,7 +1,7 @@
 // The Lambert-shaded scene shader: "System\Lambert.fx", kind "Scene".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class LambertShader : public BaseShader {
 public:

@@ -1,5 +1,5 @@
 // Loading the unlit scene shader with material colours (glow pass).
-#include "NoLightExShader.h"
+#include "engine/graphics/NoLightExShader.h"
 
 NoLightExShader::NoLightExShader() : BaseShader() {}
 

@@ -1,7 +1,7 @@
 // The unlit scene shader with material colours (glow pass): "System\NoLightEx.fx", kind "Scene".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class NoLightExShader : public BaseShader {
 public:

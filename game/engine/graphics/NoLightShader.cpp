@@ -1,5 +1,5 @@
 // Loading the unlit scene shader of effects and orb trails.
-#include "NoLightShader.h"
+#include "engine/graphics/NoLightShader.h"
 
 NoLightShader::NoLightShader() : BaseShader() {}
 

@@ -1,7 +1,7 @@
 // The unlit scene shader of effects and orb trails: "System\NoLight.fx", kind "Scene".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class NoLightShader : public BaseShader {
 public:

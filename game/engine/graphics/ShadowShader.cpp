@@ -1,5 +1,5 @@
 // Loading the shadow-map depth shader.
-#include "ShadowShader.h"
+#include "engine/graphics/ShadowShader.h"
 
 ShadowShader::ShadowShader() : BaseShader(), fAlphaThreshold(nullptr) {}
 

@@ -1,7 +1,7 @@
 // The shadow-map depth shader: "System\Shadow.fx", kind "Shadow".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class ShadowShader : public BaseShader {
 public:

@@ -1,5 +1,5 @@
 // Loading the soft-shadow post effect.
-#include "SoftShadowShader.h"
+#include "engine/graphics/SoftShadowShader.h"
 
 SoftShadowShader::SoftShadowShader() : BaseShader() {}
 

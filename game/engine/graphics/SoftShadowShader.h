@@ -1,7 +1,7 @@
 // The soft-shadow post effect: "System\SoftShadow.fx", kind "PostEffect".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class SoftShadowShader : public BaseShader {
 public:

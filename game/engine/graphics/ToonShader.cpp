@@ -1,5 +1,5 @@
 // Loading the toon-shaded scene shader.
-#include "ToonShader.h"
+#include "engine/graphics/ToonShader.h"
 
 ToonShader::ToonShader() : BaseShader(), vCameraPos(nullptr), vFogTexel(nullptr), vFogColor2(nullptr) {}
 

@@ -1,7 +1,7 @@
 // The toon-shaded scene shader: "System\Toon.fx", kind "Scene".
 #pragma once
 
-#include "BaseShader.h"
+#include "engine/graphics/BaseShader.h"
 
 class ToonShader : public BaseShader {
 public:

@@ -1,19 +1,19 @@
 // Input: keyboard and controller states, binding tests and the key-name table.
-#include "Input.h"
+#include "engine/input/Input.h"
 
 #include <cstring>
 #include <string>
 
-#include "App.h"
-#include "Config.h"
-#include "InputSystem.h"
-#include "Joypad.h"
-#include "Keyboard.h"
-#include "Log.h"
-#include "OsWindow.h"
-#include "Resources.h"
-#include "TextCodec.h"
-#include "Window.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Joypad.h"
+#include "platform/input/Keyboard.h"
+#include "engine/Log.h"
+#include "platform/os/OsWindow.h"
+#include "platform/os/Resources.h"
+#include "platform/os/TextCodec.h"
+#include "engine/Window.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "JoyState.h"
-#include "KeyCodes.h"
+#include "platform/input/JoyState.h"
+#include "platform/input/KeyCodes.h"
 
 namespace input {
 class InputSystem;

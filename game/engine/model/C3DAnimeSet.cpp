@@ -1,5 +1,5 @@
 // Anime set.
-#include "C3DAnimeSet.h"
+#include "engine/model/C3DAnimeSet.h"
 
 C3DAnimeSet::C3DAnimeSet() : name{}, value(0), numBoneTracks(0), numMorphTracks(0) {}
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "M3dFormat.h"
+#include "engine/model/M3dFormat.h"
 
 class C3DAnimeSet {
 public:

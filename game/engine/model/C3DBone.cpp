@@ -1,5 +1,5 @@
 // Bone.
-#include "C3DBone.h"
+#include "engine/model/C3DBone.h"
 
 #include <cstring>
 

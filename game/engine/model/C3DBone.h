@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "M3dFormat.h"
-#include "PoseMath.h"
+#include "engine/model/M3dFormat.h"
+#include "engine/model/PoseMath.h"
 
 // Bone arrays are 16-byte aligned (the pose matrices are read as aligned blocks).
 class alignas(16) C3DBone {

@@ -1,7 +1,7 @@
 // Model material.
-#include "C3DMaterial.h"
+#include "engine/model/C3DMaterial.h"
 
-#include "ModelTextureCache.h"
+#include "engine/model/ModelTextureCache.h"
 
 C3DMaterial::C3DMaterial()
     : textureName{},

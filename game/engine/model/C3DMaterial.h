@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "M3dFormat.h"
+#include "engine/model/M3dFormat.h"
 
 namespace gpu {
 class Texture;

@@ -1,13 +1,13 @@
 // Mesh objects: construction, destruction and the shared vertex declarations.
-#include "C3DMesh.h"
+#include "engine/model/C3DMesh.h"
 
 #include <mutex>
 
-#include "App.h"
-#include "C3DModel.h"
-#include "Graphics.h"
-#include "MeshBuffer.h"
-#include "MeshDeclaration.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/MeshBuffer.h"
+#include "engine/model/MeshDeclaration.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "ClothData.h"
-#include "M3dFormat.h"
-#include "MeshSubset.h"
-#include "PoseMath.h"
+#include "engine/model/ClothData.h"
+#include "engine/model/M3dFormat.h"
+#include "engine/model/MeshSubset.h"
+#include "engine/model/PoseMath.h"
 
 class C3DModel;
 class MeshBuffer;

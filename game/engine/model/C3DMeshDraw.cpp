@@ -3,18 +3,18 @@
 // stream, and per subset the fixed-function or effect path steered by material-name tags.
 #include <cstring>
 
-#include "App.h"
-#include "BaseShader.h"
-#include "C3DModel.h"
-#include "Config.h"
-#include "Device.h"
-#include "FixedFunction.h"
-#include "GpuBuffer.h"
-#include "Graphics.h"
-#include "MeshBuffer.h"
-#include "MeshTags.h"
-#include "ShadowShader.h"
-#include "VertexDeclaration.h"
+#include "engine/App.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/model/C3DModel.h"
+#include "engine/Config.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/FixedFunction.h"
+#include "platform/gpu/GpuBuffer.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/MeshBuffer.h"
+#include "engine/model/MeshTags.h"
+#include "engine/graphics/ShadowShader.h"
+#include "platform/gpu/VertexDeclaration.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "App.h"
-#include "C3DModel.h"
-#include "Config.h"
-#include "MeshBuffer.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/Config.h"
+#include "engine/model/MeshBuffer.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Model objects: construction, release, instancing and drawing.
-#include "C3DModel.h"
+#include "engine/model/C3DModel.h"
 
 #include <cstring>
 
-#include "App.h"
-#include "C3DPhyobj.h"
+#include "engine/App.h"
+#include "engine/physics/C3DPhyobj.h"
 
 C3DModel::C3DModel()
     : loaded(0),

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "C3DAnimeSet.h"
-#include "C3DBone.h"
-#include "C3DMaterial.h"
-#include "C3DMesh.h"
-#include "PoseMath.h"
+#include "engine/model/C3DAnimeSet.h"
+#include "engine/model/C3DBone.h"
+#include "engine/model/C3DMaterial.h"
+#include "engine/model/C3DMesh.h"
+#include "engine/model/PoseMath.h"
 
 class C3DPhyobj;
 

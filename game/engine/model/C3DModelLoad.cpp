@@ -3,15 +3,15 @@
 #include <cstring>
 #include <memory>
 
-#include "App.h"
-#include "C3DModel.h"
-#include "Config.h"
-#include "Log.h"
-#include "M3dReader.h"
-#include "MeshBuffer.h"
-#include "ModelRegistry.h"
-#include "ModelTextureCache.h"
-#include "PackFile.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/Config.h"
+#include "engine/Log.h"
+#include "engine/model/M3dReader.h"
+#include "engine/model/MeshBuffer.h"
+#include "engine/model/ModelRegistry.h"
+#include "engine/model/ModelTextureCache.h"
+#include "engine/PackFile.h"
 
 namespace {
 

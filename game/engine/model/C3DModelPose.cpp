@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "C3DModel.h"
+#include "engine/model/C3DModel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "M3dFormat.h"
+#include "engine/model/M3dFormat.h"
 
 class MeshBuffer;
 

@@ -1,5 +1,5 @@
 // .m3d reader: the image is read field after field with every read bounded by the bytes left.
-#include "M3dReader.h"
+#include "engine/model/M3dReader.h"
 
 #include <cstring>
 #include <limits>

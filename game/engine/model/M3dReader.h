@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "M3dFormat.h"
+#include "engine/model/M3dFormat.h"
 
 class M3dReader {
 public:

@@ -1,5 +1,5 @@
 // .m3d writer, the mirror of M3dReader.
-#include "M3dWriter.h"
+#include "engine/model/M3dWriter.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "M3dFormat.h"
+#include "engine/model/M3dFormat.h"
 
 class M3dWriter {
 public:

@@ -1,5 +1,5 @@
 // Mesh buffers.
-#include "MeshBuffer.h"
+#include "engine/model/MeshBuffer.h"
 
 MeshBuffer::MeshBuffer(Kind kind, size_t bytes, uint32_t fvf)
     : deviceCopy(nullptr),

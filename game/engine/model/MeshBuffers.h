@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "MeshBuffer.h"
+#include "engine/model/MeshBuffer.h"
 
 namespace meshbuf {
 

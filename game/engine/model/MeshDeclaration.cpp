@@ -1,7 +1,7 @@
 // The shared vertex declarations of model meshes.
-#include "MeshDeclaration.h"
+#include "engine/model/MeshDeclaration.h"
 
-#include "M3dFormat.h"
+#include "engine/model/M3dFormat.h"
 
 MeshDeclaration* MeshDeclaration::Skin() {
     return new MeshDeclaration{{{0, MeshVertexElement::kFloat3, MeshVertexElement::kPosition},

@@ -1,10 +1,10 @@
 // Material-name tags.
-#include "MeshTags.h"
+#include "engine/model/MeshTags.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "M3dFormat.h"
+#include "engine/model/M3dFormat.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Model registry.
-#include "ModelRegistry.h"
+#include "engine/model/ModelRegistry.h"
 
 #include <cstring>
 #include <mutex>

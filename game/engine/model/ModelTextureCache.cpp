@@ -1,11 +1,11 @@
 // Model texture cache.
-#include "ModelTextureCache.h"
+#include "engine/model/ModelTextureCache.h"
 
 #include <cstring>
 
-#include "PackFile.h"
-#include "Texture.h"
-#include "TextureLoader.h"
+#include "engine/PackFile.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureLoader.h"
 
 TextureCacheEntry ModelTextureCache::entries_[kTextureCacheEntries];
 std::mutex ModelTextureCache::lock_;

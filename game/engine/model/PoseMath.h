@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "Matrix.h"
-#include "Quaternion.h"
-#include "Vector.h"
+#include "platform/gpu/Matrix.h"
+#include "platform/gpu/Quaternion.h"
+#include "platform/gpu/Vector.h"
 
 // The file stores its matrix row after row; the bone keeps it transposed.
 inline gpu::Matrix PoseMatrixFromFile(const float* rows) {

@@ -1,21 +1,21 @@
 // Physics objects from tagged meshes: fitting, pose data and the kinematic actor.
-#include "C3DPhyobj.h"
+#include "engine/physics/C3DPhyobj.h"
 
 #include <cstring>
 
-#include "Actor.h"
-#include "App.h"
-#include "C3DBone.h"
-#include "C3DMesh.h"
-#include "C3DModel.h"
-#include "Device.h"
-#include "Graphics.h"
-#include "MeshBuffers.h"
-#include "PhyobjDebug.h"
-#include "PhyobjFit.h"
-#include "Physics.h"
-#include "PoseMath.h"
-#include "Scene.h"
+#include "platform/physics/Actor.h"
+#include "engine/App.h"
+#include "engine/model/C3DBone.h"
+#include "engine/model/C3DMesh.h"
+#include "engine/model/C3DModel.h"
+#include "platform/gpu/Device.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/MeshBuffers.h"
+#include "engine/physics/PhyobjDebug.h"
+#include "engine/physics/PhyobjFit.h"
+#include "engine/physics/Physics.h"
+#include "engine/model/PoseMath.h"
+#include "platform/physics/Scene.h"
 
 namespace {
 

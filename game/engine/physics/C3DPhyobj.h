@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "M3dFormat.h"
-#include "PhyobjTag.h"
-#include "Quaternion.h"
+#include "engine/model/M3dFormat.h"
+#include "engine/physics/PhyobjTag.h"
+#include "platform/gpu/Quaternion.h"
 
 namespace phys {
 class Actor;

@@ -1,6 +1,6 @@
 // Cyclic Jacobi method for symmetric 3x3 matrices: each sweep rotates away the off-diagonal
 // elements in turn, accumulating the rotations into the eigenvector matrix.
-#include "Diagonalize3x3.h"
+#include "engine/physics/Diagonalize3x3.h"
 
 #include <cmath>
 

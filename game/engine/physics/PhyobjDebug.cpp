@@ -1,5 +1,5 @@
 // Debug-view styles and parts of physics objects.
-#include "PhyobjDebug.h"
+#include "engine/physics/PhyobjDebug.h"
 
 namespace {
 

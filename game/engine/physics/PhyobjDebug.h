@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "Matrix.h"
-#include "PhysicsTypes.h"
+#include "platform/gpu/Matrix.h"
+#include "platform/physics/PhysicsTypes.h"
 
 struct PhyobjDebugStyle {
     bool draw;

@@ -1,10 +1,10 @@
 // Box fitting for physics objects.
-#include "PhyobjFit.h"
+#include "engine/physics/PhyobjFit.h"
 
 #include <cfloat>
 
-#include "Diagonalize3x3.h"
-#include "Matrix.h"
+#include "engine/physics/Diagonalize3x3.h"
+#include "platform/gpu/Matrix.h"
 
 namespace {
 

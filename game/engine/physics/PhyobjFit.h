@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Quaternion.h"
+#include "platform/gpu/Quaternion.h"
 
 struct PhyobjBox {
     float center[3];   // model space

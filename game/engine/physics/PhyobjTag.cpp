@@ -1,5 +1,5 @@
 // Physics tags in mesh names.
-#include "PhyobjTag.h"
+#include "engine/physics/PhyobjTag.h"
 
 #include <cerrno>
 #include <cmath>

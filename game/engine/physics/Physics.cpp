@@ -1,13 +1,13 @@
 // The physics SDK and the stage scene.
-#include "Physics.h"
+#include "engine/physics/Physics.h"
 
 #include <atomic>
 
-#include "App.h"
-#include "Log.h"
-#include "PhysicsTypes.h"
-#include "Scene.h"
-#include "Sdk.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/Sdk.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "OutputStream.h"
+#include "platform/physics/OutputStream.h"
 
 namespace phys {
 class Sdk;

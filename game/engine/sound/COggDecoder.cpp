@@ -1,16 +1,16 @@
 // The music stream: libvorbisfile over a packed file, refilled into a looping stream buffer.
-#include "COggDecoder.h"
+#include "engine/sound/COggDecoder.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "AudioDevice.h"
-#include "PackFile.h"
-#include "Sound.h"
-#include "SoundBuffer.h"
-#include "SoundEvent.h"
-#include "Thread.h"
+#include "platform/audio/AudioDevice.h"
+#include "engine/PackFile.h"
+#include "engine/sound/Sound.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/audio/SoundEvent.h"
+#include "platform/os/Thread.h"
 
 namespace {
 const uint32_t kStreamFlags = audio::kBufferGetCurrentPosition2 | audio::kBufferGlobalFocus |

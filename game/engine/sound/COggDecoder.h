@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "WaveFormat.h"
+#include "platform/audio/WaveFormat.h"
 
 namespace audio {
 class AudioDevice;

@@ -1,5 +1,5 @@
 // Sound effects, voices, ducking of the music and loop points.
-#include "Sound.h"
+#include "engine/sound/Sound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,19 +7,19 @@
 #include <cstring>
 #include <vector>
 
-#include "App.h"
-#include "AudioDevice.h"
-#include "COggDecoder.h"
-#include "Config.h"
-#include "Log.h"
-#include "PackFile.h"
-#include "PackLineReader.h"
-#include "SoundBuffer.h"
-#include "SoundBuffer3D.h"
-#include "SoundEvent.h"
-#include "SoundListener.h"
-#include "Thread.h"
-#include "WaveFile.h"
+#include "engine/App.h"
+#include "platform/audio/AudioDevice.h"
+#include "engine/sound/COggDecoder.h"
+#include "engine/Config.h"
+#include "engine/Log.h"
+#include "engine/PackFile.h"
+#include "engine/PackLineReader.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/audio/SoundBuffer3D.h"
+#include "platform/audio/SoundEvent.h"
+#include "platform/audio/SoundListener.h"
+#include "platform/os/Thread.h"
+#include "engine/sound/WaveFile.h"
 
 namespace {
 const uint32_t kSoundFlags = audio::kBufferLocDefer | audio::kBufferGetCurrentPosition2 |

@@ -1,5 +1,5 @@
 // Wave images from the packs: format block and data chunk, every size bounded by the image.
-#include "WaveFile.h"
+#include "engine/sound/WaveFile.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "RiffReader.h"
-#include "WaveFormat.h"
+#include "platform/audio/RiffReader.h"
+#include "platform/audio/WaveFormat.h"
 
 class WaveFile {
 public:

@@ -1,9 +1,9 @@
 // The program tests' text phase.
 #include "TextPhase.h"
 
-#include "App.h"
-#include "Device.h"
-#include "Graphics.h"
+#include "engine/App.h"
+#include "platform/gpu/Device.h"
+#include "engine/graphics/Graphics.h"
 
 TextPhase::TextPhase() {
     state = 0;

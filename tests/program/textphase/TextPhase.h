@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "BasePhase.h"
+#include "engine/BasePhase.h"
 
 const uint32_t kTextPhaseAsciiColor = 0xFFFF8000;
 const uint32_t kTextPhaseKanjiColor = 0xFF00C0FF;

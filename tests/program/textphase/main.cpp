@@ -3,13 +3,13 @@
 #include <atomic>
 #include <thread>
 
-#include "App.h"
-#include "Clock.h"
-#include "DebugUnlock.h"
-#include "PackFile.h"
-#include "Random.h"
+#include "engine/App.h"
+#include "engine/Clock.h"
+#include "engine/DebugUnlock.h"
+#include "engine/PackFile.h"
+#include "engine/Random.h"
 #include "TextPhase.h"
-#include "Thread.h"
+#include "platform/os/Thread.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "App.h"
-#include "BasePhase.h"
-#include "Config.h"
-#include "FileSystem.h"
-#include "OsWindow.h"
+#include "engine/App.h"
+#include "engine/BasePhase.h"
+#include "engine/Config.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OsWindow.h"
 #include "TempFolder.h"
-#include "Thread.h"
-#include "Window.h"
+#include "platform/os/Thread.h"
+#include "engine/Window.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // the settings program shares.
 #include <gtest/gtest.h>
 
-#include "Config.h"
-#include "FileSystem.h"
-#include "ProfileFile.h"
+#include "engine/Config.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/ProfileFile.h"
 #include "TempFolder.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <unistd.h>
 
-#include "DebugUnlock.h"
-#include "FileSystem.h"
+#include "engine/DebugUnlock.h"
+#include "platform/os/FileSystem.h"
 #include "TempFolder.h"
-#include "VersionResource.h"
+#include "platform/os/VersionResource.h"
 
 TEST(DebugUnlock, OnlyTheExactBlockUnlocks) {
     TempFolder temp;

@@ -1,7 +1,7 @@
 // The game thread's overlay lines by debug view, settings and frame figures.
 #include <gtest/gtest.h>
 
-#include "FrameOverlay.h"
+#include "engine/FrameOverlay.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The game thread's schedule: when ticks run, which are drawn, and how skips accumulate.
 #include <gtest/gtest.h>
 
-#include "FrameSchedule.h"
+#include "engine/FrameSchedule.h"
 
 namespace {
 

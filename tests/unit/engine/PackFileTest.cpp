@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "FileSystem.h"
-#include "PackFile.h"
-#include "PackLineReader.h"
-#include "PackWriter.h"
-#include "ScriptLoader.h"
+#include "platform/os/FileSystem.h"
+#include "engine/PackFile.h"
+#include "engine/PackLineReader.h"
+#include "engine/PackWriter.h"
+#include "engine/ScriptLoader.h"
 #include "TempFolder.h"
 
 namespace {

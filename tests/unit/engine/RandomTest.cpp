@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "Random.h"
+#include "engine/Random.h"
 
 TEST(Random, UnseededStartsWithTheReferenceSequenceOfSeed5489) {
     // This must be the first use of the generator in the test program: no test seeds before it.

@@ -1,7 +1,7 @@
 // The version file's text, the program's own version and the comparison of the two.
 #include <gtest/gtest.h>
 
-#include "UpdateCheck.h"
+#include "engine/UpdateCheck.h"
 
 namespace {
 

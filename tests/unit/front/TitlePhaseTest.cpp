@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "App.h"
-#include "ConfigPhase.h"
-#include "FileSystem.h"
-#include "Log.h"
-#include "MainPhase.h"
-#include "PlayerStatus.h"
-#include "SaveFiles.h"
+#include "engine/App.h"
+#include "front/ConfigPhase.h"
+#include "platform/os/FileSystem.h"
+#include "engine/Log.h"
+#include "stage/MainPhase.h"
+#include "stage/PlayerStatus.h"
+#include "stage/SaveFiles.h"
 #include "TempFolder.h"
-#include "TitlePhase.h"
-#include "TitleServices.h"
+#include "front/TitlePhase.h"
+#include "front/TitleServices.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DdsReader.h"
+#include "platform/gpu/DdsReader.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "DdsReader.h"
-#include "DdsWriter.h"
-#include "Device.h"
-#include "GpuBuffer.h"
+#include "platform/gpu/DdsReader.h"
+#include "platform/gpu/DdsWriter.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/GpuBuffer.h"
 #include "GpuTestContext.h"
-#include "Sprite.h"
-#include "Surface.h"
-#include "Texture.h"
-#include "TextureLoader.h"
-#include "VertexDeclaration.h"
+#include "platform/gpu/Sprite.h"
+#include "platform/gpu/Surface.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureLoader.h"
+#include "platform/gpu/VertexDeclaration.h"
 
 namespace {
 

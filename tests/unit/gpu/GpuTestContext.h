@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "Device.h"
-#include "OsWindow.h"
+#include "platform/gpu/Device.h"
+#include "platform/os/OsWindow.h"
 
 class GpuTestContext {
 public:

@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
-#include "Config.h"
-#include "DdsFormat.h"
-#include "DdsWriter.h"
-#include "Device.h"
-#include "FileSystem.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "platform/gpu/DdsFormat.h"
+#include "platform/gpu/DdsWriter.h"
+#include "platform/gpu/Device.h"
+#include "platform/os/FileSystem.h"
 #include "GpuTestContext.h"
-#include "Graphics.h"
-#include "OsWindow.h"
-#include "PackFile.h"
-#include "PackWriter.h"
-#include "Sprite.h"
-#include "Surface.h"
+#include "engine/graphics/Graphics.h"
+#include "platform/os/OsWindow.h"
+#include "engine/PackFile.h"
+#include "engine/PackWriter.h"
+#include "platform/gpu/Sprite.h"
+#include "platform/gpu/Surface.h"
 #include "TempFolder.h"
-#include "Texture.h"
+#include "platform/gpu/Texture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "Matrix.h"
-#include "Quaternion.h"
-#include "Vector.h"
+#include "platform/gpu/Matrix.h"
+#include "platform/gpu/Quaternion.h"
+#include "platform/gpu/Vector.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // top-left 256 x 256 texels of its texture in the camera's picture.
 #include <gtest/gtest.h>
 
-#include "FixedFunction.h"
+#include "platform/gpu/FixedFunction.h"
 #include "SceneHarness.h"
 
 namespace {

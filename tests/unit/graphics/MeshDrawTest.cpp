@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "FixedFunction.h"
-#include "MeshTags.h"
+#include "platform/gpu/FixedFunction.h"
+#include "engine/model/MeshTags.h"
 #include "SceneHarness.h"
 
 namespace {

@@ -3,15 +3,15 @@
 // parameters, state saved and restored around an effect, and the matrix conventions.
 #include <gtest/gtest.h>
 
-#include "BlurShader.h"
-#include "EffectFile.h"
-#include "GpuBuffer.h"
-#include "HDRMixShader.h"
-#include "LambertShader.h"
+#include "engine/graphics/BlurShader.h"
+#include "platform/gpu/EffectFile.h"
+#include "platform/gpu/GpuBuffer.h"
+#include "engine/graphics/HDRMixShader.h"
+#include "engine/graphics/LambertShader.h"
 #include "SceneHarness.h"
-#include "ShadowShader.h"
-#include "ToonShader.h"
-#include "VertexDeclaration.h"
+#include "engine/graphics/ShadowShader.h"
+#include "engine/graphics/ToonShader.h"
+#include "platform/gpu/VertexDeclaration.h"
 
 namespace {
 

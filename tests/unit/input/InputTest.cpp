@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
-#include "Config.h"
-#include "FileSystem.h"
-#include "Input.h"
-#include "Joypad.h"
-#include "KeyCodes.h"
-#include "Keyboard.h"
-#include "Resources.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "platform/os/FileSystem.h"
+#include "engine/input/Input.h"
+#include "platform/input/Joypad.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/input/Keyboard.h"
+#include "platform/os/Resources.h"
 #include "TempFolder.h"
-#include "VirtualJoypad.h"
+#include "platform/input/VirtualJoypad.h"
 
 namespace {
 

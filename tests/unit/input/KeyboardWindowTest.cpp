@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "App.h"
-#include "Config.h"
-#include "Input.h"
-#include "OsWindow.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/input/Input.h"
+#include "platform/os/OsWindow.h"
 #include "TempFolder.h"
-#include "Thread.h"
-#include "Window.h"
+#include "platform/os/Thread.h"
+#include "engine/Window.h"
 
 namespace {
 

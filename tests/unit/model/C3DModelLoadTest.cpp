@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "C3DModel.h"
-#include "Log.h"
-#include "MeshBuffer.h"
+#include "engine/model/C3DModel.h"
+#include "engine/Log.h"
+#include "engine/model/MeshBuffer.h"
 #include "ModelFixtures.h"
-#include "ModelRegistry.h"
-#include "ModelTextureCache.h"
+#include "engine/model/ModelRegistry.h"
+#include "engine/model/ModelTextureCache.h"
 #include "TempFolder.h"
 
 using namespace fixtures;

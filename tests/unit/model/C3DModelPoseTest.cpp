@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "App.h"
-#include "C3DModel.h"
-#include "Config.h"
-#include "MeshBuffer.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/Config.h"
+#include "engine/model/MeshBuffer.h"
 #include "ModelFixtures.h"
 #include "TempFolder.h"
 

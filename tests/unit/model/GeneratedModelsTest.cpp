@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "C3DModel.h"
-#include "FileSystem.h"
-#include "M3dReader.h"
-#include "MeshBuffer.h"
+#include "engine/model/C3DModel.h"
+#include "platform/os/FileSystem.h"
+#include "engine/model/M3dReader.h"
+#include "engine/model/MeshBuffer.h"
 #include "ModelFixtures.h"
-#include "TextCodec.h"
+#include "platform/os/TextCodec.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "M3dReader.h"
+#include "engine/model/M3dReader.h"
 #include "ModelFixtures.h"
 
 using namespace fixtures;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "M3dFormat.h"
-#include "M3dWriter.h"
+#include "engine/model/M3dFormat.h"
+#include "engine/model/M3dWriter.h"
 
 namespace fixtures {
 

@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "App.h"
-#include "C3DModel.h"
-#include "Graphics.h"
-#include "MeshDeclaration.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/MeshDeclaration.h"
 #include "ModelFixtures.h"
-#include "ModelRegistry.h"
-#include "ModelTextureCache.h"
+#include "engine/model/ModelRegistry.h"
+#include "engine/model/ModelTextureCache.h"
 #include "TempFolder.h"
 
 using namespace fixtures;

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "Actor.h"
-#include "App.h"
-#include "C3DModel.h"
-#include "C3DPhyobj.h"
-#include "Physics.h"
-#include "Scene.h"
-#include "Sdk.h"
-#include "Shape.h"
+#include "platform/physics/Actor.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/physics/C3DPhyobj.h"
+#include "engine/physics/Physics.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/Sdk.h"
+#include "platform/physics/Shape.h"
 #include "TempFolder.h"
 #include "model/ModelFixtures.h"
 

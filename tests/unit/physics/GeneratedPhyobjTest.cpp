@@ -7,16 +7,16 @@
 #include <cstring>
 #include <string>
 
-#include "Actor.h"
-#include "App.h"
-#include "C3DModel.h"
-#include "C3DPhyobj.h"
-#include "FileSystem.h"
-#include "Physics.h"
-#include "Scene.h"
-#include "Shape.h"
+#include "platform/physics/Actor.h"
+#include "engine/App.h"
+#include "engine/model/C3DModel.h"
+#include "engine/physics/C3DPhyobj.h"
+#include "platform/os/FileSystem.h"
+#include "engine/physics/Physics.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/Shape.h"
 #include "TempFolder.h"
-#include "UserRaycastReport.h"
+#include "platform/physics/UserRaycastReport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Debug-view styles by view and group, and the primitive parts of each shape kind.
 #include <gtest/gtest.h>
 
-#include "PhyobjDebug.h"
+#include "engine/physics/PhyobjDebug.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Diagonalize3x3.h"
-#include "PhyobjFit.h"
-#include "PhyobjTag.h"
-#include "Quaternion.h"
+#include "engine/physics/Diagonalize3x3.h"
+#include "engine/physics/PhyobjFit.h"
+#include "engine/physics/PhyobjTag.h"
+#include "platform/gpu/Quaternion.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Actor.h"
-#include "OutputStream.h"
-#include "PhysMath.h"
-#include "Scene.h"
-#include "Sdk.h"
-#include "Shape.h"
-#include "SubStepListener.h"
-#include "UserRaycastReport.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/OutputStream.h"
+#include "platform/physics/PhysMath.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/Sdk.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/SubStepListener.h"
+#include "platform/physics/UserRaycastReport.h"
 
 using namespace phys;
 

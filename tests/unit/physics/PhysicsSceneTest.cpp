@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "FileSystem.h"
-#include "Log.h"
-#include "Physics.h"
-#include "Scene.h"
-#include "Sdk.h"
+#include "platform/os/FileSystem.h"
+#include "engine/Log.h"
+#include "engine/physics/Physics.h"
+#include "platform/physics/Scene.h"
+#include "platform/physics/Sdk.h"
 #include "TempFolder.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "AudioDevice.h"
-#include "SoundBuffer.h"
-#include "SoundBuffer3D.h"
-#include "SoundEvent.h"
-#include "SoundListener.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/audio/SoundBuffer3D.h"
+#include "platform/audio/SoundEvent.h"
+#include "platform/audio/SoundListener.h"
 #include "SoundTestSupport.h"
 #include "TempFolder.h"
 

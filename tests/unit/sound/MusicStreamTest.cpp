@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "AudioDevice.h"
-#include "COggDecoder.h"
-#include "PackFile.h"
-#include "SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "engine/sound/COggDecoder.h"
+#include "engine/PackFile.h"
+#include "platform/audio/SoundBuffer.h"
 #include "SoundTestSupport.h"
 
 using namespace soundtest;

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <memory>
 
-#include "AudioDevice.h"
-#include "COggDecoder.h"
-#include "Config.h"
-#include "Log.h"
-#include "Sound.h"
-#include "SoundBuffer.h"
-#include "SoundBuffer3D.h"
-#include "SoundEvent.h"
+#include "platform/audio/AudioDevice.h"
+#include "engine/sound/COggDecoder.h"
+#include "engine/Config.h"
+#include "engine/Log.h"
+#include "engine/sound/Sound.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/audio/SoundBuffer3D.h"
+#include "platform/audio/SoundEvent.h"
 #include "SoundTestSupport.h"
-#include "Thread.h"
-#include "WaveFile.h"
+#include "platform/os/Thread.h"
+#include "engine/sound/WaveFile.h"
 
 using namespace soundtest;
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "AudioDevice.h"
-#include "FileSystem.h"
-#include "PackFile.h"
-#include "PackWriter.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/os/FileSystem.h"
+#include "engine/PackFile.h"
+#include "engine/PackWriter.h"
 #include "TempFolder.h"
-#include "WaveFormat.h"
-#include "WaveWriter.h"
+#include "platform/audio/WaveFormat.h"
+#include "platform/audio/WaveWriter.h"
 
 namespace soundtest {
 

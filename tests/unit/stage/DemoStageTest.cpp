@@ -7,8 +7,8 @@
 #include <thread>
 #include <tuple>
 
-#include "C3DModel.h"
-#include "MainPhase.h"
+#include "engine/model/C3DModel.h"
+#include "stage/MainPhase.h"
 #include "StageFixture.h"
 
 namespace {

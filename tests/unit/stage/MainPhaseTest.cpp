@@ -4,13 +4,13 @@
 #include <atomic>
 #include <set>
 
-#include "ConfigPhase.h"
-#include "EngineServices.h"
-#include "MainPhase.h"
-#include "Physics.h"
-#include "Scene.h"
+#include "front/ConfigPhase.h"
+#include "engine/EngineServices.h"
+#include "stage/MainPhase.h"
+#include "engine/physics/Physics.h"
+#include "platform/physics/Scene.h"
 #include "StageFixture.h"
-#include "TitlePhase.h"
+#include "front/TitlePhase.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <tuple>
 
-#include "C3DModel.h"
+#include "engine/model/C3DModel.h"
 #include "StageFixture.h"
-#include "StageLight.h"
+#include "stage/StageLight.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "PlayerStatus.h"
+#include "stage/PlayerStatus.h"
 
 TEST(PlayerStatusTest, NextExpFollowsTheLevelCurve) {
     const int32_t expected[] = {10,   28,   51,   80,   111,  146,  185,  226, 270, 316, 364,

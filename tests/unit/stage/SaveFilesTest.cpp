@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "FileSystem.h"
-#include "Log.h"
-#include "PlayerStatus.h"
-#include "SaveFiles.h"
+#include "platform/os/FileSystem.h"
+#include "engine/Log.h"
+#include "stage/PlayerStatus.h"
+#include "stage/SaveFiles.h"
 #include "TempFolder.h"
 
 namespace {

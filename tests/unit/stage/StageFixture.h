@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
-#include "FileSystem.h"
-#include "Map.h"
-#include "PackFile.h"
-#include "PackWriter.h"
-#include "PlayerStatus.h"
+#include "engine/App.h"
+#include "platform/os/FileSystem.h"
+#include "stage/Map.h"
+#include "engine/PackFile.h"
+#include "engine/PackWriter.h"
+#include "stage/PlayerStatus.h"
 #include "TempFolder.h"
-#include "Thread.h"
+#include "platform/os/Thread.h"
 #include "model/ModelFixtures.h"
 
 class StageFixture : public ::testing::Test {

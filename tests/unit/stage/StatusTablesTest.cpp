@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "FileSystem.h"
-#include "PackFile.h"
-#include "PackWriter.h"
-#include "PlayerStatus.h"
-#include "SaveFiles.h"
-#include "StatusTables.h"
+#include "platform/os/FileSystem.h"
+#include "engine/PackFile.h"
+#include "engine/PackWriter.h"
+#include "stage/PlayerStatus.h"
+#include "stage/SaveFiles.h"
+#include "stage/StatusTables.h"
 #include "TempFolder.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "HttpClient.h"
-#include "HttpTextReceiver.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpTextReceiver.h"
 
 namespace {
 

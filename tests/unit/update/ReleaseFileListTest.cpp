@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ReleaseFileList.h"
+#include "platform/net/ReleaseFileList.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "ReleaseFileList.h"
-#include "ReleaseName.h"
-#include "ReleaseSignature.h"
-#include "Sha256.h"
-#include "UpdateServer.h"
+#include "platform/net/ReleaseFileList.h"
+#include "platform/net/ReleaseName.h"
+#include "platform/net/ReleaseSignature.h"
+#include "platform/net/Sha256.h"
+#include "platform/net/UpdateServer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The stage phase's joins to the agents, effects, camera, result tally, pause menu and stage
 // drawing. Until those subsystems exist the slots stay empty and these do nothing.
-#include "App.h"
-#include "Graphics.h"
-#include "MainPhase.h"
+#include "engine/App.h"
+#include "engine/graphics/Graphics.h"
+#include "stage/MainPhase.h"
 
 void MainPhase::LoadEffectTypes() {}
 

@@ -1,9 +1,9 @@
 // The stage event script's Lua state.
-#include "EventScript.h"
+#include "stage/script/EventScript.h"
 
 #include <lua.hpp>
 
-#include "ScriptLoader.h"
+#include "engine/ScriptLoader.h"
 
 lua_State* CreateEventScript(const char* path) {
     lua_State* L = luaL_newstate();
