@@ -8,6 +8,7 @@
 
 #include "engine/App.h"
 #include "engine/model/C3DModel.h"
+#include "stage/script/CallStep.h"
 #include "stage/script/EventScript.h"
 #include "engine/Log.h"
 #include "engine/model/ModelRegistry.h"
@@ -169,16 +170,6 @@ uint8_t MapCellValue(char c) {
 bool ParseCellPair(const std::string& text, CellPair& p) {
     return std::sscanf(text.c_str(), "%d,%d,%d -> %d,%d,%d", &p.a[0], &p.a[1], &p.a[2], &p.b[0], &p.b[1],
                        &p.b[2]) == 6;
-}
-
-int32_t LuaInteger(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
 }
 
 Map::Map()
@@ -550,14 +541,10 @@ void Map::LoadMapModels() {
         eventStep = 0;
         eventActive = 1;
         eventNumber = 0;
-        lua_settop(eventState, 0);
-        lua_getglobal(eventState, "ev_Load");
-        lua_pushnumber(eventState, 0);
-        int status = lua_pcall(eventState, 1, 2, 0);
-        int32_t done = status == 0 ? LuaInteger(lua_tonumber(eventState, 1)) : 0;
-        eventStep = status == 0 ? LuaInteger(lua_tonumber(eventState, 2)) : 0;
-        lua_settop(eventState, 0);
-        if (done != 0) {
+        int32_t step = 0;
+        bool done = CallStep(eventState, "ev_Load", step);
+        eventStep = step;
+        if (done) {
             eventActive = 0;
             eventStep = 0;
         }
@@ -595,15 +582,11 @@ void Map::PumpEvent() {
     } else {
         std::snprintf(name, sizeof name, "ev_%d", eventNumber);
     }
-    lua_settop(eventState, 0);
-    lua_getglobal(eventState, name);
-    lua_pushnumber(eventState, eventStep);
     // A failing or missing function is "not done": its error object is no result.
-    int status = lua_pcall(eventState, 1, 2, 0);
-    int32_t done = status == 0 ? LuaInteger(lua_tonumber(eventState, 1)) : 0;
-    eventStep = status == 0 ? LuaInteger(lua_tonumber(eventState, 2)) : 0;
-    lua_settop(eventState, 0);
-    if (done != 0) {
+    int32_t step = eventStep;
+    bool done = CallStep(eventState, name, step);
+    eventStep = step;
+    if (done) {
         eventActive = 0;
         eventStep = 0;
     } else if (host && host->StageMode() != kClearMode) {
@@ -749,13 +732,10 @@ void Map::CallBlockCallback(const char* name, int32_t col, int32_t layer, int32_
                             int argc) {
     if (!eventState)
         return;
-    lua_getglobal(eventState, name);
-    lua_pushnumber(eventState, col);
-    lua_pushnumber(eventState, layer);
-    lua_pushnumber(eventState, row);
     if (argc == 4)
-        lua_pushnumber(eventState, ready);
-    lua_pcall(eventState, argc, 0, 0);
+        CallScript(eventState, name, {double(col), double(layer), double(row), double(ready)}, 0);
+    else
+        CallScript(eventState, name, {double(col), double(layer), double(row)}, 0);
     lua_settop(eventState, 0);
 }
 

@@ -137,5 +137,3 @@ extern Map* gCurrentMap;
 uint8_t MapCellValue(char c);
 // Parses "c,r,l -> c,r,l"; false when it does not match.
 bool ParseCellPair(const std::string& text, CellPair& pair);
-// Integer part of a Lua number, clamped to int32.
-int32_t LuaInteger(double value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/PackLineReader.h"
+#include "platform/os/TextCodec.h"
 #include "stage/SaveFiles.h"
 
 namespace {
@@ -104,29 +105,10 @@ bool ParseFloat(const std::string& text, float& value) {
     return true;
 }
 
-bool IsShiftJisLead(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-// Copies at most size - 1 bytes and never splits a double-byte character.
-void CopyText(char* field, size_t size, const std::string& text) {
-    size_t limit = size - 1;
-    size_t n = 0;
-    while (n < text.size()) {
-        size_t step = IsShiftJisLead(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
-        if (n + step > limit) {
-            break;
-        }
-        n += step;
-    }
-    memset(field, 0, size);
-    memcpy(field, text.data(), n);
-}
-
 void StoreValue(const FieldKey& key, const std::string& text, uint8_t* record) {
     uint8_t* field = record + key.offset;
     if (key.type == FieldType::Text) {
-        CopyText(reinterpret_cast<char*>(field), key.size, text);
+        os::CopyCp932(reinterpret_cast<char*>(field), key.size, text.data(), text.size());
     } else if (key.type == FieldType::Float) {
         float v = 0;
         if (ParseFloat(text, v)) {

@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace os {
 
@@ -35,5 +36,24 @@ static std::string Convert(const std::string& text, const char* to, const char* 
 std::string Cp932ToUtf8(const std::string& text) { return Convert(text, "UTF-8", "CP932"); }
 
 std::string Utf8ToCp932(const std::string& text) { return Convert(text, "CP932", "UTF-8"); }
+
+static bool IsLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+void CopyCp932(char* field, size_t size, const char* text, size_t length) {
+    if (size == 0)
+        return;
+    size_t limit = size - 1;
+    size_t n = 0;
+    while (n < length) {
+        size_t step = IsLeadByte(static_cast<unsigned char>(text[n])) ? 2 : 1;
+        if (n + step > limit || n + step > length)
+            break;
+        n += step;
+    }
+    std::memset(field, 0, size);
+    std::memcpy(field, text, n);
+}
 
 }  // namespace os

@@ -9,4 +9,8 @@ namespace os {
 std::string Cp932ToUtf8(const std::string& text);
 std::string Utf8ToCp932(const std::string& text);
 
+// Copies at most size - 1 bytes of text into field, zero-filled, never splitting a double-byte
+// character (a lead byte without its trail byte is dropped).
+void CopyCp932(char* field, size_t size, const char* text, size_t length);
+
 }  // namespace os

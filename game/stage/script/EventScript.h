@@ -3,6 +3,6 @@
 
 struct lua_State;
 
-// A new Lua state with the standard libraries that has run the script at path; the event
+// A new script state that has run the script at path; the event
 // script's host functions are registered after a successful run. Null (logged) on failure.
 lua_State* CreateEventScript(const char* path);
