@@ -1,5 +1,5 @@
 // The models the generator writes: each reads back byte for byte, loads with every field
-// equal to its records, and has what the game's Parts look for (sets, bones, morphs, tags).
+// equal to its records, and has what the game looks for (sets, bones, morphs, tags).
 #include <gtest/gtest.h>
 
 #include <cmath>
