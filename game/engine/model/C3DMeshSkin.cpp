@@ -1,5 +1,6 @@
 // Per-frame vertices: cloth copies, the motion-blur history, morphing and skinning.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -114,29 +115,79 @@ void C3DMesh::ShiftSkinHistory() {
     memcpy(historyCentroid[0], centroid, sizeof centroid);
 }
 
-bool C3DMesh::SkinVertices(bool blur) {
-    const size_t count = Count(numVertices);
-    const SkinVertex* source = static_cast<const SkinVertex*>(sourceVB->Lock());
-    DrawVertex* out = static_cast<DrawVertex*>(drawVB->Lock());
-    DrawVertex* history = blur && historyVB[0] ? static_cast<DrawVertex*>(historyVB[0]->Lock()) : nullptr;
-    std::vector<const SkinVertex*> targets(Count(morphTargetCount), nullptr);
-    bool ok = source && out && sourceVB->Size() >= count * kSkinVertexSize &&
-              drawVB->Size() >= count * kDrawVertexSize;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        targets[i] = static_cast<const SkinVertex*>(morphTargets[i]->sourceVB->Lock());
-        ok = ok && targets[i];
+namespace {
+
+// True when every bone's skinning matrix is affine (last column 0, 0, 0, 1): then the
+// homogeneous divide of each influence is by exactly one and a normal keeps a zero w, so the
+// fast loop below gives what the general transform gives.
+bool AllAffine(const C3DBone* bones, int32_t count) {
+    for (int32_t b = 0; b < count; ++b) {
+        const gpu::Matrix& m = bones[b].skinMatrix;
+        if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) {
+            return false;
+        }
     }
-    if (history && historyVB[0]->Size() < count * kDrawVertexSize) {
-        history = nullptr;
+    return true;
+}
+
+// The morphed position and normal of one vertex.
+inline void Morph(const SkinVertex& in, const std::vector<const SkinVertex*>& targets,
+                  const std::vector<float>& weights, size_t v, float p[3], float n[3]) {
+    for (int k = 0; k < 3; ++k) {
+        p[k] = in.position[k];
+        n[k] = in.normal[k];
     }
-    const C3DBone* bones = model->bones;
-    for (size_t v = 0; ok && v < count; ++v) {
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const SkinVertex& d = targets[t][v];
+        const float w = weights[t];
+        for (int k = 0; k < 3; ++k) {
+            p[k] += d.position[k] * w;
+            n[k] += w * d.normal[k];
+        }
+    }
+}
+
+// Affine skinning: both influences' rows in one pass over a vertex, position and normal
+// together; short fixed loops the compiler turns into vector arithmetic.
+void SkinAffine(const SkinVertex* source, const std::vector<const SkinVertex*>& targets,
+                const std::vector<float>& weights, const C3DBone* bones, size_t count, DrawVertex* out) {
+    for (size_t v = 0; v < count; ++v) {
+        const SkinVertex& in = source[v];
+        float p[3], n[3];
+        Morph(in, targets, weights, v, p, n);
+        float position[3] = {0, 0, 0};
+        float normal[3] = {0, 0, 0};
+        for (int i = 0; i < kUsedInfluences; ++i) {
+            const float(*m)[4] = bones[in.boneIndex[i]].skinMatrix.m;
+            const float w = in.blendWeight[i];
+            for (int k = 0; k < 3; ++k) {
+                float tp = p[0] * m[0][k] + p[1] * m[1][k] + p[2] * m[2][k] + m[3][k];
+                float tn = n[0] * m[0][k] + n[1] * m[1][k] + n[2] * m[2][k];
+                position[k] += tp * w;
+                normal[k] += w * tn;
+            }
+        }
+        float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        DrawVertex& o = out[v];
+        for (int k = 0; k < 3; ++k) {
+            o.position[k] = position[k];
+            o.normal[k] = length > 0 ? normal[k] / length : normal[k];
+        }
+        o.uv[0] = in.uv[0];
+        o.uv[1] = in.uv[1];
+    }
+}
+
+// Any matrices: each influence through the full homogeneous transform.
+void SkinGeneral(const SkinVertex* source, const std::vector<const SkinVertex*>& targets,
+                 const std::vector<float>& weights, const C3DBone* bones, size_t count, DrawVertex* out) {
+    for (size_t v = 0; v < count; ++v) {
         const SkinVertex& in = source[v];
         gpu::Vector3 p = {in.position[0], in.position[1], in.position[2]};
         gpu::Vector4 n = {in.normal[0], in.normal[1], in.normal[2], 0};
         for (size_t t = 0; t < targets.size(); ++t) {
             const SkinVertex& d = targets[t][v];
-            const float w = morphTargets[t]->morphWeight;
+            const float w = weights[t];
             p = p + gpu::Vector3{d.position[0], d.position[1], d.position[2]} * w;
             n = {n.x + w * d.normal[0], n.y + w * d.normal[1], n.z + w * d.normal[2], n.w};
         }
@@ -158,8 +209,36 @@ bool C3DMesh::SkinVertices(bool blur) {
         o.normal[1] = normal.y;
         o.normal[2] = normal.z;
         memcpy(o.uv, in.uv, sizeof o.uv);
+    }
+}
+
+}  // namespace
+
+bool C3DMesh::SkinVertices(bool blur) {
+    const size_t count = Count(numVertices);
+    const SkinVertex* source = static_cast<const SkinVertex*>(sourceVB->Lock());
+    DrawVertex* out = static_cast<DrawVertex*>(drawVB->Lock());
+    DrawVertex* history = blur && historyVB[0] ? static_cast<DrawVertex*>(historyVB[0]->Lock()) : nullptr;
+    std::vector<const SkinVertex*> targets(Count(morphTargetCount), nullptr);
+    std::vector<float> weights(targets.size(), 0.0f);
+    bool ok = source && out && sourceVB->Size() >= count * kSkinVertexSize &&
+              drawVB->Size() >= count * kDrawVertexSize;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        targets[i] = static_cast<const SkinVertex*>(morphTargets[i]->sourceVB->Lock());
+        weights[i] = morphTargets[i]->morphWeight;
+        ok = ok && targets[i];
+    }
+    if (history && historyVB[0]->Size() < count * kDrawVertexSize) {
+        history = nullptr;
+    }
+    if (ok) {
+        if (AllAffine(model->bones, model->numBones)) {
+            SkinAffine(source, targets, weights, model->bones, count, out);
+        } else {
+            SkinGeneral(source, targets, weights, model->bones, count, out);
+        }
         if (history) {
-            history[v] = o;
+            memcpy(history, out, count * kDrawVertexSize);
         }
     }
     for (size_t i = 0; i < targets.size(); ++i) {
