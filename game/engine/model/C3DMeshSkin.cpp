@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/App.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Config.h"
+#include "engine/model/C3DModel.h"
 #include "engine/model/MeshBuffer.h"
 
 namespace {
@@ -130,49 +130,69 @@ bool AllAffine(const C3DBone* bones, int32_t count) {
     return true;
 }
 
-// The morphed position and normal of one vertex.
-inline void Morph(const SkinVertex& in, const std::vector<const SkinVertex*>& targets,
-                  const std::vector<float>& weights, size_t v, float p[3], float n[3]) {
-    for (int k = 0; k < 3; ++k) {
-        p[k] = in.position[k];
-        n[k] = in.normal[k];
-    }
-    for (size_t t = 0; t < targets.size(); ++t) {
-        const SkinVertex& d = targets[t][v];
-        const float w = weights[t];
-        for (int k = 0; k < 3; ++k) {
-            p[k] += d.position[k] * w;
-            n[k] += w * d.normal[k];
+// Four floats in one register; the compiler emits vector arithmetic for these operators.
+typedef float Float4 __attribute__((vector_size(16)));
+
+struct BoneRows {
+    Float4 row[4];
+};
+
+// Affine skinning: each bone's rows loaded once, then per vertex both influences in one pass,
+// position and normal together, four lanes at a time. Morph targets of weight zero add nothing
+// and are skipped.
+void SkinAffine(const SkinVertex* source, const std::vector<const SkinVertex*>& targets,
+                const std::vector<float>& weights, const C3DBone* bones, int32_t boneCount, size_t count,
+                DrawVertex* out) {
+    std::vector<BoneRows> rows(Count(boneCount));
+    for (size_t b = 0; b < rows.size(); ++b) {
+        const float(*m)[4] = bones[b].skinMatrix.m;
+        for (int r = 0; r < 4; ++r) {
+            rows[b].row[r] = Float4{m[r][0], m[r][1], m[r][2], m[r][3]};
         }
     }
-}
-
-// Affine skinning: both influences' rows in one pass over a vertex, position and normal
-// together; short fixed loops the compiler turns into vector arithmetic.
-void SkinAffine(const SkinVertex* source, const std::vector<const SkinVertex*>& targets,
-                const std::vector<float>& weights, const C3DBone* bones, size_t count, DrawVertex* out) {
+    std::vector<const SkinVertex*> morphs;
+    std::vector<float> morphWeights;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        if (weights[t] != 0.0f) {
+            morphs.push_back(targets[t]);
+            morphWeights.push_back(weights[t]);
+        }
+    }
     for (size_t v = 0; v < count; ++v) {
         const SkinVertex& in = source[v];
-        float p[3], n[3];
-        Morph(in, targets, weights, v, p, n);
-        float position[3] = {0, 0, 0};
-        float normal[3] = {0, 0, 0};
+        float px = in.position[0], py = in.position[1], pz = in.position[2];
+        float nx = in.normal[0], ny = in.normal[1], nz = in.normal[2];
+        for (size_t t = 0; t < morphs.size(); ++t) {
+            const SkinVertex& d = morphs[t][v];
+            const float w = morphWeights[t];
+            px += d.position[0] * w;
+            py += d.position[1] * w;
+            pz += d.position[2] * w;
+            nx += w * d.normal[0];
+            ny += w * d.normal[1];
+            nz += w * d.normal[2];
+        }
+        Float4 position = {0, 0, 0, 0};
+        Float4 normal = {0, 0, 0, 0};
         for (int i = 0; i < kUsedInfluences; ++i) {
-            const float(*m)[4] = bones[in.boneIndex[i]].skinMatrix.m;
+            const BoneRows& m = rows[in.boneIndex[i]];
             const float w = in.blendWeight[i];
-            for (int k = 0; k < 3; ++k) {
-                float tp = p[0] * m[0][k] + p[1] * m[1][k] + p[2] * m[2][k] + m[3][k];
-                float tn = n[0] * m[0][k] + n[1] * m[1][k] + n[2] * m[2][k];
-                position[k] += tp * w;
-                normal[k] += w * tn;
-            }
+            Float4 tp = px * m.row[0] + py * m.row[1] + pz * m.row[2] + m.row[3];
+            Float4 tn = nx * m.row[0] + ny * m.row[1] + nz * m.row[2];
+            position += tp * w;
+            normal += w * tn;
         }
         float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-        DrawVertex& o = out[v];
-        for (int k = 0; k < 3; ++k) {
-            o.position[k] = position[k];
-            o.normal[k] = length > 0 ? normal[k] / length : normal[k];
+        if (length > 0) {
+            normal /= length;
         }
+        DrawVertex& o = out[v];
+        o.position[0] = position[0];
+        o.position[1] = position[1];
+        o.position[2] = position[2];
+        o.normal[0] = normal[0];
+        o.normal[1] = normal[1];
+        o.normal[2] = normal[2];
         o.uv[0] = in.uv[0];
         o.uv[1] = in.uv[1];
     }
@@ -233,7 +253,7 @@ bool C3DMesh::SkinVertices(bool blur) {
     }
     if (ok) {
         if (AllAffine(model->bones, model->numBones)) {
-            SkinAffine(source, targets, weights, model->bones, count, out);
+            SkinAffine(source, targets, weights, model->bones, model->numBones, count, out);
         } else {
             SkinGeneral(source, targets, weights, model->bones, count, out);
         }
