@@ -38,7 +38,7 @@ void SleepMs(unsigned ms);
 // The last stretch before a due time that is waited by yielding instead of sleeping: a
 // sleep can overshoot by the system's timer slack and scheduling delay, so sleeping right
 // up to the due time would start ticks late.
-const double kYieldStretchMs = 1.0;
+const double kYieldStretchMs = 0.5;
 // The longest single sleep of WaitTowards, so a caller sees its own flags soon.
 const double kLongestSleepMs = 2.0;
 
