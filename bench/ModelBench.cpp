@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LargeMesh.h"
 #include "engine/model/C3DModel.h"
 #include "engine/model/M3dReader.h"
 #include "engine/model/M3dWriter.h"
@@ -211,54 +212,8 @@ void SkinCrowdOf255(benchmark::State& state) {
 }
 BENCHMARK(SkinCrowdOf255)->Unit(benchmark::kMillisecond);
 
-// The heroine's file with its first mesh replaced by a 23.5k-vertex grid (100 x 235, two
-// influences each), written by the model writer.
-const std::string& LargeMeshImage() {
-    static std::string image;
-    if (!image.empty() || HeroineImage().empty()) {
-        return image;
-    }
-    const std::string& heroine = HeroineImage();
-    M3dReader reader(reinterpret_cast<const uint8_t*>(heroine.data()), heroine.size());
-    M3dFile file;
-    if (!reader.Read(file) || file.meshes.empty() || file.bones.size() < 2) {
-        return image;
-    }
-    const int columns = 100, rows = 235;
-    M3dMesh& mesh = file.meshes[0];
-    mesh.vertices.clear();
-    mesh.indices.clear();
-    mesh.materials.clear();
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            SkinVertex v{};
-            v.position[0] = static_cast<float>(c) * 0.01f;
-            v.position[1] = static_cast<float>(r) * 0.01f;
-            v.blendWeight[0] = 0.75f;
-            v.blendWeight[1] = 0.25f;
-            v.boneIndex[0] = 0;
-            v.boneIndex[1] = 1;
-            v.normal[2] = 1;
-            v.uv[0] = static_cast<float>(c) / columns;
-            v.uv[1] = static_cast<float>(r) / rows;
-            mesh.vertices.push_back(v);
-        }
-    }
-    for (int r = 0; r + 1 < rows; ++r) {
-        for (int c = 0; c + 1 < columns; ++c) {
-            uint32_t a = static_cast<uint32_t>(r * columns + c);
-            mesh.indices.insert(mesh.indices.end(),
-                                {a, a + 1, a + columns, a + 1, a + columns + 1, a + columns});
-            mesh.materials.insert(mesh.materials.end(), {0, 0});
-        }
-    }
-    M3dWriter writer;
-    image = writer.Write(file);
-    return image;
-}
-
 void LoadLargeMesh(benchmark::State& state) {
-    const std::string& image = LargeMeshImage();
+    const std::string& image = LargeMeshImage(HeroineImage());
     if (image.empty()) {
         state.SkipWithError("build the packs target first (no generated heroine)");
         return;
