@@ -2,6 +2,8 @@
 // on the software renderer (needs a display: run under Xvfb after building the packs).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ namespace {
 const int kWidth = 320;
 const int kHeight = 180;
 const int kCascades = 2;
+const int kWarmUpFrames = 3;
 
 struct Scene {
     os::OsWindow window;
@@ -137,13 +140,26 @@ void DrawFrame(Scene& s) {
     benchmark::DoNotOptimize(pixels.data());
 }
 
+double ThreadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
+}
+
+// The first frames compile and link the shaders the passes use; they are drawn before the
+// timed loop, which then reports the submitting thread's own CPU time per frame beside the
+// wall time (the renderer's worker threads are not part of it).
 void DrawHeroineAndBlock(benchmark::State& state) {
     Scene& s = Shared();
     if (!s.ok) {
         state.SkipWithError("needs a display and the built packs (run under Xvfb after the packs target)");
         return;
     }
+    for (int i = 0; i < kWarmUpFrames; ++i) DrawFrame(s);
+    double cpuStart = ThreadCpuMs();
     for (auto _ : state) DrawFrame(s);
+    double cpu = ThreadCpuMs() - cpuStart;
+    state.counters["submit CPU ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(DrawHeroineAndBlock)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 // The demo chapter's stage: building it (description, event script, start blocks, stage
-// start) and one play frame with no agents.
+// start) and one play frame with no agents, without and with the physics scene.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "engine/App.h"
+#include "engine/physics/Physics.h"
 #include "platform/os/FileSystem.h"
+#include "platform/physics/Scene.h"
 #include "stage/MainPhase.h"
 #include "engine/PackFile.h"
 #include "stage/PlayerStatus.h"
@@ -95,6 +97,35 @@ void StageFrameNoAgents(benchmark::State& state) {
     b.Close();
 }
 BENCHMARK(StageFrameNoAgents);
+
+// The same frame as the game runs it: with the physics SDK, so the stage builds its scene and
+// every tick steps it. The map's bodies never move, so they rest and the step skips them.
+void StageFrameWithPhysics(benchmark::State& state) {
+    Bench b;
+    if (!b.Open()) {
+        state.SkipWithError("build the packs target first (no QM_Pack.dat)");
+        return;
+    }
+    gApp->physics = new Physics;
+    if (!gApp->physics->Init()) {
+        state.SkipWithError("no physics SDK");
+        b.Close();
+        return;
+    }
+    MainPhase* stage = b.Start();
+    if (!CurrentPhysicsScene()) {
+        state.SkipWithError("the stage made no physics scene");
+    }
+    for (auto _ : state) {
+        stage->Update();
+        benchmark::DoNotOptimize(stage->counter);
+    }
+    phys::Scene* scene = CurrentPhysicsScene();
+    state.counters["actors"] = scene ? static_cast<double>(scene->ActorCount()) : 0.0;
+    b.End(stage);
+    b.Close();
+}
+BENCHMARK(StageFrameWithPhysics);
 
 }  // namespace
 

@@ -221,7 +221,7 @@ int32_t App::Run() {
     int pass = 0;
     for (;;) {
         os::Message msg;
-        if (os::PeekMessage(window ? window->hwnd : nullptr, msg)) {
+        if (os::WaitMessage(window ? window->hwnd : nullptr, msg, kMessageWaitMs)) {
             if (msg.type == os::kMsgQuit) {
                 // The game thread ends on running = 0; the destructor then waits for it.
                 running = 0;
@@ -235,7 +235,6 @@ int32_t App::Run() {
         } else {
             ++pass;
         }
-        os::YieldThread();
         if (running == 0) {
             return 0;
         }
@@ -255,7 +254,7 @@ int32_t App::StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedur
             ++*counter;
         }
         os::Thread* thread = new os::Thread;
-        if (!thread->Start(procedure, argument)) {
+        if (!thread->Start(procedure, argument, name)) {
             delete thread;
             if (counter) {
                 --*counter;
@@ -413,7 +412,7 @@ uint32_t App::MainLoop(void*) {
             app->resetClock = 0;
         }
         if (!runs) {
-            os::YieldThread();
+            os::WaitTowards(schedule.next - GetTimeMs());
             continue;
         }
         if (app->currentPhase) {

@@ -47,6 +47,9 @@ const int kSystemSoundSlots = 32;
 const int kSystemSoundsLoaded = 13;
 const int kFontPages = 16;
 const int kReaperPeriod = 11;  // message-loop passes per visit of the thread table
+// The longest wait of the message loop for an event, so the reaper still runs every few
+// milliseconds while the queue is idle.
+const int kMessageWaitMs = 2;
 
 class App {
 public:

@@ -207,11 +207,42 @@ bool PeekMessage(OsWindow* window, Message& msg) {
     return true;
 }
 
+bool WaitMessage(OsWindow* window, Message& msg, int timeoutMs) {
+    if (window) {
+        return window->WaitMessage(msg, timeoutMs);
+    }
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Delay(static_cast<Uint32>(timeoutMs));
+        return false;
+    }
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, timeoutMs)) {
+        return false;
+    }
+    msg = {ev.type == SDL_QUIT ? kMsgQuit : kMsgOther, 0, 0};
+    return true;
+}
+
 bool OsWindow::PeekMessage(Message& msg) {
     SDL_Event ev;
     if (!SDL_PollEvent(&ev)) {
         return false;
     }
+    Translate(&ev, msg);
+    return true;
+}
+
+bool OsWindow::WaitMessage(Message& msg, int timeoutMs) {
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, timeoutMs)) {
+        return false;
+    }
+    Translate(&ev, msg);
+    return true;
+}
+
+void OsWindow::Translate(const void* sdlEvent, Message& msg) {
+    const SDL_Event& ev = *static_cast<const SDL_Event*>(sdlEvent);
     msg = {kMsgOther, 0, 0};
     if (ev.type == SDL_QUIT) {
         msg.type = kMsgQuit;
@@ -237,7 +268,6 @@ bool OsWindow::PeekMessage(Message& msg) {
             default: break;
         }
     }
-    return true;
 }
 
 uint16_t TranslateAccelerator(const AcceleratorTable* table, const Message& msg) {

@@ -74,9 +74,12 @@ public:
 
     // Takes one waiting message without blocking; false when none is waiting.
     bool PeekMessage(Message& msg);
+    // Takes the next message, waiting for it at most timeoutMs; false when none came.
+    bool WaitMessage(Message& msg, int timeoutMs);
 
 private:
     void RememberPlacement();
+    void Translate(const void* sdlEvent, Message& msg);
 
     void* window_;
     int timerHandle_;
@@ -87,6 +90,9 @@ private:
 
 // Takes one waiting message of the main thread's queue, with or without a window.
 bool PeekMessage(OsWindow* window, Message& msg);
+// Takes the next message, sleeping until one arrives or timeoutMs has passed; false on the
+// time-out. The loop that owns the queue wakes for its events without polling.
+bool WaitMessage(OsWindow* window, Message& msg, int timeoutMs);
 
 // The command of the accelerator that matches a key-down message, or 0.
 uint16_t TranslateAccelerator(const AcceleratorTable* table, const Message& msg);

@@ -15,8 +15,9 @@ public:
     Thread();
     virtual ~Thread();
 
-    // Starts proc(arg) at once; false when the system refuses a new thread.
-    bool Start(ThreadProc proc, void* arg);
+    // Starts proc(arg) at once; false when the system refuses a new thread. A name is shown
+    // by the system's tools (profilers, top -H), cut to the length the system allows.
+    bool Start(ThreadProc proc, void* arg, const char* name = nullptr);
     bool IsActive() const { return !finished_.load(std::memory_order_acquire); }
     uint32_t ExitCode() const { return exitCode_; }
     uint32_t Id() const { return id_; }
@@ -33,5 +34,20 @@ private:
 // Gives the rest of the time slice to other threads (the zero sleep of busy waits).
 void YieldThread();
 void SleepMs(unsigned ms);
+
+// The last stretch before a due time that is waited by yielding instead of sleeping: a
+// sleep can overshoot by the system's timer slack and scheduling delay, so sleeping right
+// up to the due time would start ticks late.
+const double kYieldStretchMs = 0.5;
+// The longest single sleep of WaitTowards, so a caller sees its own flags soon.
+const double kLongestSleepMs = 2.0;
+
+// One step of waiting for a time remainingMs ahead: sleeps while the time is farther than
+// the yield stretch (at most kLongestSleepMs at once), else gives up the time slice. The
+// caller loops, re-reading its clock and flags, until its time has come.
+void WaitTowards(double remainingMs);
+
+// Names the calling thread for the system's tools, cut to what the system allows.
+void NameCurrentThread(const char* name);
 
 }  // namespace os

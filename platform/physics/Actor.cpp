@@ -120,6 +120,9 @@ bool Actor::Build() {
     body.setUserPointer(this);
     body.setUserIndex(int(desc_.shape.group));
     scene_.World().addRigidBody(&body);
+    if (desc_.body.kinematic) {
+        scene_.RestNewKinematic(*this);
+    }
     return true;
 }
 

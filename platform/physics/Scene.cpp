@@ -81,6 +81,8 @@ bool GroupPairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphase
 SceneWorld::SceneWorld(const GroupPairTable& table)
     : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), filter(table) {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    // Resting bodies keep their bounds; moving ones are re-bounded by the step.
+    world.setForceUpdateAllAabbs(false);
 }
 
 SceneWorld::~SceneWorld() = default;
@@ -213,6 +215,34 @@ void Scene::Simulate(float elapsed) {
     }
 }
 
+// A kinematic body that was not moved since the last step rests: Bullet neither re-reads its
+// pose nor re-bounds it, which on a map of fixed bodies is most of a step. It keeps the state a
+// step would leave it in (no velocity, the pose it has), so contacts and queries see the same.
+static void RestKinematic(btRigidBody& body) {
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+    body.forceActivationState(ISLAND_SLEEPING);
+}
+
+void Scene::RestNewKinematic(Actor& actor) {
+    RestKinematic(*actor.Internals().body);
+}
+
+void Scene::WakeMovers() {
+    for (Actor* actor : awake_) {
+        if (std::find(movers_.begin(), movers_.end(), actor) == movers_.end()) {
+            RestKinematic(*actor->Internals().body);
+        }
+    }
+    awake_ = movers_;
+    for (Actor* actor : movers_) {
+        actor->Internals().body->forceActivationState(DISABLE_DEACTIVATION);
+    }
+}
+
 void Scene::RunSubSteps(int count, float step) {
     struct Move {
         Actor* actor;
@@ -233,6 +263,7 @@ void Scene::RunSubSteps(int count, float step) {
         actor->pendingPosition_ = actor->pendingOrientation_ = false;
         moves.push_back(Move{actor, from, to});
     }
+    WakeMovers();
     movers_.clear();
     for (int i = 0; i < count; ++i) {
         btScalar f = btScalar(i + 1) / btScalar(count);
@@ -274,6 +305,7 @@ void Scene::NoteMove(Actor& actor) {
 
 void Scene::ForgetMove(Actor& actor) {
     movers_.erase(std::remove(movers_.begin(), movers_.end(), &actor), movers_.end());
+    awake_.erase(std::remove(awake_.begin(), awake_.end(), &actor), awake_.end());
 }
 
 void Scene::CollectCandidates(const Bounds& bounds, std::vector<Actor*>& out) {

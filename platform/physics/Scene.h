@@ -81,6 +81,8 @@ private:
                      Test test);
     void CollectCandidates(const Bounds& bounds, std::vector<Actor*>& out);
     void ForgetMove(Actor& actor);
+    void WakeMovers();
+    void RestNewKinematic(Actor& actor);
     void NoteMove(Actor& actor);
 
     Sdk& sdk_;
@@ -91,6 +93,8 @@ private:
     std::unique_ptr<SceneWorld> world_;
     std::unordered_set<Actor*> actors_;
     std::vector<Actor*> movers_;
+    // Kinematic bodies carried by the last sub-steps; every other kinematic body rests.
+    std::vector<Actor*> awake_;
     std::vector<SubStepListener*> listeners_;
     uint64_t nextSerial_;
     double accumulator_;

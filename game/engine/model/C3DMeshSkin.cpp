@@ -1,11 +1,12 @@
 // Per-frame vertices: cloth copies, the motion-blur history, morphing and skinning.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "engine/App.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Config.h"
+#include "engine/model/C3DModel.h"
 #include "engine/model/MeshBuffer.h"
 
 namespace {
@@ -114,29 +115,99 @@ void C3DMesh::ShiftSkinHistory() {
     memcpy(historyCentroid[0], centroid, sizeof centroid);
 }
 
-bool C3DMesh::SkinVertices(bool blur) {
-    const size_t count = Count(numVertices);
-    const SkinVertex* source = static_cast<const SkinVertex*>(sourceVB->Lock());
-    DrawVertex* out = static_cast<DrawVertex*>(drawVB->Lock());
-    DrawVertex* history = blur && historyVB[0] ? static_cast<DrawVertex*>(historyVB[0]->Lock()) : nullptr;
-    std::vector<const SkinVertex*> targets(Count(morphTargetCount), nullptr);
-    bool ok = source && out && sourceVB->Size() >= count * kSkinVertexSize &&
-              drawVB->Size() >= count * kDrawVertexSize;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        targets[i] = static_cast<const SkinVertex*>(morphTargets[i]->sourceVB->Lock());
-        ok = ok && targets[i];
+namespace {
+
+// True when every bone's skinning matrix is affine (last column 0, 0, 0, 1): then the
+// homogeneous divide of each influence is by exactly one and a normal keeps a zero w, so the
+// fast loop below gives what the general transform gives.
+bool AllAffine(const C3DBone* bones, int32_t count) {
+    for (int32_t b = 0; b < count; ++b) {
+        const gpu::Matrix& m = bones[b].skinMatrix;
+        if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) {
+            return false;
+        }
     }
-    if (history && historyVB[0]->Size() < count * kDrawVertexSize) {
-        history = nullptr;
+    return true;
+}
+
+// Four floats in one register; the compiler emits vector arithmetic for these operators.
+typedef float Float4 __attribute__((vector_size(16)));
+
+struct BoneRows {
+    Float4 row[4];
+};
+
+// Affine skinning: each bone's rows loaded once, then per vertex both influences in one pass,
+// position and normal together, four lanes at a time. Morph targets of weight zero add nothing
+// and are skipped.
+void SkinAffine(const SkinVertex* source, const std::vector<const SkinVertex*>& targets,
+                const std::vector<float>& weights, const C3DBone* bones, int32_t boneCount, size_t count,
+                DrawVertex* out) {
+    std::vector<BoneRows> rows(Count(boneCount));
+    for (size_t b = 0; b < rows.size(); ++b) {
+        const float(*m)[4] = bones[b].skinMatrix.m;
+        for (int r = 0; r < 4; ++r) {
+            rows[b].row[r] = Float4{m[r][0], m[r][1], m[r][2], m[r][3]};
+        }
     }
-    const C3DBone* bones = model->bones;
-    for (size_t v = 0; ok && v < count; ++v) {
+    std::vector<const SkinVertex*> morphs;
+    std::vector<float> morphWeights;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        if (weights[t] != 0.0f) {
+            morphs.push_back(targets[t]);
+            morphWeights.push_back(weights[t]);
+        }
+    }
+    for (size_t v = 0; v < count; ++v) {
+        const SkinVertex& in = source[v];
+        float px = in.position[0], py = in.position[1], pz = in.position[2];
+        float nx = in.normal[0], ny = in.normal[1], nz = in.normal[2];
+        for (size_t t = 0; t < morphs.size(); ++t) {
+            const SkinVertex& d = morphs[t][v];
+            const float w = morphWeights[t];
+            px += d.position[0] * w;
+            py += d.position[1] * w;
+            pz += d.position[2] * w;
+            nx += w * d.normal[0];
+            ny += w * d.normal[1];
+            nz += w * d.normal[2];
+        }
+        Float4 position = {0, 0, 0, 0};
+        Float4 normal = {0, 0, 0, 0};
+        for (int i = 0; i < kUsedInfluences; ++i) {
+            const BoneRows& m = rows[in.boneIndex[i]];
+            const float w = in.blendWeight[i];
+            Float4 tp = px * m.row[0] + py * m.row[1] + pz * m.row[2] + m.row[3];
+            Float4 tn = nx * m.row[0] + ny * m.row[1] + nz * m.row[2];
+            position += tp * w;
+            normal += w * tn;
+        }
+        float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (length > 0) {
+            normal /= length;
+        }
+        DrawVertex& o = out[v];
+        o.position[0] = position[0];
+        o.position[1] = position[1];
+        o.position[2] = position[2];
+        o.normal[0] = normal[0];
+        o.normal[1] = normal[1];
+        o.normal[2] = normal[2];
+        o.uv[0] = in.uv[0];
+        o.uv[1] = in.uv[1];
+    }
+}
+
+// Any matrices: each influence through the full homogeneous transform.
+void SkinGeneral(const SkinVertex* source, const std::vector<const SkinVertex*>& targets,
+                 const std::vector<float>& weights, const C3DBone* bones, size_t count, DrawVertex* out) {
+    for (size_t v = 0; v < count; ++v) {
         const SkinVertex& in = source[v];
         gpu::Vector3 p = {in.position[0], in.position[1], in.position[2]};
         gpu::Vector4 n = {in.normal[0], in.normal[1], in.normal[2], 0};
         for (size_t t = 0; t < targets.size(); ++t) {
             const SkinVertex& d = targets[t][v];
-            const float w = morphTargets[t]->morphWeight;
+            const float w = weights[t];
             p = p + gpu::Vector3{d.position[0], d.position[1], d.position[2]} * w;
             n = {n.x + w * d.normal[0], n.y + w * d.normal[1], n.z + w * d.normal[2], n.w};
         }
@@ -158,8 +229,36 @@ bool C3DMesh::SkinVertices(bool blur) {
         o.normal[1] = normal.y;
         o.normal[2] = normal.z;
         memcpy(o.uv, in.uv, sizeof o.uv);
+    }
+}
+
+}  // namespace
+
+bool C3DMesh::SkinVertices(bool blur) {
+    const size_t count = Count(numVertices);
+    const SkinVertex* source = static_cast<const SkinVertex*>(sourceVB->Lock());
+    DrawVertex* out = static_cast<DrawVertex*>(drawVB->Lock());
+    DrawVertex* history = blur && historyVB[0] ? static_cast<DrawVertex*>(historyVB[0]->Lock()) : nullptr;
+    std::vector<const SkinVertex*> targets(Count(morphTargetCount), nullptr);
+    std::vector<float> weights(targets.size(), 0.0f);
+    bool ok = source && out && sourceVB->Size() >= count * kSkinVertexSize &&
+              drawVB->Size() >= count * kDrawVertexSize;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        targets[i] = static_cast<const SkinVertex*>(morphTargets[i]->sourceVB->Lock());
+        weights[i] = morphTargets[i]->morphWeight;
+        ok = ok && targets[i];
+    }
+    if (history && historyVB[0]->Size() < count * kDrawVertexSize) {
+        history = nullptr;
+    }
+    if (ok) {
+        if (AllAffine(model->bones, model->numBones)) {
+            SkinAffine(source, targets, weights, model->bones, model->numBones, count, out);
+        } else {
+            SkinGeneral(source, targets, weights, model->bones, count, out);
+        }
         if (history) {
-            history[v] = o;
+            memcpy(history, out, count * kDrawVertexSize);
         }
     }
     for (size_t i = 0; i < targets.size(); ++i) {

@@ -196,6 +196,30 @@ TEST_F(PhyobjModel, EventMovesAddToTheCurrentPoseAndTheLastOneInAFrameWins) {
     EXPECT_NEAR(trigger.GlobalPosition().y, 4.0f, kTolerance);
 }
 
+TEST_F(PhyobjModel, ARestingMapObjectMovedByAnEventIsFoundWhereItMovedTo) {
+    C3DModel* m = Load();
+    phys::Shape* found[8];
+    const uint32_t eventGroup = 1u << 9;
+    // Steps with no move let the object rest; then one move, one step, and the queries see it
+    // at its new place only. Resting again and moving back works the same way.
+    for (float dz : {10.0f, -10.0f}) {
+        for (int i = 0; i < 5; ++i) {
+            Scene().Simulate(1.0f / 60.0f);
+        }
+        float fromZ = m->phyobjs[4]->actor->GlobalPosition().z;
+        m->MovePhyobj("07", 0, 0, dz);
+        Scene().Simulate(1.0f / 60.0f);
+        float toZ = fromZ + dz;
+        EXPECT_NEAR(m->phyobjs[4]->actor->GlobalPosition().z, toZ, kTolerance);
+        EXPECT_EQ(Scene().OverlapSphereShapes(phys::Sphere{{5, 1, toZ}, 0.1f}, eventGroup, 8, found), 1u);
+        EXPECT_EQ(Scene().OverlapSphereShapes(phys::Sphere{{5, 1, fromZ}, 0.1f}, eventGroup, 8, found), 0u);
+        phys::Bounds box{{4.5f, 0.5f, toZ - 0.5f}, {5.5f, 1.5f, toZ + 0.5f}};
+        EXPECT_EQ(Scene().OverlapAABBShapes(box, eventGroup, 8, found), 1u);
+    }
+    // The floor that never moved is still found where it lies.
+    EXPECT_EQ(Scene().OverlapSphereShapes(phys::Sphere{{9, -0.5f, 9}, 0.1f}, 1u << 5, 8, found), 1u);
+}
+
 TEST_F(PhyobjModel, PhysicsOffHidesEveryTaggedMeshAndMakesNothing) {
     C3DModel* m = Load(false, true);
     EXPECT_TRUE(m->phyobjs.empty());
