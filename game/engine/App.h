@@ -47,6 +47,7 @@ const int kSystemSoundSlots = 32;
 const int kSystemSoundsLoaded = 13;
 const int kFontPages = 16;
 const int kReaperPeriod = 11;  // message-loop passes per visit of the thread table
+const int32_t kRunNoWindow = 1;
 
 class App {
 public:
@@ -54,6 +55,7 @@ public:
     virtual ~App();
 
     bool Init();
+    // kRunNoWindow when the window or its device could not be created, else 0 or -1.
     int32_t Run();
     bool GetVersionString(const char* key, std::string& out);
     // 0 on success, 1 when every slot is busy or the system refuses the thread.
@@ -129,6 +131,7 @@ private:
     os::VersionResource versionResource_;
     std::mutex threadLock_;  // slot table shared by the starters and the reaper
     bool threadWaitLogged_;
+    bool noWindow_;
 };
 
 extern App* gApp;

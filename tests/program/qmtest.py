@@ -12,6 +12,7 @@ import sys
 import tempfile
 import struct
 import time
+import traceback
 import zlib
 
 LOG_ENCODING = "cp932"
@@ -292,6 +293,13 @@ class Checker:
             print("ok:", what)
 
     def finish(self):
+        # Called from a `finally` while an exception (a timeout, a failed step) is on its way
+        # out: that exception fails the test too, and its message is shown.
+        pending = sys.exc_info()[1]
+        if pending is not None and not isinstance(pending, SystemExit):
+            traceback.print_exception(type(pending), pending, pending.__traceback__)
+            self.failures.append("the test raised %s: %s" % (type(pending).__name__, pending))
+            print("FAIL: the test raised", type(pending).__name__)
         if self.failures:
             print("%d check(s) failed" % len(self.failures))
             sys.exit(1)
