@@ -41,9 +41,23 @@ class TitleRun:
         self.game = Game(game_dir, display, cwd=self.folder).start()
         self.shots = set()
 
-    def key(self, name):
+    def key(self, name, hold=0.12):
+        """A press held over several ticks, then released."""
         self.game.xdotool("windowfocus", "--sync", self.wid)
-        self.game.xdotool("key", "--delay", "120", name)
+        self.game.xdotool("keydown", name, "sleep", str(hold), "keyup", name)
+
+    def tap(self, name):
+        """A 20 ms tap: down and up may both fall between two reads of the input."""
+        self.key(name, 0.02)
+
+    def wait_for_row(self, row, timeout=10):
+        """Screenshots until the main menu's plate of `row` is the shifted one."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            s = self.screenshot()
+            if s is not None and selected_row(s) == row:
+                return True
+        return False
 
     def screenshot(self, timeout=10):
         """Asks for a screenshot (F10) and returns it once written."""
@@ -84,6 +98,17 @@ def is_black(s):
 
 def is_logo(s):
     return diff(s.px(40, 40), (255, 255, 255)) < 40 and diff(s.px(1240, 680), (255, 255, 255)) < 40
+
+
+MENU_ROWS_DEBUG = 6
+ROW_Y0, ROW_STEP = 216, 52
+
+
+def selected_row(s):
+    """The row whose plate is shifted right (its colour at x 440 differs from every other row's)."""
+    colours = [s.px(440, ROW_Y0 + ROW_STEP * k) for k in range(MENU_ROWS_DEBUG)]
+    odd = [k for k, a in enumerate(colours) if all(diff(a, b) > 30 for j, b in enumerate(colours) if j != k)]
+    return odd[0] if len(odd) == 1 else None
 
 
 def main():
@@ -134,9 +159,18 @@ def main():
                 "after Down row 1 carries the shifted plate")
         c.check(moved is not None and diff(moved.px(440, 216), menu.px(440, 216)) > 30,
                 "and row 0 is back in line")
-        for _ in range(3):
+        # Eight short taps move the cursor eight rows, each seen once.
+        row = 1
+        for n in range(8):
+            run.tap("Down")
+            row = (row + 1) % MENU_ROWS_DEBUG
+            if not run.wait_for_row(row):
+                break
+        c.check(run.wait_for_row(row, 1), "eight 20 ms taps of Down move the cursor eight rows (tap %d)" % (n + 1))
+        while row != 4:  # the exit row
             run.key("Down")
-            time.sleep(0.5)
+            row = (row + 1) % MENU_ROWS_DEBUG
+            run.wait_for_row(row)
         run.key("Return")
         code = run.game.wait(30)
         c.check(code == 0, "choosing exit ends the program with exit code 0 (got %s)" % code)
