@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import time
 
-from qmtest import Checker, Display, Game, parse_args, read_png
+from qmtest import Checker, Display, Game, WindowProbe, parse_args, read_png
 
 TITLE = "QUELLMOOR"
 SCREEN_W, SCREEN_H = 1280, 720
@@ -23,6 +23,16 @@ class Shot:
         sx = min(self.w - 1, int(x * self.w / SCREEN_W))
         sy = min(self.h - 1, int(y * self.h / SCREEN_H))
         return self.rows[sy][sx]
+
+
+class Seen:
+    """What the window shows now, read from the X server, with the screenshot's px()."""
+
+    def __init__(self, grabbed):
+        self.w, self.h, self.read = grabbed
+
+    def px(self, x, y):
+        return self.read(min(self.w - 1, int(x * self.w / SCREEN_W)), min(self.h - 1, int(y * self.h / SCREEN_H)))
 
 
 def diff(a, b):
@@ -77,7 +87,16 @@ class TitleRun:
             time.sleep(0.1)
         return None
 
+    def look(self):
+        """The window's picture now (the default 1024 x 576 client), or None."""
+        if not hasattr(self, "probe"):
+            self.probe = WindowProbe(self.game.env["DISPLAY"])
+        grabbed = self.probe.grab(self.wid, 1024, 576)
+        return Seen(grabbed) if grabbed else None
+
     def close(self):
+        if hasattr(self, "probe"):
+            self.probe.close()
         keep = os.environ.get("QM_KEEP_SHOTS")
         if keep:
             for path in self.shots:
@@ -124,16 +143,19 @@ def main():
             return
         seen = []
         deadline = time.time() + 90
+        # Probed from the X server several times a second: the 4.8 s caution page and the
+        # 4.3 s logo cannot fall between two looks, however slow the frames are.
         while time.time() < deadline:
-            s = run.screenshot()
+            s = run.look()
             if s is None:
+                time.sleep(0.1)
                 continue
             kind = "caution" if is_caution(s) else ("logo" if is_logo(s) else ("black" if is_black(s) else "other"))
             if not seen or seen[-1] != kind:
                 seen.append(kind)
             if "logo" in seen and kind == "other":
                 break
-            time.sleep(0.3)
+            time.sleep(0.1)
         first = [k for k in seen if k != "black"][:1]
         c.check(first == ["caution"], "the first screen is the caution page (%s)" % seen)
         c.check("logo" in seen and seen.index("logo") > 0, "the logo follows the caution page (%s)" % seen)
