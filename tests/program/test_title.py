@@ -156,7 +156,8 @@ def main():
             if "logo" in seen and kind == "other":
                 break
             time.sleep(0.1)
-        first = [k for k in seen if k != "black"][:1]
+        # Fades show as "other" between the pages; the first page itself is the caution page.
+        first = [k for k in seen if k in ("caution", "logo")][:1]
         c.check(first == ["caution"], "the first screen is the caution page (%s)" % seen)
         c.check("logo" in seen and seen.index("logo") > 0, "the logo follows the caution page (%s)" % seen)
 
