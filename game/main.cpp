@@ -32,11 +32,11 @@ int main(int argc, char** argv) {
     }
     gApp = new App;
     gApp->debugMode = debug ? 1 : 0;
-    gApp->Run();
+    int32_t result = gApp->Run();
     delete gApp;
     gApp = nullptr;
     ClearPackDirectory();
     ClosePackStream(pack1);
     ClosePackStream(pack2);
-    return 0;
+    return result == kRunNoWindow ? 1 : 0;
 }

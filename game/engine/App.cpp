@@ -42,7 +42,7 @@ App::App()
       texMapInfo(nullptr), texTarget(nullptr), texItemIcon(nullptr), texStageClear(nullptr), texBGMenu(nullptr),
       texBaseUI(nullptr), texLoading(nullptr), texLoading2(nullptr), texStageLogo(nullptr),
       texStageLogo2(nullptr), systemSE{}, boxModel(nullptr), sphereModel(nullptr), cylinderModel(nullptr),
-      halfSphereModel(nullptr), threadWaitLogged_(false) {
+      halfSphereModel(nullptr), threadWaitLogged_(false), noWindow_(false) {
     std::string folder = os::UserDataFolder();
     os::CreateFolders(folder);
     OpenLog(folder + "/log.txt");
@@ -163,6 +163,11 @@ bool App::Init() {
     window->Create();
     graphics = new Graphics;
     graphics->Init();
+    // Without a window or a device the game would run unseen: it ends instead.
+    if (!window->hwnd || graphics->ready == 0) {
+        noWindow_ = true;
+        return false;
+    }
 
     physics = new Physics;
     physics->Init();
@@ -213,7 +218,7 @@ void App::DispatchMessage(const os::Message& msg) {
 
 int32_t App::Run() {
     if (!Init()) {
-        return -1;
+        return noWindow_ ? kRunNoWindow : -1;
     }
     if (running == 0) {
         return 0;

@@ -50,6 +50,7 @@ const int kReaperPeriod = 11;  // message-loop passes per visit of the thread ta
 // The longest wait of the message loop for an event, so the reaper still runs every few
 // milliseconds while the queue is idle.
 const int kMessageWaitMs = 2;
+const int32_t kRunNoWindow = 1;
 
 class App {
 public:
@@ -57,6 +58,7 @@ public:
     virtual ~App();
 
     bool Init();
+    // kRunNoWindow when the window or its device could not be created, else 0 or -1.
     int32_t Run();
     bool GetVersionString(const char* key, std::string& out);
     // 0 on success, 1 when every slot is busy or the system refuses the thread.
@@ -132,6 +134,7 @@ private:
     os::VersionResource versionResource_;
     std::mutex threadLock_;  // slot table shared by the starters and the reaper
     bool threadWaitLogged_;
+    bool noWindow_;
 };
 
 extern App* gApp;

@@ -1,7 +1,9 @@
 // Settings file QM.ini.
 #include "engine/Config.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/Log.h"
 #include "platform/os/ProfileFile.h"
@@ -124,7 +126,9 @@ bool Config::Save() {
     profile.Load(iniPath);
     Exchange(profile, false);
     if (!profile.Save(iniPath)) {
+        int reason = errno;
         LogPrintf("%sの書き込みに失敗しました．\n", iniPath.c_str());
+        LogPrintf("%s: %s\n", iniPath.c_str(), strerror(reason));
         return false;
     }
     return true;

@@ -61,31 +61,32 @@ bool FrameSchedule::AfterUpdate(double now, bool& resetClock) {
     }
     if (skip > 0) {
         skip -= 1;
-        drawTime = 0;
         return false;
     }
     return true;
 }
 
 void FrameSchedule::EndTick(double now, bool drawn, int32_t frameRateMode, bool autoFrameSkip, bool vsync) {
+    double tickTime = now - frameStart;
+    // The overlay's times stay those of the last drawn frame over the skipped ticks.
     if (drawn) {
-        drawTime = now - frameStart - updateTime;
+        drawTime = tickTime - updateTime;
+        last = tickTime;
         frames += 1;
     }
-    last = now - frameStart;
     if (now - fpsStart >= 1000.0) {
         framesPerSecond = frames;
         fpsStart = now;
         frames = 0;
     }
     F = FrameTime(frameRateMode);
-    if (last < F || !autoFrameSkip || vsync) {
+    if (tickTime < F || !autoFrameSkip || vsync) {
         next += F;
         return;
     }
     skip += 1;
-    if (last > 2 * F) {
-        skip += static_cast<int32_t>(std::ceil((last - 2 * F) / F));
+    if (tickTime > 2 * F) {
+        skip += static_cast<int32_t>(std::ceil((tickTime - 2 * F) / F));
     }
     next += F;
 }

@@ -30,10 +30,10 @@ public:
     double F;
     int32_t skip;
     double frameStart;
-    double last;
+    double last;  // the whole time of the last drawn tick
     int32_t frames;
     double fpsStart;
     double updateTime;
-    double drawTime;
+    double drawTime;  // of the last drawn tick
     int32_t framesPerSecond;
 };

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/os/TextCodec.h"
+
 static FILE* gLogFile = nullptr;
 static std::mutex gLogLock;
 
@@ -54,8 +56,16 @@ int LogPrintf(const char* format, ...) {
         out += text[i];
     }
     std::lock_guard<std::mutex> hold(gLogLock);
-    FILE* f = gLogFile ? gLogFile : stderr;
-    fwrite(out.data(), 1, out.size(), f);
-    fflush(f);
+    if (gLogFile) {
+        bool written = fwrite(out.data(), 1, out.size(), gLogFile) == out.size();
+        if (fflush(gLogFile) == 0 && written) {
+            return 0;
+        }
+        // A full disk (or a lost log file): the line goes to the terminal instead.
+        clearerr(gLogFile);
+    }
+    std::string terminal = os::Cp932ToUtf8(out);
+    fwrite(terminal.data(), 1, terminal.size(), stderr);
+    fflush(stderr);
     return 0;
 }

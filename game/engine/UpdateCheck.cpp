@@ -25,6 +25,7 @@ const int kPartWeights[kVersionParts] = {1000, 100, 10, 1};
 // Release folder names allow up to nine digits per number.
 const int64_t kMaxPart = 999999999;
 const int kStartupCloseWaitMs = 100;
+const long kVersionCheckDeadlineMs = 3000;
 const char kSettingsTitle[] = "QUELLMOOR 環境設定";
 const char kUpdateCaption[] = "アップデート確認";
 
@@ -130,6 +131,8 @@ int32_t UpdateCheck::CheckUpdate(VersionNumbers* out) {
     net::HttpClient client;
     if (!net::UpdateServerAddress(host, port) || !client.Init(""))
         return -1;
+    // The window waits for this check: a server that never answers counts as no connection.
+    client.totalTimeoutMs = kVersionCheckDeadlineMs;
     VersionFileReceiver receiver(kMaxVersionFileBytes);
     net::HttpResult result;
     if (!client.Get(host, port, kVersionFilePath, receiver, result) || result.status != 200)

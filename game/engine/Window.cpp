@@ -38,6 +38,20 @@ void Window::PlaceFromConfig(int screenWidth, int screenHeight, int outerWidth, 
     }
 }
 
+void Window::FitStoredPlacement(int screenWidth, int screenHeight) {
+    Config* c = gApp->config;
+    if (screenWidth > 0 && c->WindowWidth > screenWidth)
+        c->WindowWidth = screenWidth;
+    if (screenHeight > 0 && c->WindowHeight > screenHeight)
+        c->WindowHeight = screenHeight;
+    // A corner that would leave the window on no screen is dropped for a centred one.
+    if (c->WindowX != kWindowPositionUnset && c->WindowY != kWindowPositionUnset &&
+        !os::OsWindow::OnAnyScreen(c->WindowX, c->WindowY, c->WindowWidth, c->WindowHeight)) {
+        c->WindowX = kWindowPositionUnset;
+        c->WindowY = kWindowPositionUnset;
+    }
+}
+
 bool Window::Create() {
     if (!os::OsWindow::InitVideo()) {
         LogPrintf("ウィンドウの作成に失敗しました．\n");
@@ -54,6 +68,7 @@ bool Window::Create() {
     hwnd = new os::OsWindow;
     int screenW = 0, screenH = 0;
     os::OsWindow::ScreenSize(screenW, screenH);
+    FitStoredPlacement(screenW, screenH);
     // The frame is not known before the window exists; a typical title bar is assumed for centring.
     int x, y;
     PlaceFromConfig(screenW, screenH, c->WindowWidth, c->WindowHeight, x, y);

@@ -52,6 +52,9 @@ public:
     os::OsWindow* hwnd;
 
 private:
+    // Brings a stored size larger than the screen down to it and drops a stored corner that
+    // would put the window off every screen.
+    void FitStoredPlacement(int screenWidth, int screenHeight);
     void StorePlacement();
     void PlaceWindow();
     void Screenshot(bool jpeg);

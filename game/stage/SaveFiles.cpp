@@ -2,6 +2,7 @@
 // field order cannot drift between them.
 #include "stage/SaveFiles.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/App.h"
@@ -212,7 +213,7 @@ bool WriteSave(const char* name, const std::string& image) {
     std::string folder = os::UserDataFolder();
     bool ok = os::CreateFolders(folder) && os::WriteFileAtomic(SavePath(name), image.data(), image.size());
     if (!ok) {
-        LogPrintf("%s: could not be written; the previous file is kept.\n", name);
+        LogPrintf("%s: could not be written (%s); the previous file is kept.\n", name, strerror(errno));
     }
     return ok;
 }

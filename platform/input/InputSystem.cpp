@@ -13,13 +13,21 @@ namespace input {
 // into the devices and calls no SDL function, so it cannot deadlock with a game thread
 // holding SDL's joystick lock while it waits for a device lock.
 struct EventWatch {
+    // Alt+Enter switches the window and full screen only: its Enter is no confirm.
+    static bool IsFullScreenSwitch(const SDL_Event& ev) {
+        SDL_Scancode key = ev.key.keysym.scancode;
+        return ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
+               (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER);
+    }
+
     static int Call(void* userdata, SDL_Event* ev) {
         InputSystem* self = static_cast<InputSystem*>(userdata);
         std::lock_guard<std::mutex> hold(self->devicesLock_);
         switch (ev->type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                if (self->keyboard_ && (ev->key.windowID == self->windowId_ || ev->key.windowID == 0)) {
+                if (self->keyboard_ && (ev->key.windowID == self->windowId_ || ev->key.windowID == 0) &&
+                    !IsFullScreenSwitch(*ev)) {
                     self->keyboard_->OnKey(ev->key.keysym.scancode, ev->type == SDL_KEYDOWN);
                 }
                 break;

@@ -118,6 +118,8 @@ Joypad::Joypad(InputSystem* system)
       instanceId_(-1),
       axisCount_(0),
       raw_{},
+      pressedSinceRead_{},
+      hatSinceRead_{},
       attached_(false) {
     for (int a = 0; a < kJoyAxes; ++a) {
         rangeMin_[a] = kDefaultRangeMin;
@@ -192,6 +194,8 @@ void Joypad::ReadCurrent() {
     }
     std::lock_guard<std::mutex> hold(lock_);
     raw_ = raw;
+    memset(pressedSinceRead_, 0, sizeof pressedSinceRead_);
+    memset(hatSinceRead_, 0, sizeof hatSinceRead_);
     attached_ = true;
 }
 
@@ -219,11 +223,25 @@ bool Joypad::GetDeviceState(JoyState& state) {
         std::lock_guard<std::mutex> hold(lock_);
         ok = attached_;
         if (ok) {
-            state = Convert(raw_);
+            state = Convert(TakeReading());
         }
     }
     SDL_UnlockJoysticks();
     return ok;
+}
+
+// The current state with the short presses since the last read added; clears those. Called
+// under the lock.
+Joypad::RawState Joypad::TakeReading() {
+    RawState reading = raw_;
+    for (int b = 0; b < kJoyButtons; ++b) reading.buttons[b] |= pressedSinceRead_[b];
+    for (int h = 0; h < kJoyHats; ++h) {
+        if (reading.hats[h] == SDL_HAT_CENTERED)
+            reading.hats[h] = hatSinceRead_[h];
+    }
+    memset(pressedSinceRead_, 0, sizeof pressedSinceRead_);
+    memset(hatSinceRead_, 0, sizeof hatSinceRead_);
+    return reading;
 }
 
 JoyState Joypad::Convert(const RawState& raw) const {
@@ -235,6 +253,18 @@ JoyState Joypad::Convert(const RawState& raw) const {
     for (int h = 0; h < kJoyHats; ++h) s.pov[h] = HatAngle(raw.hats[h]);
     memcpy(s.buttons, raw.buttons, sizeof s.buttons);
     return s;
+}
+
+void Joypad::SetButton(int button, bool down) {
+    raw_.buttons[button] = down ? kPressed : 0;
+    if (down)
+        pressedSinceRead_[button] = kPressed;
+}
+
+void Joypad::SetHat(int hat, uint8_t bits) {
+    raw_.hats[hat] = bits;
+    if (bits != SDL_HAT_CENTERED)
+        hatSinceRead_[hat] = bits;
 }
 
 void Joypad::OnEvent(const SDL_Event& ev) {
@@ -254,13 +284,13 @@ void Joypad::OnEvent(const SDL_Event& ev) {
             break;
         case SDL_JOYHATMOTION:
             if (!controller_ && ev.jhat.which == instanceId_ && ev.jhat.hat < kJoyHats) {
-                raw_.hats[ev.jhat.hat] = ev.jhat.value;
+                SetHat(ev.jhat.hat, ev.jhat.value);
             }
             break;
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:
             if (!controller_ && ev.jbutton.which == instanceId_ && ev.jbutton.button < kJoyButtons) {
-                raw_.buttons[ev.jbutton.button] = ev.type == SDL_JOYBUTTONDOWN ? kPressed : 0;
+                SetButton(ev.jbutton.button, ev.type == SDL_JOYBUTTONDOWN);
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
@@ -276,9 +306,9 @@ void Joypad::OnEvent(const SDL_Event& ev) {
                 bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
                 int slot = SlotOfPadButton(ev.cbutton.button);
                 if (slot != kNoSlot)
-                    raw_.buttons[slot] = down ? kPressed : 0;
+                    SetButton(slot, down);
                 uint8_t bit = HatBitOfPadButton(ev.cbutton.button);
-                raw_.hats[0] = down ? (raw_.hats[0] | bit) : (raw_.hats[0] & ~bit);
+                SetHat(0, down ? (raw_.hats[0] | bit) : (raw_.hats[0] & ~bit));
             }
             break;
         default:

@@ -4,7 +4,8 @@
 // and right stick click as buttons 0 to 9; the d-pad as hat 0. Any other device is read raw
 // in SDL's order (axis k in slot k, button k, hat k). Each axis slot reports in the range set
 // for it (0 to 65535 until set). Works in the background; an unplugged controller can no
-// longer be acquired and its last reading stays.
+// longer be acquired and its last reading stays. A button or hat direction pressed and
+// released between two reads is reported pressed by the next read.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,10 @@ private:
     };
 
     void ReadCurrent();
+    RawState TakeReading();
+    // Event changes, under the lock.
+    void SetButton(int button, bool down);
+    void SetHat(int hat, uint8_t bits);
     JoyState Convert(const RawState& raw) const;
 
     InputSystem* system_;
@@ -61,6 +66,9 @@ private:
     int32_t rangeMax_[kJoyAxes];
     std::mutex lock_;
     RawState raw_;
+    // Buttons pressed and the last hat direction held since the previous read.
+    uint8_t pressedSinceRead_[kJoyButtons];
+    uint8_t hatSinceRead_[kJoyHats];
     bool attached_;
 };
 

@@ -7,7 +7,8 @@
 
 namespace input {
 
-Keyboard::Keyboard(InputSystem* system, bool focused) : system_(system), keys_{}, focused_(focused) {}
+Keyboard::Keyboard(InputSystem* system, bool focused)
+    : system_(system), keys_{}, pressedSinceRead_{}, focused_(focused) {}
 
 Keyboard::~Keyboard() {
     if (system_) {
@@ -25,7 +26,10 @@ bool Keyboard::GetDeviceState(uint8_t state[kKeyCodes]) {
     if (!focused_) {
         return false;
     }
-    memcpy(state, keys_, sizeof keys_);
+    for (int k = 0; k < kKeyCodes; ++k) {
+        state[k] = keys_[k] | pressedSinceRead_[k];
+    }
+    memset(pressedSinceRead_, 0, sizeof pressedSinceRead_);
     return true;
 }
 
@@ -35,12 +39,17 @@ void Keyboard::OnKey(int scancode, bool down) {
     // Every change is kept, focused or not, so the state matches SDL's when focus returns.
     if (code != kNoKeyCode) {
         keys_[code] = down ? kPressed : 0;
+        if (down && focused_) {
+            pressedSinceRead_[code] = kPressed;
+        }
     }
 }
 
 void Keyboard::OnFocus(bool focused) {
     std::lock_guard<std::mutex> hold(lock_);
     focused_ = focused;
+    // A tap that was never read before the focus went is not delivered on its return.
+    memset(pressedSinceRead_, 0, sizeof pressedSinceRead_);
 }
 
 }  // namespace input

@@ -1,5 +1,6 @@
 // The system keyboard as 256 key-code states (bit 7 = down). It can be read only while the
-// game window has the keyboard focus, as a foreground device.
+// game window has the keyboard focus, as a foreground device. A key pressed and released
+// between two reads is reported down by the next read, so a short tap is never lost.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ private:
     InputSystem* system_;
     std::mutex lock_;
     uint8_t keys_[kKeyCodes];
+    uint8_t pressedSinceRead_[kKeyCodes];
     bool focused_;
 };
 

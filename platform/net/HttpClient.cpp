@@ -56,6 +56,7 @@ void GlobalInit() {
 HttpClient::HttpClient()
     : connectTimeoutSeconds(kDefaultConnectTimeoutSeconds),
       stallTimeoutSeconds(kDefaultStallTimeoutSeconds),
+      totalTimeoutMs(0),
       curl_(nullptr) {}
 
 HttpClient::~HttpClient() {
@@ -95,6 +96,7 @@ bool HttpClient::Get(const std::string& host, int port, const std::string& path,
     // A transfer that moves less than one byte per second for the stall time is given up.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 

@@ -34,6 +34,8 @@ public:
     // Timeouts; the defaults keep a dead or stalled server from hanging a caller.
     long connectTimeoutSeconds;
     long stallTimeoutSeconds;
+    // A limit on the whole request, connection included; 0 for none.
+    long totalTimeoutMs;
 
 private:
     void* curl_;

@@ -80,40 +80,72 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return ok;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-    std::string temp = path + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
+namespace {
+
+bool WriteAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     size_t left = size;
-    bool ok = true;
     while (left > 0) {
         ssize_t n = write(fd, p, left);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            ok = false;
-            break;
+            if (n == 0) {
+                errno = EIO;
+            }
+            return false;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && fsync(fd) != 0) {
-        ok = false;
+    return true;
+}
+
+// Makes a rename inside folder survive a crash of the system.
+bool SyncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
-    if (close(fd) != 0) {
-        ok = false;
+    bool ok = fsync(fd) == 0;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+    // A fresh name per write, created exclusively: a link planted at a known name is never
+    // followed, and two programs writing the same file never share one temporary file.
+    std::vector<char> temp(path.begin(), path.end());
+    const char kUnique[] = ".tmp.XXXXXX";
+    temp.insert(temp.end(), kUnique, kUnique + sizeof kUnique);
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    const mode_t kFileMode = 0644;
+    bool ok = fchmod(fd, kFileMode) == 0 && WriteAll(fd, data, size) && fsync(fd) == 0;
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
         ok = false;
+        saved = errno;
+    }
+    if (ok && rename(temp.data(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
     }
     if (!ok) {
-        unlink(temp.c_str());
+        unlink(temp.data());
+        errno = saved;
+        return false;
     }
-    return ok;
+    // The new file is in place; a folder that cannot be synced does not undo that.
+    SyncFolder(FolderOf(path));
+    return true;
 }
 
 bool MoveFileOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }

@@ -26,8 +26,9 @@ bool SetWorkingFolder(const std::string& path);
 bool FileExists(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& out);
 
-// Writes data to a temporary file beside path, flushes it to disk and renames it over path.
-// On failure the old file stays as it was and false is returned.
+// Writes data to a temporary file of a fresh name beside path, flushes it to disk, renames it
+// over path and syncs the folder. On failure the old file stays as it was, false is returned
+// and errno tells why (ENOSPC for a full disk).
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
 // Renames over an existing target (never deletes it first).

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/os/VirtualKey.h"
 
 namespace os {
@@ -86,6 +89,22 @@ bool OsWindow::ScreenSize(int& width, int& height) {
     width = r.w;
     height = r.h;
     return true;
+}
+
+bool OsWindow::OnAnyScreen(int x, int y, int width, int height) {
+    // Wide sums: a stored corner can be any number.
+    int64_t left = x, top = y, right = left + width, bottom = top + height;
+    int screens = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < screens; ++i) {
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(i, &screen) != 0)
+            continue;
+        int64_t visibleW = std::min<int64_t>(right, screen.x + screen.w) - std::max<int64_t>(left, screen.x);
+        int64_t visibleH = std::min<int64_t>(bottom, screen.y + screen.h) - std::max<int64_t>(top, screen.y);
+        if (visibleW >= kMinVisible && visibleH >= kMinVisible)
+            return true;
+    }
+    return false;
 }
 
 OsWindow::OsWindow() : window_(nullptr), timerHandle_(0), timerId_(0), normal_{0, 0, 0, 0} {}

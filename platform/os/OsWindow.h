@@ -53,6 +53,9 @@ public:
     static void ShutdownVideo();
     // Size of the primary screen.
     static bool ScreenSize(int& width, int& height);
+    // Whether the rectangle shows at least kMinVisible pixels each way on one of the screens.
+    static bool OnAnyScreen(int x, int y, int width, int height);
+    static const int kMinVisible = 32;
 
     // Creates a hidden resizable OpenGL-capable window with the given client size whose outer
     // top-left corner is (x, y); title in UTF-8.

@@ -12,6 +12,7 @@ import sys
 import tempfile
 import struct
 import time
+import traceback
 import zlib
 
 LOG_ENCODING = "cp932"
@@ -171,6 +172,55 @@ def send_close_request(display_name, window_id):
     x11.XCloseDisplay(dpy)
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class WindowProbe:
+    """The pixels a player sees in a window right now, read from the X server (fast enough to
+    poll several times a second, unlike the game's own screenshots)."""
+
+    def __init__(self, display_name):
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.dpy = x11.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display_name)
+        # A window that goes away mid-read must not end the test process.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        self._handler = handler
+        x11.XSetErrorHandler(handler)
+
+    def grab(self, window_id, width, height):
+        """(width, height, px(x, y) -> (r, g, b)) of the window's top-left area, or None."""
+        image = self.x11.XGetImage(self.dpy, window_id, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        img = image.contents
+        step = img.bits_per_pixel // 8
+        size = img.bytes_per_line * img.height
+        data = ctypes.string_at(img.data, size)
+
+        def px(x, y):
+            at = y * img.bytes_per_line + x * step
+            return data[at + 2], data[at + 1], data[at]  # stored B, G, R
+
+        return img.width, img.height, px
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
 def read_png(path):
     """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG without interlacing."""
     with open(path, "rb") as f:
@@ -292,6 +342,13 @@ class Checker:
             print("ok:", what)
 
     def finish(self):
+        # Called from a `finally` while an exception (a timeout, a failed step) is on its way
+        # out: that exception fails the test too, and its message is shown.
+        pending = sys.exc_info()[1]
+        if pending is not None and not isinstance(pending, SystemExit):
+            traceback.print_exception(type(pending), pending, pending.__traceback__)
+            self.failures.append("the test raised %s: %s" % (type(pending).__name__, pending))
+            print("FAIL: the test raised", type(pending).__name__)
         if self.failures:
             print("%d check(s) failed" % len(self.failures))
             sys.exit(1)

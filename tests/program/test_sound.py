@@ -16,13 +16,25 @@ NO_DEVICE = "DirectSoundの初期化に失敗しました．"
 FAILURES = (NO_DEVICE, "プライマリバッファの初期化に失敗しました．", "3Dサウンドの初期化に失敗しました．")
 
 
-def run_and_close(c, display, game_dir, env, what):
+def wait_for_size(path, size, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) >= size:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def run_and_close(c, display, game_dir, env, what, until=None):
     g = Game(game_dir, display, env=env).start()
     try:
         wid = g.wait_for_window(TITLE)
         c.check(wid is not None, "%s: the window opens" % what)
         c.check(g.wait_for_log("LOG : "), "%s: the log is written" % what)
-        time.sleep(1.0)
+        if until:
+            c.check(until(), "%s: the run reaches its mark" % what)
+        else:
+            time.sleep(1.0)
         c.check(g.proc.poll() is None, "%s: the game keeps running" % what)
         if wid is not None:
             send_close_request(display.name, wid)
@@ -48,7 +60,11 @@ def wave_output(c, display, game_dir):
         conf = os.path.join(folder, "alsoft.conf")
         with open(conf, "w") as f:
             f.write("[general]\ndrivers = wave\n[wave]\nfile = %s\n" % out)
-        g = run_and_close(c, display, game_dir, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}, "wave output")
+        # Long enough for the title music (10 s long, looping back to 2 s) to pass its loop
+        # point: 25 s of 44100 Hz stereo float samples.
+        mark = lambda: wait_for_size(out, 25 * RATE * 2 * 4, 180)
+        g = run_and_close(c, display, game_dir, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}, "wave output",
+                          until=mark)
         log = g.log_text()
         c.check(not any(f in log for f in FAILURES), "wave output: no sound failure is logged")
         data = open(out, "rb").read() if os.path.exists(out) else b""
@@ -57,9 +73,43 @@ def wave_output(c, display, game_dir):
             channels, rate = struct.unpack("<HI", data[22:28])
             c.check((channels, rate) == (2, 44100), "wave output: 44100 Hz stereo (%d, %d)" % (channels, rate))
             c.check(len(data) > 44 + 44100, "wave output: the device mixed while the game ran")
+            check_music(c, data)
         g.cleanup()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+RATE = 44100
+RMS_FLOOR = 0.01
+
+
+def samples(data):
+    """The left channel of the mix as floats from -1 to 1 (16-bit or float samples)."""
+    tag, channels = struct.unpack("<HH", data[20:24])
+    bits = struct.unpack("<H", data[34:36])[0]
+    at = data.find(b"data", 12) + 8
+    body = data[at:]
+    if bits == 32 and tag in (3, 0xFFFE):
+        values = struct.unpack("<%df" % (len(body) // 4), body[:len(body) // 4 * 4])
+    else:
+        values = [v / 32768.0 for v in struct.unpack("<%dh" % (len(body) // 2), body[:len(body) // 2 * 2])]
+    return values[::channels]
+
+
+def rms(values):
+    return (sum(v * v for v in values) / len(values)) ** 0.5 if values else 0.0
+
+
+def check_music(c, data):
+    """The title music starts within the first 10 s of the mix; the last seconds of a 24 s run
+    lie past its 10 s end, so sound there means it looped back instead of ending."""
+    left = samples(data)
+    c.check(len(left) >= 24 * RATE, "wave output: 24 s were mixed (%.1f s)" % (len(left) / RATE))
+    start = next((i for i, v in enumerate(left) if abs(v) > 0.001), None)
+    c.check(start is not None and start < 10 * RATE, "wave output: sound starts with the title")
+    for second in (20, 22):
+        heard = rms(left[second * RATE:(second + 2) * RATE])
+        c.check(heard > RMS_FLOOR, "wave output: the looped title music is heard at %d s (RMS %.4f)" % (second, heard))
 
 
 def main():
@@ -74,4 +124,5 @@ def main():
     c.finish()
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -64,7 +64,9 @@ def one_run(c, display, args, close_when):
         if code != 0:
             print(run.game.stderr.decode(errors="replace")[-3000:])
         if close_when == "loading":
-            print("closed %s the stage start" % ("after" if STARTED in run.game.log_text() else "before"))
+            # The loading screen runs two seconds at the least: a close 0.3 s after the last key
+            # lands before the stage starts, however slow the frames are.
+            c.check(STARTED not in run.game.log_text(), "[loading] the close landed before the stage start")
         c.check(code == 0, "[%s] closing the window ends with exit code 0 (got %s)" % (close_when, code))
         c.check(last_log_line(run.game).startswith(LAST_LINE),
                 "[%s] the last log line is the normal end (%r)" % (close_when, last_log_line(run.game)))

@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import time
 
-from qmtest import Checker, Display, Game, parse_args, read_png
+from qmtest import Checker, Display, Game, WindowProbe, parse_args, read_png
 
 TITLE = "QUELLMOOR"
 SCREEN_W, SCREEN_H = 1280, 720
@@ -23,6 +23,16 @@ class Shot:
         sx = min(self.w - 1, int(x * self.w / SCREEN_W))
         sy = min(self.h - 1, int(y * self.h / SCREEN_H))
         return self.rows[sy][sx]
+
+
+class Seen:
+    """What the window shows now, read from the X server, with the screenshot's px()."""
+
+    def __init__(self, grabbed):
+        self.w, self.h, self.read = grabbed
+
+    def px(self, x, y):
+        return self.read(min(self.w - 1, int(x * self.w / SCREEN_W)), min(self.h - 1, int(y * self.h / SCREEN_H)))
 
 
 def diff(a, b):
@@ -41,9 +51,23 @@ class TitleRun:
         self.game = Game(game_dir, display, cwd=self.folder).start()
         self.shots = set()
 
-    def key(self, name):
+    def key(self, name, hold=0.12):
+        """A press held over several ticks, then released."""
         self.game.xdotool("windowfocus", "--sync", self.wid)
-        self.game.xdotool("key", "--delay", "120", name)
+        self.game.xdotool("keydown", name, "sleep", str(hold), "keyup", name)
+
+    def tap(self, name):
+        """A 20 ms tap: down and up may both fall between two reads of the input."""
+        self.key(name, 0.02)
+
+    def wait_for_row(self, row, timeout=10):
+        """Screenshots until the main menu's plate of `row` is the shifted one."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            s = self.screenshot()
+            if s is not None and selected_row(s) == row:
+                return True
+        return False
 
     def screenshot(self, timeout=10):
         """Asks for a screenshot (F10) and returns it once written."""
@@ -63,7 +87,16 @@ class TitleRun:
             time.sleep(0.1)
         return None
 
+    def look(self):
+        """The window's picture now (the default 1024 x 576 client), or None."""
+        if not hasattr(self, "probe"):
+            self.probe = WindowProbe(self.game.env["DISPLAY"])
+        grabbed = self.probe.grab(self.wid, 1024, 576)
+        return Seen(grabbed) if grabbed else None
+
     def close(self):
+        if hasattr(self, "probe"):
+            self.probe.close()
         keep = os.environ.get("QM_KEEP_SHOTS")
         if keep:
             for path in self.shots:
@@ -86,6 +119,17 @@ def is_logo(s):
     return diff(s.px(40, 40), (255, 255, 255)) < 40 and diff(s.px(1240, 680), (255, 255, 255)) < 40
 
 
+MENU_ROWS_DEBUG = 6
+ROW_Y0, ROW_STEP = 216, 52
+
+
+def selected_row(s):
+    """The row whose plate is shifted right (its colour at x 440 differs from every other row's)."""
+    colours = [s.px(440, ROW_Y0 + ROW_STEP * k) for k in range(MENU_ROWS_DEBUG)]
+    odd = [k for k, a in enumerate(colours) if all(diff(a, b) > 30 for j, b in enumerate(colours) if j != k)]
+    return odd[0] if len(odd) == 1 else None
+
+
 def main():
     args = parse_args()
     c = Checker()
@@ -99,17 +143,21 @@ def main():
             return
         seen = []
         deadline = time.time() + 90
+        # Probed from the X server several times a second: the 4.8 s caution page and the
+        # 4.3 s logo cannot fall between two looks, however slow the frames are.
         while time.time() < deadline:
-            s = run.screenshot()
+            s = run.look()
             if s is None:
+                time.sleep(0.1)
                 continue
             kind = "caution" if is_caution(s) else ("logo" if is_logo(s) else ("black" if is_black(s) else "other"))
             if not seen or seen[-1] != kind:
                 seen.append(kind)
             if "logo" in seen and kind == "other":
                 break
-            time.sleep(0.3)
-        first = [k for k in seen if k != "black"][:1]
+            time.sleep(0.1)
+        # Fades show as "other" between the pages; the first page itself is the caution page.
+        first = [k for k in seen if k in ("caution", "logo")][:1]
         c.check(first == ["caution"], "the first screen is the caution page (%s)" % seen)
         c.check("logo" in seen and seen.index("logo") > 0, "the logo follows the caution page (%s)" % seen)
 
@@ -134,9 +182,18 @@ def main():
                 "after Down row 1 carries the shifted plate")
         c.check(moved is not None and diff(moved.px(440, 216), menu.px(440, 216)) > 30,
                 "and row 0 is back in line")
-        for _ in range(3):
+        # Eight short taps move the cursor eight rows, each seen once.
+        row = 1
+        for n in range(8):
+            run.tap("Down")
+            row = (row + 1) % MENU_ROWS_DEBUG
+            if not run.wait_for_row(row):
+                break
+        c.check(run.wait_for_row(row, 1), "eight 20 ms taps of Down move the cursor eight rows (tap %d)" % (n + 1))
+        while row != 4:  # the exit row
             run.key("Down")
-            time.sleep(0.5)
+            row = (row + 1) % MENU_ROWS_DEBUG
+            run.wait_for_row(row)
         run.key("Return")
         code = run.game.wait(30)
         c.check(code == 0, "choosing exit ends the program with exit code 0 (got %s)" % code)

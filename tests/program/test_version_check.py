@@ -4,6 +4,7 @@ with stub `update` and `modify` programs that record how they were started."""
 import http.server
 import os
 import shutil
+import socket
 import tempfile
 import threading
 import time
@@ -129,6 +130,34 @@ def pending_files_go_to_modify(c, display, game_dir):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def silent_server_costs_at_most_the_deadline(c, display, game_dir):
+    """A server that accepts the connection and never answers: the window still opens soon."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(4)
+    accepted = []
+    threading.Thread(target=lambda: accepted.append((listener.accept(), time.time())), daemon=True).start()
+    g = Game(game_dir, display, env={"QM_UPDATE_SERVER": "127.0.0.1:%d" % listener.getsockname()[1]}).start()
+    try:
+        given_up = g.wait_for_log(NO_CONNECTION, 30)
+        ended = time.time()
+        wid = g.wait_for_window(TITLE, 30)
+        opened = time.time()
+        c.check(bool(accepted), "the game did connect")
+        # Counted from the connection: the start-up before it is not the check's wait.
+        since = accepted[0][1] if accepted else 0
+        c.check(given_up and ended - since < 3.6, "the check gives up after 3 s (%.1f s)" % (ended - since))
+        c.check(wid is not None and opened - since < 6.0,
+                "the window opens right after (%.1f s after the connection)" % (opened - since))
+        c.check(NO_CONNECTION in g.log_text(), "the silent server counts as no connection")
+        if wid:
+            send_close_request(display.name, wid)
+            c.check(g.wait(30) == 0, "the game ends normally")
+    finally:
+        g.kill()
+        listener.close()
+
+
 def main():
     args = parse_args()
     c = Checker()
@@ -137,6 +166,7 @@ def main():
         same_version_starts(c, display, args.game_dir)
         newer_version_hands_over(c, display, args.game_dir)
         pending_files_go_to_modify(c, display, args.game_dir)
+        silent_server_costs_at_most_the_deadline(c, display, args.game_dir)
     finally:
         display.close()
     c.finish()

@@ -436,13 +436,10 @@ void Graphics::Present() {
     device->SetRenderTarget(0, backBuffer);
     device->Clear(gpu::kClearTarget | gpu::kClearZBuffer | gpu::kClearStencil, kPresentClearColor, 1.0f, 0);
     BeginScene();
+    // The window's real size: a full-screen mode the system could not set leaves it at
+    // another size than the one asked for.
     int W, H;
-    if (config->Windowed == 0) {
-        W = config->FullWidth;
-        H = config->FullHeight;
-    } else {
-        ClientSize(W, H);
-    }
+    ClientSize(W, H);
     gpu::Rect dst;
     if (mainTexture &&
         FitPicture(config->Aspect, config->Windowed != 0, maxModeWidth, maxModeHeight, W, H, dst)) {

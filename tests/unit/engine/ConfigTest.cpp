@@ -2,6 +2,8 @@
 // the settings program shares.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "engine/Config.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/ProfileFile.h"
@@ -30,6 +32,18 @@ TEST(Config, EmptyFileGivesEveryDefaultAndTheFirstSaveWritesAll75Keys) {
     std::string ini = temp.File("QM.ini");
     Write(ini, "");
     Config c(ini);
+    // Junk in every field first: only Load's own defaults can give the values checked below.
+    for (int32_t* field : {&c.Adapter, &c.Antialias, &c.Windowed, &c.Aspect, &c.VSync, &c.Shader, &c.FullWidth,
+                           &c.FullHeight, &c.RenderWidth, &c.RenderHeight, &c.Cascade, &c.ShadowMapSize,
+                           &c.ShadowLowModel, &c.SoftShadow, &c.HDR, &c.AutoFrameSkip, &c.Resolution, &c.ViewFPS,
+                           &c.MotionBlur, &c.WindowX, &c.WindowY, &c.WindowWidth, &c.WindowHeight, &c.ReverseX,
+                           &c.ReverseY, &c.BGM, &c.SE, &c.BufferSize, &c.BGMVol, &c.SEVol, &c.VoiceVol})
+        *field = 77;
+    for (int n = 0; n < kLogicalButtons; ++n) {
+        c.Key[n] = 77;
+        c.Button[n] = 77;
+    }
+    for (int n = 0; n < kAnalogInputs; ++n) c.Axis[n] = 77;
     c.Load();
     const int32_t graphics[] = {c.Adapter,       c.Antialias,  c.Windowed,     c.Aspect,         c.VSync,
                                 c.Shader,        c.FullWidth,  c.FullHeight,   c.RenderWidth,    c.RenderHeight,

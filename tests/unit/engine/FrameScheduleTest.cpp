@@ -136,3 +136,19 @@ TEST(FrameSchedule, FrameRateModeAndFpsWindow) {
     EXPECT_EQ(s.framesPerSecond, 61);
     EXPECT_DOUBLE_EQ(s.F, 1000.0 / 30);  // a mode change takes effect after the tick
 }
+
+TEST(FrameSchedule, OverlayTimesAreThoseOfTheLastDrawnFrame) {
+    FrameSchedule s;
+    s.Start(0);
+    ASSERT_TRUE(Tick(s, 0, 60));  // update 30 ms, draw 30 ms: the next three ticks are skipped
+    ASSERT_EQ(s.skip, 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Tick(s, 100 + i * F60, 2));
+        EXPECT_NEAR(s.drawTime, 30, 1e-9);
+        EXPECT_NEAR(s.last, 60, 1e-9);
+    }
+    EXPECT_TRUE(Tick(s, 200, 10));
+    EXPECT_NEAR(s.drawTime, 5, 1e-9);
+    EXPECT_NEAR(s.last, 10, 1e-9);
+}

@@ -190,8 +190,14 @@ TEST_F(MeshPassTest, LevelOfDetailCullsByDistanceClass) {
     std::unique_ptr<C3DModel> aside(Box({30, 0, 0}, {0.5f, 0.5f, 0.5f}, "plain", kWhite));
     aside->meshes[0].lodClass = 3;
     stage_.BeginScene(g->subSurfaces[0]);
+    // A drawn mesh resets the alpha reference at its end; a culled one leaves this marker.
+    const uint32_t kMarker = 123;
+    g->device->States().alphaRef = kMarker;
     aside->Draw(gpu::Matrix::Identity(), -1, 1.0f);
-    EXPECT_EQ(g->device->States().cull, gpu::CullMode::CCW);
+    EXPECT_EQ(g->device->States().alphaRef, kMarker) << "the mesh aside was drawn";
+    aside->meshes[0].lodClass = 0;  // a mesh without a class is never culled: the marker goes
+    aside->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+    EXPECT_NE(g->device->States().alphaRef, kMarker);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,86 @@ TEST_F(InputTest, DefaultKeysArePushedForOneTickAndDownWhileHeld) {
         Tick();
         EXPECT_FALSE(input_->IsPushed(n));
         EXPECT_FALSE(input_->IsDown(n));
+    }
+}
+
+// Each read's (down, pushed) for one logical button, after the events given before that read.
+struct ReadStep {
+    const char* events;  // 'd' press, 'u' release, in order
+    bool down;
+    bool pushed;
+};
+
+// A press and release between two reads is seen down by the next read and pushed once; a hold
+// over reads stays down without new pushes.
+const ReadStep kShortPressSteps[][3] = {
+    {{"du", true, true}, {"", false, false}, {"", false, false}},
+    {{"dudu", true, true}, {"", false, false}, {"", false, false}},
+    {{"d", true, true}, {"", true, false}, {"u", false, false}},
+    {{"d", true, true}, {"ud", true, false}, {"u", false, false}},
+    {{"du", true, true}, {"", false, false}, {"d", true, true}},
+};
+
+TEST_F(InputTest, ShortPressesBetweenReadsArePushedOnce) {
+    // Keyboard Space (button 9); raw controller button 5 (button 5) and hat 0 up (button 12).
+    LoadSettings("Button12=128\r\n");
+    ASSERT_TRUE(pad_.Attach(false, 2, 8, 1));
+    StartInput();
+    ASSERT_NE(input_->joypad, nullptr);
+    struct Device {
+        const char* name;
+        int button;
+        std::function<void(bool)> set;
+    } devices[] = {
+        {"key", 9, [this](bool down) { input_->keyboard->OnKey(kScSpace, down); }},
+        {"pad button", 5,
+         [this](bool down) {
+             pad_.SetButton(5, down);
+             pad_.Update();
+         }},
+        {"pad hat", 12,
+         [this](bool down) {
+             pad_.SetHat(0, down ? input::kHatUpBit : 0);
+             pad_.Update();
+         }},
+    };
+    for (const Device& device : devices) {
+        for (const auto& steps : kShortPressSteps) {
+            for (int r = 0; r < 3; ++r) {
+                for (const char* e = steps[r].events; *e; ++e) device.set(*e == 'd');
+                Tick();
+                SCOPED_TRACE(std::string(device.name) + " read " + std::to_string(r) + " after \"" +
+                             steps[r].events + "\"");
+                EXPECT_EQ(input_->IsDown(device.button), steps[r].down);
+                EXPECT_EQ(input_->IsPushed(device.button), steps[r].pushed);
+            }
+            device.set(false);
+            Tick();
+        }
+    }
+}
+
+TEST_F(InputTest, KnownPadShortPressesArePushedOnce) {
+    ASSERT_TRUE(pad_.Attach(true, 6, 15, 0));
+    StartInput();
+    ASSERT_NE(input_->joypad, nullptr);
+    const int kSouth = 0;
+    const int kDpadUp = 11;
+    for (int raw : {kSouth, kDpadUp}) {
+        SCOPED_TRACE(raw);
+        pad_.SetButton(raw, true);
+        pad_.Update();
+        pad_.SetButton(raw, false);
+        pad_.Update();
+        input_->Update();
+        if (raw == kSouth) {
+            EXPECT_TRUE(input_->IsPushed(0));
+        } else {
+            EXPECT_EQ(input_->joyState.pov[0], 0u) << "the d-pad tap reads as up";
+        }
+        input_->Update();
+        EXPECT_FALSE(input_->IsDown(0));
+        EXPECT_EQ(input_->joyState.pov[0], input::kHatCentred);
     }
 }
 

@@ -16,6 +16,7 @@
 namespace {
 
 const int kSpaceButton = 9;
+const int kReturnButton = 1;
 const int kWaitMs = 3000;
 
 class KeyboardWindowTest : public ::testing::Test {
@@ -85,6 +86,34 @@ TEST_F(KeyboardWindowTest, KeyPressReachesTheBindingOnce) {
     pushed = false;
     EXPECT_TRUE(TickUntilDown(kSpaceButton, false, pushed));
     EXPECT_FALSE(pushed);
+}
+
+TEST_F(KeyboardWindowTest, ATapBetweenTwoReadsIsPushedOnceAndAltEnterIsNoConfirm) {
+    os::WindowPlacement p = app_->window->hwnd->NormalPlacement();
+    Xdotool("mousemove " + std::to_string(p.x + p.clientWidth / 2) + " " +
+            std::to_string(p.y + p.clientHeight / 2));
+    Pump(100);
+    input_->Update();
+    // Down and up both arrive before the next read.
+    Xdotool("key --delay 20 space");
+    Pump(200);
+    input_->Update();
+    EXPECT_TRUE(input_->IsPushed(kSpaceButton));
+    input_->Update();
+    EXPECT_FALSE(input_->IsDown(kSpaceButton));
+
+    Xdotool("keydown alt keydown Return");
+    bool pushed = false;
+    for (int read = 0; read < 20; ++read) {
+        Pump(10);
+        input_->Update();
+        pushed = pushed || input_->IsDown(kReturnButton);
+    }
+    Xdotool("keyup Return keyup alt");
+    Pump(100);
+    input_->Update();
+    EXPECT_FALSE(pushed) << "the Enter of Alt+Enter";
+    EXPECT_FALSE(input_->IsDown(kReturnButton));
 }
 
 }  // namespace

@@ -485,7 +485,8 @@ TEST(SoundThreads, TheVoiceThreadLowersTheMusicAndBringsItBack) {
         lowest = std::min<int32_t>(lowest, sound.music->volume);
         back = lowest < config.BGMVol && sound.music->volume == config.BGMVol && sound.duckCounter == 0;
     }
-    EXPECT_EQ(lowest, DuckedMusicVolume(config.BGMVol, kDuckLevels));
+    ASSERT_EQ(config.BGMVol, 70);
+    EXPECT_EQ(lowest, 49) << "fully lowered: 70 percent of the music volume 70";
     EXPECT_TRUE(back) << "the music comes back after the voice";
     EXPECT_GT(Rms(music, 0, music.size() / 2 - 44100, music.size() / 2), 0.02) << "the music is heard";
     voice->Release();

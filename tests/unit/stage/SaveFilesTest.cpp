@@ -1,12 +1,16 @@
 // Continue.dat and global.dat: exact bytes, older versions, retry, hostile files, failed writes.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/os/FileSystem.h"
 #include "engine/Log.h"
@@ -113,6 +117,18 @@ protected:
         std::string text;
         os::ReadWholeFile(temp_.File("log.txt"), text);
         return text;
+    }
+    int TemporaryFilesLeft() {
+        int count = 0;
+        DIR* folder = opendir(os::UserDataFolder().c_str());
+        if (!folder)
+            return 0;
+        while (dirent* entry = readdir(folder)) {
+            if (strstr(entry->d_name, ".tmp"))
+                ++count;
+        }
+        closedir(folder);
+        return count;
     }
 
     TempFolder temp_;
@@ -467,15 +483,24 @@ TEST_F(SaveFilesTest, FailedWritesAreReportedAndKeepThePreviousSave) {
     now.level = 20;
     now.clearFlags = 3;
 
-    // The temporary file cannot be created.
-    ASSERT_EQ(mkdir((ContinuePath() + ".tmp").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((GlobalPath() + ".tmp").c_str(), 0700), 0);
-    EXPECT_EQ(SaveContinue(2, &now), 0);
-    EXPECT_EQ(SaveGlobal(&now), 0);
+    // The temporary file cannot be created: no file descriptor is left.
+    {
+        int lowestFree = dup(0);
+        ASSERT_GE(lowestFree, 0);
+        close(lowestFree);
+        rlimit saved;
+        getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit none = saved;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        int32_t continueResult = SaveContinue(2, &now);
+        int32_t globalResult = SaveGlobal(&now);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(continueResult, 0);
+        EXPECT_EQ(globalResult, 0);
+    }
     EXPECT_EQ(FileBytes(ContinuePath()), oldContinue);
     EXPECT_EQ(FileBytes(GlobalPath()), oldGlobal);
-    rmdir((ContinuePath() + ".tmp").c_str());
-    rmdir((GlobalPath() + ".tmp").c_str());
 
     // The disk fills up in the middle of the write.
     signal(SIGXFSZ, SIG_IGN);
@@ -488,13 +513,66 @@ TEST_F(SaveFilesTest, FailedWritesAreReportedAndKeepThePreviousSave) {
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(FileBytes(ContinuePath()), oldContinue);
-    EXPECT_FALSE(os::FileExists(ContinuePath() + ".tmp"));
-    EXPECT_NE(LogText().find("Continue.dat: could not be written"), std::string::npos);
+    EXPECT_EQ(TemporaryFilesLeft(), 0) << "the failed write removes its temporary file";
+    EXPECT_NE(LogText().find("Continue.dat: could not be written (File too large)"), std::string::npos);
     EXPECT_NE(LogText().find("global.dat: could not be written"), std::string::npos);
 
     PlayerStatus back;
     ASSERT_EQ(LoadContinue(&back, 0), 1);
     EXPECT_EQ(back.level, 10);
+}
+
+TEST_F(SaveFilesTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
+    ASSERT_TRUE(os::CreateFolders(os::UserDataFolder()));
+    const std::string victim = temp_.File("victim.txt");
+    PutFile(victim, "keep me");
+    for (const char* name : {"/Continue.dat.tmp", "/Continue.dat.tmp.XXXXXX"}) {
+        ASSERT_EQ(symlink(victim.c_str(), (os::UserDataFolder() + name).c_str()), 0) << name;
+    }
+    PlayerStatus s;
+    FillRun(s);
+    ASSERT_EQ(SaveContinue(1, &s), 1);
+    EXPECT_EQ(FileBytes(victim), "keep me");
+    EXPECT_EQ(FileBytes(ContinuePath()), EncodeContinue(s));
+    struct stat st;
+    ASSERT_EQ(lstat(ContinuePath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the save is a file of its own";
+    EXPECT_EQ(TemporaryFilesLeft(), 2) << "only the two planted links";
+}
+
+TEST_F(SaveFilesTest, TwoGamesSavingAtOnceNeverLeaveARefusedFile) {
+    // Each thread stands in for one running copy of the game.
+    PlayerStatus first;
+    FillRun(first);
+    first.level = 11;
+    PlayerStatus second;
+    FillRun(second);
+    second.level = 22;
+    GiveSnapshot(second, 30, 20, 4);  // a different length, so a mix would be refused
+    ASSERT_EQ(SaveContinue(1, &first), 1);
+    std::atomic<int> failed{0};
+    std::atomic<bool> stop{false};
+    auto writer = [&](PlayerStatus* status) {
+        while (!stop) {
+            if (SaveContinue(1, status) != 1)
+                ++failed;
+        }
+    };
+    std::thread a(writer, &first);
+    std::thread b(writer, &second);
+    int refused = 0;
+    for (int read = 0; read < 300; ++read) {
+        PlayerStatus back;
+        if (LoadContinue(&back, 0) != 1 || (back.level != 11 && back.level != 22))
+            ++refused;
+    }
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
+    EXPECT_EQ(TemporaryFilesLeft(), 0);
 }
 
 TEST_F(SaveFilesTest, WritersCreateTheDataFolder) {
