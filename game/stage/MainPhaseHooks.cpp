@@ -1,5 +1,5 @@
 // The stage phase's joins to the agents, effects, camera, result tally, pause menu and stage
-// drawing. Until those subsystems exist the slots stay empty and these do nothing.
+// drawing. The agents' are filled; the others do nothing until their subsystems exist.
 #include "engine/App.h"
 #include "engine/graphics/Graphics.h"
 #include "platform/os/Thread.h"
