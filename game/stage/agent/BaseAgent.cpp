@@ -36,6 +36,8 @@ const char kMouthE[] = "\x8C\xFB\x82\xA6";
 const char kMouthO[] = "\x8C\xFB\x82\xA8";
 
 const float kDebugBoxColour[4] = {1, 1, 0, 1};
+// Room in an overlap query for the agent's own shapes, which are left out of the results.
+const size_t kOwnShapesSkipped = 56;
 
 // Forwards the ground ray's hits to the stage's report, without the agent's own shapes: an
 // enemy's body lies in the groups its ground test counts, and a ray starting inside it would
@@ -324,12 +326,14 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
     float offset[3] = {0, 0, 0};
     int32_t queries = 0;
     // The own shapes are left out of the results, so they never take the places of others.
-    const uint32_t ownShapes = model ? static_cast<uint32_t>(model->phyobjs.size()) : 0;
-    std::vector<phys::Shape*> found(kOverlapShapes + ownShapes);
+    phys::Shape* found[kOverlapShapes + kOwnShapesSkipped];
+    size_t own = model ? model->phyobjs.size() : 0;
+    const uint32_t capacity =
+        static_cast<uint32_t>(kOverlapShapes + (own < kOwnShapesSkipped ? own : kOwnShapesSkipped));
     while (queries <= kPushOutQueryLimit) {
         phys::Bounds box{{c[0] + offset[0] - he[0], c[1] + offset[1] - he[1], c[2] + offset[2] - he[2]},
                          {c[0] + offset[0] + he[0], c[1] + offset[1] + he[1], c[2] + offset[2] + he[2]}};
-        uint32_t n = scene->OverlapAABBShapes(box, mask, static_cast<uint32_t>(found.size()), found.data());
+        uint32_t n = scene->OverlapAABBShapes(box, mask, capacity, found);
         ++queries;
         int kept = 0;
         for (uint32_t i = 0; i < n && kept < kOverlapShapes; ++i) {
