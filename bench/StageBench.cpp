@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "engine/App.h"
-#include "engine/PackFile.h"
-#include "engine/physics/Physics.h"
 #include "platform/os/FileSystem.h"
-#include "platform/os/Thread.h"
 #include "stage/MainPhase.h"
+#include "engine/PackFile.h"
 #include "stage/PlayerStatus.h"
+#include "platform/os/Thread.h"
+#include "engine/physics/Physics.h"
 #include "stage/agent/EnemyAgent.h"
 
 namespace {
