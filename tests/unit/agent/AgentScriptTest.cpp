@@ -305,3 +305,40 @@ TEST_F(AgentScript, HostileArgumentsDoNothingOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AgentScript, SaveFileWritesTheRunWithTheExploredMap) {
+    PlayerAgent* heroine = Place<PlayerAgent>(0, "");
+    heroine->life = 21;
+    heroine->ether = 4;
+    heroine->etherGauge = 1200;
+    Run(heroine, "r0 = SaveFile(1)");  // no map yet
+    EXPECT_EQ(Number(heroine, "r0"), 0);
+    stage_->map = new Map;
+    Map& map = *stage_->map;
+    map.width = 3;
+    map.depth = 2;
+    map.height = 1;
+    Run(heroine, "r1 = SaveFile(2)");  // no explored cells: no snapshot, the run is written
+    EXPECT_EQ(Number(heroine, "r1"), 1);
+    EXPECT_EQ(app_->status->savedMap, nullptr);
+    map.explored = new uint8_t[6]{1, 0, 2, 0, 3, 4};
+    Run(heroine, "r2 = SaveFile(3)");
+    EXPECT_EQ(Number(heroine, "r2"), 1);
+    PlayerStatus& status = *app_->status;
+    EXPECT_EQ(status.life, 21);
+    EXPECT_EQ(status.ether, 4);
+    EXPECT_EQ(status.savedGauge, 1200);
+    EXPECT_EQ(status.continuePoint, 3);
+    std::string file;
+    ASSERT_TRUE(os::ReadWholeFile(os::UserDataFolder() + "/Continue.dat", file));
+    ASSERT_EQ(file.size(), 1736u + 6u);
+    EXPECT_EQ(file.substr(1472, 6), std::string("\x01\x00\x02\x00\x03\x04", 6));
+    // A write that fails gives 0.
+    setenv("XDG_DATA_HOME", "/proc/no-such-folder", 1);
+    Run(heroine, "r3 = SaveFile(4)");
+    EXPECT_EQ(Number(heroine, "r3"), 0);
+}
+
+}  // namespace
