@@ -254,4 +254,24 @@ TEST_F(AgentPhysics, TheHeroinesJoinsReadOnlyAPlayerAgent) {
     EXPECT_EQ(stage_->BossSetLife(), 12);
 }
 
+TEST_F(AgentPhysics, HitPartsAreOfferedByName) {
+    EnemyAgent* target = Golem(2, 2, 0, 0);
+    target->shotTarget = 2;
+    std::strcpy(target->partName[1], "Arm");
+    EnemyAgent* seeker = Place<EnemyAgent>(3, "");
+    seeker->pos[0] = seeker->pos[1] = seeker->pos[2] = 0;
+    target->PlaceAndReadBounds();
+    const C3DPhyobj* arm = target->model->phyobjs[1];
+    ASSERT_STREQ(arm->name, "Arm");
+    Run(seeker, "id, x, y, z = GetNearestPos()");
+    EXPECT_EQ(Number(seeker, "id"), 2 + 256 * 2);
+    EXPECT_NEAR(Number(seeker, "x"), arm->posePosition[0], 1e-6);
+    EXPECT_NEAR(Number(seeker, "y"), arm->posePosition[1], 1e-6);
+    // Not yet loaded: its model is not read.
+    target->loaded = 0;
+    Run(seeker, "id = GetNearestPos()");
+    EXPECT_EQ(Number(seeker, "id"), -1);
+    target->loaded = 1;
+}
+
 }  // namespace

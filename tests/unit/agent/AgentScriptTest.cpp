@@ -9,6 +9,7 @@
 
 #include "agent/AgentFixture.h"
 #include "engine/ScriptState.h"
+#include "stage/agent/AgentIds.h"
 #include "stage/script/HostFunctions.h"
 
 namespace {
@@ -339,6 +340,32 @@ TEST_F(AgentScript, SaveFileWritesTheRunWithTheExploredMap) {
     setenv("XDG_DATA_HOME", "/proc/no-such-folder", 1);
     Run(heroine, "r3 = SaveFile(4)");
     EXPECT_EQ(Number(heroine, "r3"), 0);
+}
+
+TEST_F(AgentScript, TargetIdsAndEnemyNamesNameOnlyRealAgents) {
+    struct Id {
+        int32_t id;
+        bool valid;
+        int32_t slot, part;
+    } ids[] = {{0, true, 0, -1},          {7, true, 7, -1},           {7 + 256, true, 7, 0},
+               {7 + 256 * 8, true, 7, 7}, {7 + 256 * 9, false, 0, 0}, {-1, false, 0, 0},
+               {-257, false, 0, 0}};
+    for (const Id& c : ids) {
+        int32_t slot = 0, part = 0;
+        ASSERT_EQ(DecodeAgentId(c.id, slot, part), c.valid) << c.id;
+        if (c.valid) {
+            EXPECT_EQ(slot, c.slot) << c.id;
+            EXPECT_EQ(part, c.part) << c.id;
+        }
+    }
+    Place<EnemyAgent>(12);
+    Place<PlayerAgent>(0);
+    struct Name {
+        const char* name;
+        int32_t slot;
+    } names[] = {{"ENEMY_12", 12},   {"ENEMY_13", -1}, {"ENEMY", -1},  {"ENEMY_0", -1},
+                 {"ENEMY_9999", -1}, {"ENEMY_-1", -1}, {"PLAYER", -1}, {nullptr, -1}};
+    for (const Name& c : names) EXPECT_EQ(EnemySlotOfName(c.name), c.slot) << (c.name ? c.name : "null");
 }
 
 }  // namespace
