@@ -10,6 +10,7 @@
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
 #include "engine/physics/Physics.h"
+#include "model/ModelFixtures.h"
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Shape.h"
@@ -272,6 +273,22 @@ TEST_F(AgentPhysics, HitPartsAreOfferedByName) {
     Run(seeker, "id = GetNearestPos()");
     EXPECT_EQ(Number(seeker, "id"), -1);
     target->loaded = 1;
+}
+
+TEST_F(AgentPhysics, AModelWithoutBodyShapesIsAZeroBoxAndIsNotPushed) {
+    EnemyAgent agent;
+    std::string image = fixtures::Image(fixtures::TwoBoneModel());
+    agent.model = new C3DModel;
+    agent.model->LoadImage("Agent\\T\\T.m3d", reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    agent.pos[0] = 3;
+    Box(-10, -10, -10, 10, 10, 10);
+    EXPECT_FALSE(agent.ReadBounds());
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(agent.boundsHalfExtent[k], 0.0f);
+        EXPECT_EQ(agent.boundsCentre[k], agent.pos[k]);
+    }
+    EXPECT_EQ(agent.PushOutPass(&Scene(), 0x20, kPushDirections, 6, AlwaysObstacle), 0);
+    EXPECT_EQ(agent.pos[0], 3.0f);
 }
 
 }  // namespace
