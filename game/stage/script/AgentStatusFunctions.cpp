@@ -45,10 +45,6 @@ int GetInt(lua_State* L, int32_t BaseAgent::*field) {
     return 1;
 }
 
-int SetState(lua_State* L, int32_t BaseAgent::*field) {
-    return SetInt(L, field);
-}
-
 // The heroine when the current agent is she (the agent in slot 0, a PlayerAgent).
 PlayerAgent* CallingHeroine() {
     PlayerAgent* heroine = Heroine();
@@ -159,19 +155,19 @@ int SetCollision(lua_State* L) {
 }
 
 int SetCollisionState(lua_State* L) {
-    return SetState(L, &BaseAgent::collisionState);
+    return SetInt(L, &BaseAgent::collisionState);
 }
 
 int SetDeadState(lua_State* L) {
-    return SetState(L, &BaseAgent::deadState);
+    return SetInt(L, &BaseAgent::deadState);
 }
 
 int SetFallState(lua_State* L) {
-    return SetState(L, &BaseAgent::fallState);
+    return SetInt(L, &BaseAgent::fallState);
 }
 
 int SetDamageState(lua_State* L) {
-    return SetState(L, &BaseAgent::damageState);
+    return SetInt(L, &BaseAgent::damageState);
 }
 
 int SetAttackOBB(lua_State* L) {
