@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "engine/PackFile.h"
 #include "stage/PlayerStatus.h"
 #include "platform/os/Thread.h"
+#include "stage/agent/EnemyAgent.h"
 
 namespace {
 
@@ -126,6 +128,61 @@ void StageFrameWithPhysics(benchmark::State& state) {
     b.Close();
 }
 BENCHMARK(StageFrameWithPhysics);
+
+// 255 Golems in slots 1 to 255 on the started demo blocks: one agent update a frame (script,
+// pose, push-out, ground test) against the 255 state calls alone. The ratio of the two is the
+// agents' mechanics beside their scripts; the goal is at most 3.
+void StageFrame255Agents(benchmark::State& state) {
+    Bench b;
+    if (!b.Open()) {
+        state.SkipWithError("build the packs target first (no QM_Pack.dat)");
+        return;
+    }
+    gApp->physics = new Physics;
+    if (!gApp->physics->Init()) {
+        state.SkipWithError("no physics");
+        b.Close();
+        return;
+    }
+    MainPhase* stage = b.Start();
+    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
+    for (int i = 0; i < 10; ++i) stage->Update();
+    for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
+        EnemyAgent* golem = new EnemyAgent;
+        golem->slot = slot;
+        golem->pos[0] = 1.0f + 1.1f * float((slot - 1) % 16);
+        golem->pos[2] = -1.0f - 1.1f * float((slot - 1) / 16);
+        golem->destPos[0] = golem->pos[0] + 5;
+        golem->destPos[2] = golem->pos[2];
+        stage->agents[slot] = golem;
+        golem->Init("Golem", 0, 0);
+    }
+    using Clock = std::chrono::steady_clock;
+    double updates = 0, calls = 0;
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        stage->UpdateAgents();
+        Clock::time_point t1 = Clock::now();
+        for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
+            BaseAgent* a = stage->agents[slot];
+            gCurrentAgentSlot = slot;
+            int32_t s0 = a->state, c0 = a->counter;
+            a->CallStateFunction(
+                {{"State", double(s0)}, {"Counter", double(c0)}, {"OnGround", double(a->onGround)}},
+                {{"State", &s0}, {"Counter", &c0}});
+        }
+        Clock::time_point t2 = Clock::now();
+        updates += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        calls += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    double n = double(state.iterations());
+    state.counters["update_ms"] = updates / n;
+    state.counters["calls_ms"] = calls / n;
+    state.counters["ratio"] = calls > 0 ? updates / calls : 0;
+    b.End(stage);
+    b.Close();
+}
+BENCHMARK(StageFrame255Agents)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

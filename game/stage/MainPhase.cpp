@@ -326,6 +326,7 @@ void MainPhase::ResetStage() {
     }
     gameOverTimer = 0;
     logo = 0;
+    raycast.mode = 0;
 }
 
 void MainPhase::SwitchCollisionGroups() {

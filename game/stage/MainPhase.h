@@ -10,6 +10,7 @@
 #include "stage/EtherOrb.h"
 #include "stage/Map.h"
 #include "stage/PopNumber.h"
+#include "stage/agent/RaycastReport.h"
 
 namespace gpu {
 class Texture;
@@ -100,6 +101,8 @@ public:
     virtual void GiveHeroineEther();
     virtual void LevelUpHeroine();
     virtual int32_t BossSetLife();
+    // Waits until no loader thread of the agent runs (the reaper lowers the count).
+    void WaitForAgentLoaders(BaseAgent& agent);
     virtual void DrawStage();
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
@@ -124,7 +127,8 @@ public:
     int32_t blur;
     float brightness;
     float darkness;
-    float cameraRay[6];
+    RaycastReport raycast;
+    float cameraRay[6];  // origin and unit direction
     int32_t shownLife, shownEther;
     int32_t levelUpTimer;
     int32_t lifeWarning, etherWarning;

@@ -1,16 +1,28 @@
 // The stage phase's joins to the agents, effects, camera, result tally, pause menu and stage
-// drawing. Until those subsystems exist the slots stay empty and these do nothing.
+// drawing. The agents' are filled; the others do nothing until their subsystems exist.
 #include "engine/App.h"
 #include "engine/graphics/Graphics.h"
+#include "platform/os/Thread.h"
 #include "stage/MainPhase.h"
+#include "stage/PlayerStatus.h"
+#include "stage/agent/AgentIds.h"
+#include "stage/agent/PlayerAgent.h"
 
 void MainPhase::LoadEffectTypes() {}
 
 void MainPhase::UpdateAgents() {
-    // Agents run in slot order with gCurrentAgentSlot naming the one updated.
+    // Agents run in slot order with gCurrentAgentSlot naming the one updated. A removed agent
+    // lives on until no loader thread writes into its model any more.
     for (int32_t slot = 0; slot < kAgentSlots; ++slot) {
-        if (agents[slot])
-            gCurrentAgentSlot = slot;
+        BaseAgent* agent = agents[slot];
+        if (!agent)
+            continue;
+        gCurrentAgentSlot = slot;
+        agent->Update();
+        if (agent->removeRequest && agent->loaderCount.load() == 0) {
+            delete agent;
+            agents[slot] = nullptr;
+        }
     }
 }
 
@@ -25,31 +37,80 @@ void MainPhase::UpdatePauseMenu() {
     pauseState = 0;
 }
 
-void MainPhase::ReleaseAgents() {}
+void MainPhase::WaitForAgentLoaders(BaseAgent& agent) {
+    while (agent.loaderCount.load() > 0) os::YieldThread();
+}
+
+void MainPhase::ReleaseAgents() {
+    for (BaseAgent*& agent : agents) {
+        if (!agent)
+            continue;
+        WaitForAgentLoaders(*agent);
+        delete agent;
+        agent = nullptr;
+    }
+}
 
 void MainPhase::ReleaseEffects() {}
 
-bool MainPhase::ReadHeroine(HeroineGauge&) {
-    return false;
+bool MainPhase::ReadHeroine(HeroineGauge& out) {
+    PlayerAgent* heroine = Heroine();
+    if (!heroine)
+        return false;
+    out = HeroineGauge{heroine->life, heroine->maxLife, heroine->ether, heroine->maxEther};
+    return true;
 }
 
-bool MainPhase::HeroineOrbGoal(float*) {
-    return false;
+// The orbs fly to a point above the heroine's middle.
+bool MainPhase::HeroineOrbGoal(float goal[3]) {
+    PlayerAgent* heroine = Heroine();
+    if (!heroine)
+        return false;
+    goal[0] = heroine->pos[0];
+    goal[1] = heroine->pos[1] + 1.3f * heroine->boundsHalfExtent[1];
+    goal[2] = heroine->pos[2];
+    return true;
 }
 
-void MainPhase::GiveHeroineEther() {}
+void MainPhase::GiveHeroineEther() {
+    PlayerAgent* heroine = Heroine();
+    if (heroine && heroine->ether < heroine->maxEther)
+        ++heroine->ether;
+}
 
-void MainPhase::LevelUpHeroine() {}
+// The heroine takes the new maximum LIFE and a quarter of it back.
+void MainPhase::LevelUpHeroine() {
+    PlayerAgent* heroine = Heroine();
+    PlayerStatus* status = gApp ? gApp->status : nullptr;
+    if (!heroine || !status)
+        return;
+    heroine->maxLife = status->maxLife;
+    int64_t life = int64_t(heroine->life) + heroine->maxLife / 4;
+    heroine->life = static_cast<int32_t>(life < heroine->maxLife ? life : heroine->maxLife);
+}
 
 int32_t MainPhase::BossSetLife() {
-    return 0;
+    int64_t sum = 0;
+    for (int32_t slot = 0; slot < kAgentSlots; ++slot) {
+        if (agents[slot] && ((bossSet[slot / 32] >> (slot % 32)) & 1u))
+            sum += agents[slot]->life;
+    }
+    return static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
 }
 
 bool MainPhase::AnyAgentLoading() {
+    for (BaseAgent* agent : agents) {
+        if (agent && agent->loaderCount.load() > 0)
+            return true;
+    }
     return false;
 }
 
 bool MainPhase::AnyAgentUnloaded() {
+    for (BaseAgent* agent : agents) {
+        if (agent && !agent->loaded)
+            return true;
+    }
     return false;
 }
 

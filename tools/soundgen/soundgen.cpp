@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/FileSystem.h"
 #include "platform/audio/WaveFormat.h"
 #include "platform/audio/WaveWriter.h"
+#include "platform/os/FileSystem.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ const float kVorbisQuality = 0.2f;
 const int kEncodeBlock = 1024;
 
 using Samples = std::vector<float>;  // interleaved, -1..1
-
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::string tmp = path + ".tmp";
@@ -237,7 +236,8 @@ int main(int argc, char** argv) {
     std::string system = stage + "/System/";
     std::string chapter = stage + "/Chapter/1/";
     bool ok = os::CreateFolders(stage + "/System") && os::CreateFolders(stage + "/Chapter/1/voice") &&
-              os::CreateFolders(stage + "/BGM") && os::CreateFolders(fixtures);
+              os::CreateFolders(stage + "/BGM") && os::CreateFolders(stage + "/Agent/Golem") &&
+              os::CreateFolders(fixtures);
 
     // The system sounds, slots 0 to 12, and the other sounds the engine loads itself.
     ok = ok && WriteWave(system + "CursorMove.wav", Tone(0.06, 1200, 1200, 30, 2, 0.5));
@@ -276,6 +276,11 @@ int main(int argc, char** argv) {
     ok = ok && WriteWave(chapter + "voice/Voice01.wav", Voice(1.6, 180, {600, 1000, 2500}));
     ok = ok && WriteWave(chapter + "Hum.wav", Tone(2.0, 110, 110, 0, 6, 0.35));
     ok = ok && WriteFile(chapter + "Hum.SLI", "LoopStart=44100\r\nLoopLength=88200\r\n");
+
+    // The Golem's footstep (played in 3D, so mono like every sound here) and its call.
+    ok = ok && WriteWave(stage + "/Agent/Golem/Step.wav",
+                         Concat({Noise(0.08, 8, 0.7, 31), Tone(0.12, 70, 50, 8, 6, 0.4)}));
+    ok = ok && WriteWave(stage + "/Agent/Golem/Arrive.wav", Voice(0.8, 90, {400, 700, 1800}));
 
     // Music: intro then loop, the loop points in samples in the comment.
     ok = ok && WriteOgg(stage + "/BGM/MainTitle.ogg", Music(10.0, 2.0, {220, 175, 196, 147}, 120), 2, kRate,

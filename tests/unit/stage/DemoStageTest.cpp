@@ -7,9 +7,11 @@
 #include <thread>
 #include <tuple>
 
+#include "StageFixture.h"
 #include "engine/model/C3DModel.h"
 #include "stage/MainPhase.h"
-#include "StageFixture.h"
+#include "stage/agent/EnemyAgent.h"
+#include "stage/agent/PlayerAgent.h"
 
 namespace {
 
@@ -138,6 +140,44 @@ TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {
     EXPECT_EQ(Loaded(), start);
     EXPECT_EQ(Global("placed"), 14);
     EXPECT_EQ(Global("released"), 10);
+}
+
+// Agents placed as the stage's event functions place them: the heroine and a Golem loaded at
+// once keep the block counts; a Golem on a loader thread, its load retried every frame as
+// ev_MapLoad retries it, holds new blocks back until it is in, and then every block is ready.
+TEST_F(DemoStageTest, BlocksWaitForTheAgentsAndAreAllMadeReady) {
+    Settle();
+    ASSERT_EQ(stage_->state, kStagePlay);
+    PlayerAgent* heroine = new PlayerAgent;
+    stage_->agents[0] = heroine;
+    heroine->Load(0);
+    EnemyAgent* golem = new EnemyAgent;
+    golem->slot = 1;
+    stage_->agents[1] = golem;
+    golem->Init("Golem", 0, 0);
+    ASSERT_EQ(golem->loaded, 1);
+    EXPECT_EQ(golem->model->loaded, 1);
+    EXPECT_NE(golem->lua, nullptr);
+    LookAt(2, 0, 0);
+    Settle();
+    EXPECT_EQ(Global("placed"), 7);
+    EXPECT_EQ(Global("ready"), 7);
+
+    EnemyAgent* late = new EnemyAgent;
+    late->slot = 2;
+    stage_->agents[2] = late;
+    late->Init("Golem", 1, 0);
+    LookAt(4, 1, 0);
+    for (int i = 0; i < 10000 && !late->loaded; ++i) {
+        Frame();
+        late->Init("Golem", 1, 0);
+        os::SleepMs(1);
+    }
+    ASSERT_EQ(late->loaded, 1);
+    Settle();
+    EXPECT_EQ(Global("ready"), 10);
+    EXPECT_EQ(stage_->agents[0], heroine);
+    EXPECT_EQ(stage_->agents[1], golem);
 }
 
 }  // namespace
