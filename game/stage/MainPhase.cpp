@@ -20,7 +20,6 @@
 #include "platform/audio/SoundBuffer3D.h"
 #include "stage/StageLight.h"
 #include "platform/gpu/Texture.h"
-#include "front/TitlePhase.h"
 
 int32_t gStageTick = 0;
 int32_t gStageLoading = 0;

@@ -39,10 +39,6 @@ const int32_t kStagePlay = 0;
 const int32_t kStageEvent = 0x10;
 const int32_t kStageClear = 0x20;
 const int32_t kStageLoading = 0xFF;
-// Hand-back states of the title phase.
-const int32_t kHandBackCleared = 0x7FF;
-const int32_t kHandBackRetry = 0x7FE;
-const int32_t kHandBackQuit = 0x7FD;
 
 const int32_t kInitThreadFrame = 8;
 const int32_t kEarliestStartFrame = 120;

@@ -81,6 +81,25 @@ public:
 
 }  // namespace
 
+TEST_F(AppTest, AClockResetIsClearedOnlyWhenTheScheduleTookTheOneItSaw) {
+    struct Case {
+        const char* what;
+        int32_t seen, now;
+        bool pending;
+        int32_t after;
+    } cases[] = {
+        {"taken", 1, 1, false, 0},
+        {"set by another thread after the read", 0, 1, false, 1},
+        {"not taken (frozen)", 1, 1, true, 1},
+        {"nothing asked", 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        app_->resetClock = c.now;
+        app_->ClearSeenClockReset(c.seen, c.pending);
+        EXPECT_EQ(app_->resetClock, c.after) << c.what;
+    }
+}
+
 TEST_F(AppTest, ThreadTableFillsInOrderAndRefusesWhenFull) {
     std::atomic<int32_t> counter{0};
     for (int i = 0; i < kThreadSlots; ++i) {

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "front/ConfigPhase.h"
-#include "engine/EngineServices.h"
 #include "stage/MainPhase.h"
 #include "engine/physics/Physics.h"
 #include "platform/physics/Scene.h"
@@ -148,7 +147,7 @@ TEST_F(MainPhaseTest, FourUpdatesPerTickOnlyWhileAnEventIsSkipped) {
         stage_->state = c.mode;
         stage_->eventSkip = c.skip;
         app_->currentPhase = c.current ? static_cast<BasePhase*>(stage_) : nullptr;
-        EXPECT_EQ(EngineServices::UpdatesThisTick(), c.updates) << c.mode << " " << c.skip;
+        EXPECT_EQ(app_->UpdatesThisTick(), c.updates) << c.mode << " " << c.skip;
     }
 }
 
