@@ -151,8 +151,9 @@ public:
     int32_t eventSkip;  // the player asked to skip a seen stage event
     int32_t skipShown;
 
-    // The inputs read at the start of the frame.
-    bool pushed7, held5, pushed11, pushed9, pushed1, pushed0, held3;
+    // The inputs read at the start of the frame, by the role of their logical button: R2 lock-on,
+    // L2 zoom, R3 camera reset, START menu, A confirm, B cancel, X switch (free camera with zoom).
+    bool lockPushed, zoomHeld, cameraResetPushed, menuPushed, confirmPushed, cancelPushed, switchHeld;
 
 private:
     void ReadInputs();

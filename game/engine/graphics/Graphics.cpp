@@ -187,9 +187,12 @@ void Graphics::Init() {
     if (CreateTargets()) {
         SetDefaultStates();
     }
-    if (config->Shader != 0)
+    // Without shaders nothing is current: the fixed-function path draws.
+    currentShader = nullptr;
+    if (config->Shader != 0) {
         CreateShaders();
-    currentShader = lambertShader;
+        currentShader = lambertShader;
+    }
     Reset(false);
     ready = 1;
     // The game thread takes the context for its frames.
