@@ -166,9 +166,9 @@ bool App::Init() {
     physics = new Physics;
     physics->Init();
     input = new Input;
-    input->Init();
+    input->Init(config, window->hwnd ? window->hwnd->NativeHandle() : nullptr);
     sound = new Sound;
-    sound->Init();
+    sound->Init(config);
     status = new PlayerStatus;
     LoadStatusFiles(status);
 

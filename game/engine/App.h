@@ -13,7 +13,7 @@
 namespace os {
 class Thread;
 struct Message;
-}
+}  // namespace os
 namespace gpu {
 class Texture;
 }
@@ -58,7 +58,8 @@ public:
     int32_t Run();
     bool GetVersionString(const char* key, std::string& out);
     // 0 on success, 1 when every slot is busy or the system refuses the thread.
-    int32_t StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedure, void* argument, const char* name);
+    int32_t StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedure, void* argument,
+                        const char* name);
     // One visit of the thread table: closes ended threads and lowers their counters.
     void ReapThreads();
     // Number of slots holding a thread, and the name of each (for the debug overlay).

@@ -7,19 +7,19 @@
 #include <cstring>
 
 #include "engine/App.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Clock.h"
+#include "engine/Log.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/input/Input.h"
-#include "engine/Log.h"
+#include "engine/model/C3DModel.h"
 #include "engine/physics/Physics.h"
-#include "stage/PlayerStatus.h"
-#include "platform/physics/Scene.h"
 #include "engine/sound/Sound.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundBuffer3D.h"
-#include "stage/StageLight.h"
 #include "platform/gpu/Texture.h"
+#include "platform/physics/Scene.h"
+#include "stage/PlayerStatus.h"
+#include "stage/StageLight.h"
 
 int32_t gStageTick = 0;
 int32_t gStageLoading = 0;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
@@ -178,14 +177,14 @@ Sound::~Sound() {
     voiceEvent = nullptr;
 }
 
-void Sound::Init() {
+void Sound::Init(Config* settings) {
     audio::AudioDevice* opened = new audio::AudioDevice;
     if (!opened->Open()) {
         delete opened;
         LogPrintf("DirectSoundの初期化に失敗しました．\n");
         return;
     }
-    InitOn(opened, gApp ? gApp->config : nullptr, true);
+    InitOn(opened, settings, true);
 }
 
 void Sound::InitOn(audio::AudioDevice* openedDevice, Config* settings, bool startThreads) {
