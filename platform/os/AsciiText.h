@@ -1,5 +1,6 @@
-// Byte-wise text helpers for the game's CP932 text: only ASCII bytes are ever changed or
-// treated as separators, so the bytes of a two-byte character pass through untouched.
+// Byte-wise text helpers for the game's CP932 text. They look at single bytes only: a
+// separator or a letter a-z is one wherever it stands, also as the second byte of a two-byte
+// character, which is how stored pack names were upper-cased and text files split.
 #pragma once
 
 #include <string>

@@ -1,8 +1,9 @@
-// Little-endian reads with the sticky error, and the writer they read back.
+// Little-endian reads with the sticky error, the writer they read back, and the ASCII text helpers.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/os/AsciiText.h"
 #include "platform/os/ByteReader.h"
 #include "platform/os/ByteWriter.h"
 
@@ -59,4 +60,29 @@ TEST(ByteReader, WriterOutputReadsBackAndAShortReadSticks) {
         EXPECT_EQ(c.take < 16 ? r.Bytes(out.data(), c.take) : r.Take(c.take) != nullptr, c.ok) << c.what;
         EXPECT_EQ(r.Ok(), c.ok) << c.what;
     }
+}
+
+TEST(AsciiText, TokensAndUpperCaseWorkByteByByte) {
+    struct Case {
+        std::string text;
+        const char* separators;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"WIDTH\t\t12:3\n", "\t\n:", {"WIDTH", "12", "3"}},
+        {"::\t", "\t\n:", {}},
+        {"", "\t\n:", {}},
+        {"LoopStart = 10, x", "=, \t\n", {"LoopStart", "10", "x"}},
+        {"1.2.3", ". \n", {"1", "2", "3"}},
+        {"\x82\x3a\t\x82\x60", "\t", {"\x82\x3a", "\x82\x60"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os::SplitTokens(c.text, c.separators), c.tokens) << c.text;
+    }
+    std::string name = "system\\\x83\x61\x83\x7a.dds";
+    os::AsciiUpper(name);
+    // Byte by byte, as the stored names were made: a trail byte in a-z changes too.
+    EXPECT_EQ(name, "SYSTEM\\\x83\x41\x83\x5a.DDS");
+    char text[] = "az{`AZ";
+    os::AsciiUpper(text);
+    EXPECT_STREQ(text, "AZ{`AZ");
 }

@@ -469,7 +469,8 @@ TEST_F(SoundTest, UnplayableFilesFailWithOneLogLineEach) {
         size_t at = log.find(line);
         ASSERT_NE(at, std::string::npos) << c.name << "\n" << log;
         EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "one line for " << c.name;
-        EXPECT_NE(log.find(c.reason, at), std::string::npos) << c.name << "\n" << log;
+        std::string found = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(found.find(c.reason), std::string::npos) << found;
     }
     EXPECT_NE(log.find("BGM\\Cut.ogg: cannot be played"), std::string::npos) << log;
 }
