@@ -8,19 +8,19 @@
 #include <string>
 
 #include "engine/App.h"
-#include "front/ConfigPhase.h"
-#include "platform/gpu/Device.h"
-#include "platform/os/FileSystem.h"
-#include "platform/gpu/GpuTypes.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/Log.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/sound/Sound.h"
+#include "front/ConfigPhase.h"
+#include "front/TitleServices.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/GpuTypes.h"
+#include "platform/gpu/Texture.h"
+#include "platform/os/FileSystem.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/SaveFiles.h"
-#include "engine/sound/Sound.h"
-#include "platform/audio/SoundBuffer.h"
-#include "platform/gpu/Texture.h"
-#include "front/TitleServices.h"
 
 int32_t titleFrameCounter = 0;
 int32_t logoSeen = 0;
@@ -1191,8 +1191,8 @@ void TitlePhase::DrawLists() {
         list.previous = prevScenarioCursor;
         list.live = s == kTitleScenarioList;
         list.plate = kPlateScenario;
-        list.x =
-            s == kTitleToScenario ? -1.5f * (kStepTicks - c) * (kStepTicks - c) : (s == kTitleBackToMain ? -1.5f * c * c : 0);
+        list.x = s == kTitleToScenario ? -1.5f * (kStepTicks - c) * (kStepTicks - c)
+                                       : (s == kTitleBackToMain ? -1.5f * c * c : 0);
         list.collapse = Collapse(s == kTitleToDifficulty, s == kTitleBackToScenario,
                                  s == kTitleDifficultyList || s == kTitleFadeOutRun, c);
         for (int32_t i = 0; i < kScenarios; ++i) {
@@ -1238,8 +1238,8 @@ void TitlePhase::DrawLists() {
         list.previous = prevDebugRow;
         list.live = s == kTitleDebugList;
         list.plate = kPlateDebug;
-        list.x =
-            s == kTitleToDebug ? -1.5f * (kStepTicks - c) * (kStepTicks - c) : (s == kTitleBackFromDebug ? -1.5f * c * c : 0);
+        list.x = s == kTitleToDebug ? -1.5f * (kStepTicks - c) * (kStepTicks - c)
+                                    : (s == kTitleBackFromDebug ? -1.5f * c * c : 0);
         for (int32_t i = 0; i < kDebugVisibleRows; ++i) {
             int32_t k = debugScroll + i;
             list.labels[i] = (k >= 0 && k < kDebugCheckpoints) ? kDebugCheckpointTable[k].label : "";

@@ -5,13 +5,13 @@
 
 #include "engine/App.h"
 #include "engine/Config.h"
-#include "platform/gpu/Device.h"
 #include "engine/Log.h"
-#include "platform/os/OsWindow.h"
+#include "engine/Window.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
-#include "engine/Window.h"
+#include "platform/os/OsWindow.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <set>
 
-#include "front/ConfigPhase.h"
-#include "stage/MainPhase.h"
-#include "engine/physics/Physics.h"
-#include "platform/physics/Scene.h"
 #include "StageFixture.h"
+#include "engine/physics/Physics.h"
+#include "front/ConfigPhase.h"
 #include "front/TitlePhase.h"
+#include "platform/physics/Scene.h"
+#include "stage/MainPhase.h"
 
 namespace {
 
