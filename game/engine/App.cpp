@@ -10,7 +10,6 @@
 #include "engine/model/C3DModel.h"
 #include "engine/Clock.h"
 #include "engine/Config.h"
-#include "engine/EngineServices.h"
 #include "platform/os/FileSystem.h"
 #include "engine/FrameSchedule.h"
 #include "engine/graphics/Graphics.h"
@@ -172,9 +171,9 @@ bool App::Init() {
     physics = new Physics;
     physics->Init();
     input = new Input;
-    input->Init();
+    input->Init(config, window->hwnd ? window->hwnd->NativeHandle() : nullptr);
     sound = new Sound;
-    sound->Init();
+    sound->Init(config);
     status = new PlayerStatus;
     LoadStatusFiles(status);
 
@@ -402,7 +401,7 @@ uint32_t App::MainLoop(void*) {
     App* app = gApp;
     FrameSchedule schedule;
     schedule.Start(GetTimeMs());
-    EngineServices::BeginGameThread();
+    app->BeginGameThread();
     while (app->running) {
         if (app->pauseRequest) {
             app->pauseAck = 1;
@@ -411,36 +410,34 @@ uint32_t App::MainLoop(void*) {
         }
         app->pauseAck = 0;
         bool vsyncFullscreen = app->config->VSync != 0 && app->config->Windowed == 0;
-        bool reset = app->resetClock != 0;
+        int32_t seen = app->resetClock;
+        bool reset = seen != 0;
         bool runs = schedule.BeginPass(GetTimeMs(), app->freeze != 0, reset, vsyncFullscreen);
-        if (!reset) {
-            app->resetClock = 0;
-        }
+        app->ClearSeenClockReset(seen, reset);
         if (!runs) {
             os::WaitTowards(schedule.next - GetTimeMs());
             continue;
         }
         if (app->currentPhase) {
-            EngineServices::UpdateInput();
-            int updates = EngineServices::UpdatesThisTick();
+            app->UpdateInput();
+            int updates = app->UpdatesThisTick();
             for (int i = 0; i < updates && app->currentPhase; ++i) {
                 app->currentPhase->Update();
             }
         }
-        reset = app->resetClock != 0;
+        seen = app->resetClock;
+        reset = seen != 0;
         bool drawn = schedule.AfterUpdate(GetTimeMs(), reset);
-        if (!reset) {
-            app->resetClock = 0;
-        }
-        if (drawn && EngineServices::DeviceReady()) {
+        app->ClearSeenClockReset(seen, reset);
+        if (drawn && app->DeviceReady()) {
             if (app->currentPhase) {
                 app->currentPhase->Draw();
             }
-            EngineServices::DrawOverlayAndPresent(schedule);
+            app->DrawOverlayAndPresent(schedule);
         }
         schedule.EndTick(GetTimeMs(), drawn, app->frameRateMode, app->config->AutoFrameSkip != 0,
                          app->config->VSync != 0);
     }
-    EngineServices::EndGameThread();
+    app->EndGameThread();
     return 0;
 }

@@ -13,7 +13,7 @@
 namespace os {
 class Thread;
 struct Message;
-}
+}  // namespace os
 namespace gpu {
 class Texture;
 }
@@ -28,6 +28,7 @@ class Physics;
 class PlayerStatus;
 class Config;
 class BasePhase;
+class FrameSchedule;
 class TitlePhase;
 class MainPhase;
 class ConfigPhase;
@@ -62,13 +63,38 @@ public:
     int32_t Run();
     bool GetVersionString(const char* key, std::string& out);
     // 0 on success, 1 when every slot is busy or the system refuses the thread.
-    int32_t StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedure, void* argument, const char* name);
+    int32_t StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedure, void* argument,
+                        const char* name);
     // One visit of the thread table: closes ended threads and lowers their counters.
     void ReapThreads();
     // Number of slots holding a thread, and the name of each (for the debug overlay).
     int ThreadNames(const char* names[kThreadSlots]);
 
     static uint32_t MainLoop(void* argument);
+
+    // Window procedure (main thread).
+    // Resets the device; switchMode also switches between window and full screen. Sets
+    // gDeviceLost by the result.
+    void ResetDevice(bool switchMode);
+    // True when the device could be reset.
+    bool RetryLostDevice();
+    // Saves the main render texture at render resolution to path (PNG, or JPEG when jpeg),
+    // taken by the game thread (which holds the GPU context) before the next overlay.
+    void RequestScreenshot(const std::string& path, bool jpeg);
+
+    // Game thread.
+    // At the start and the end of the game thread: it holds the GPU context in between.
+    void BeginGameThread();
+    void EndGameThread();
+    void UpdateInput();
+    // Number of BasePhase::Update calls this tick (4 while a stage event is being skipped).
+    int UpdatesThisTick();
+    bool DeviceReady();
+    // Draws the game thread's overlay text in a scene of its own, then presents.
+    void DrawOverlayAndPresent(const FrameSchedule& schedule);
+    // After the schedule looked at a clock reset read as seen: clears it when the schedule
+    // took it (pending false), keeping any request made since.
+    void ClearSeenClockReset(int32_t seen, bool pending);
 
     const os::AcceleratorTable* accelerators;
     std::string internalName;
@@ -94,7 +120,7 @@ public:
     std::mutex* loadLock;
     ThreadSlot threads[kThreadSlots];
     BasePhase* currentPhase;
-    TitlePhase* titlePhase;
+    BasePhase* titlePhase;  // the title: every stage hands back to it
     MainPhase* mainPhase;
     ConfigPhase* configPhase;
     gpu::Texture* systemFont;
@@ -130,11 +156,15 @@ private:
     void DispatchMessage(const os::Message& msg);
     void WaitForThreads();
     void ReleaseAssets();
+    void TakePendingScreenshot();
 
     os::VersionResource versionResource_;
     std::mutex threadLock_;  // slot table shared by the starters and the reaper
     bool threadWaitLogged_;
     bool noWindow_;
+    std::mutex screenshotLock_;
+    std::string screenshotPath_;
+    bool screenshotJpeg_ = false;
 };
 
 extern App* gApp;

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The states a stage hands the title back in.
+const int32_t kHandBackQuit = 0x7FD;
+const int32_t kHandBackRetry = 0x7FE;
+const int32_t kHandBackCleared = 0x7FF;
+
 class BasePhase {
 public:
     virtual ~BasePhase() {}

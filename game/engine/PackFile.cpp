@@ -5,17 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Log.h"
+#include "platform/os/AsciiText.h"
+#include "platform/os/ByteReader.h"
 
 std::map<std::string, PackEntry> PackDirectory;
 
 static std::map<std::string, PackEntry>::const_iterator gPackSearchCursor = PackDirectory.end();
+// Stored name → its entry in PackDirectory, for opening by name in constant time.
+static std::unordered_map<std::string, const std::pair<const std::string, PackEntry>*> gPackIndex;
 
-int OpenPackStream(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+int OpenPackStream(const char* path) {
+    return open(path, O_RDONLY | O_CLOEXEC);
+}
 
 void ClosePackStream(int stream) {
     if (stream >= 0) {
@@ -41,9 +49,51 @@ static bool ReadAt(int stream, int64_t offset, void* out, size_t size) {
     return true;
 }
 
-static int32_t Le32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+namespace {
+
+const size_t kDirectoryBlock = 64 * 1024;
+// A name with its terminator, then offset and size.
+const size_t kMaxEntryBytes = kPackNameMax + 1 + 8;
+const size_t kMinEntryBytes = 1 + 8;
+
+// The part of a pack's directory read so far: blocks are read from the stream as the entries
+// are walked, so the file data after the directory stays on disk.
+class DirectoryWindow {
+public:
+    DirectoryWindow(int stream, int64_t fileSize) : stream_(stream), fileSize_(fileSize), start_(0) {}
+
+    // The bytes from pos on: at least kMaxEntryBytes of them unless the file ends first.
+    bool At(int64_t pos, os::ByteReader& out) {
+        int64_t need = std::min<int64_t>(static_cast<int64_t>(kMaxEntryBytes), fileSize_ - pos);
+        if (pos < start_ || pos + need > start_ + static_cast<int64_t>(bytes_.size())) {
+            int64_t n = std::min<int64_t>(static_cast<int64_t>(kDirectoryBlock), fileSize_ - pos);
+            bytes_.resize(static_cast<size_t>(n));
+            start_ = pos;
+            if (!ReadAt(stream_, pos, bytes_.data(), bytes_.size())) {
+                bytes_.clear();
+                return false;
+            }
+        }
+        size_t skip = static_cast<size_t>(pos - start_);
+        out = os::ByteReader(bytes_.data() + skip, bytes_.size() - skip);
+        return true;
+    }
+
+private:
+    int stream_;
+    int64_t fileSize_;
+    int64_t start_;
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+static void RebuildPackIndex() {
+    gPackIndex.clear();
+    gPackIndex.reserve(PackDirectory.size());
+    for (const auto& e : PackDirectory) {
+        gPackIndex.emplace(e.first, &e);
+    }
 }
 
 bool ReadPackDirectory(int stream, int32_t source) {
@@ -51,31 +101,38 @@ bool ReadPackDirectory(int stream, int32_t source) {
     if (stream < 0 || fstat(stream, &st) != 0) {
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-    if (!ReadAt(stream, 0, bytes.data(), bytes.size()) || bytes.size() < 4) {
+    const int64_t fileSize = static_cast<int64_t>(st.st_size);
+    DirectoryWindow window(stream, fileSize);
+    os::ByteReader in(nullptr, 0);
+    if (!window.At(0, in) || in.Left() < 4) {
         LogPrintf("Pack %d: directory cannot be read\n", source);
         return false;
     }
-    const int64_t fileSize = static_cast<int64_t>(bytes.size());
-    int32_t count = Le32(bytes.data());
-    size_t pos = 4;
+    const int32_t count = in.I32();
+    if (count > 0 && static_cast<uint64_t>(count) > static_cast<uint64_t>(fileSize - 4) / kMinEntryBytes) {
+        LogPrintf("Pack %d: directory counts more entries than the file holds\n", source);
+        return false;
+    }
+    int64_t pos = 4;
     std::vector<std::pair<std::string, PackEntry>> entries;
     for (int32_t i = 0; i < count; ++i) {
-        const void* nul = memchr(bytes.data() + pos, 0, bytes.size() - pos);
-        if (!nul) {
+        if (!window.At(pos, in)) {
+            LogPrintf("Pack %d: directory cannot be read\n", source);
+            return false;
+        }
+        const size_t nameLen = strnlen(reinterpret_cast<const char*>(in.Data()), in.Left());
+        if (nameLen == in.Left()) {
             LogPrintf("Pack %d: entry %d has no terminated name\n", source, i);
             return false;
         }
-        size_t nameLen = static_cast<const uint8_t*>(nul) - (bytes.data() + pos);
-        if (nameLen > static_cast<size_t>(kPackNameMax) || bytes.size() - pos - nameLen - 1 < 8) {
+        if (nameLen > static_cast<size_t>(kPackNameMax) || in.Left() - nameLen - 1 < 8) {
             LogPrintf("Pack %d: entry %d is malformed\n", source, i);
             return false;
         }
-        std::string name(reinterpret_cast<const char*>(bytes.data() + pos), nameLen);
-        pos += nameLen + 1;
-        int32_t offset = Le32(bytes.data() + pos);
-        int32_t size = Le32(bytes.data() + pos + 4);
-        pos += 8;
+        std::string name(reinterpret_cast<const char*>(in.Take(nameLen + 1)), nameLen);
+        int32_t offset = in.I32();
+        int32_t size = in.I32();
+        pos += static_cast<int64_t>(in.Pos());
         if (offset < 0 || size < 0 || static_cast<int64_t>(offset) + size > fileSize) {
             LogPrintf("Pack %d: entry %s lies outside the file\n", source, name.c_str());
             return false;
@@ -85,22 +142,20 @@ bool ReadPackDirectory(int stream, int32_t source) {
     for (const auto& e : entries) {
         PackDirectory.insert(e);
     }
+    RebuildPackIndex();
     gPackSearchCursor = PackDirectory.end();
     return true;
 }
 
 void ClearPackDirectory() {
     PackDirectory.clear();
+    gPackIndex.clear();
     gPackSearchCursor = PackDirectory.end();
 }
 
 std::string PackStoredName(const char* name) {
     std::string stored(name, strnlen(name, kPackNameMax));
-    for (char& c : stored) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    os::AsciiUpper(stored);
     return stored;
 }
 
@@ -108,10 +163,11 @@ PackFile* OpenPackFile(const char* name) {
     if (!name) {
         return nullptr;
     }
-    auto it = PackDirectory.find(PackStoredName(name));
-    if (it == PackDirectory.end()) {
+    auto found = gPackIndex.find(PackStoredName(name));
+    if (found == gPackIndex.end()) {
         return nullptr;
     }
+    const auto* it = found->second;
     const PackEntry& e = it->second;
     uint8_t* data = new uint8_t[static_cast<size_t>(e.size) + 4];
     if (!ReadAt(e.file, e.offset, data, static_cast<size_t>(e.size))) {
@@ -191,10 +247,17 @@ int PackSeek(PackFile* file, long offset, int origin) {
     }
     int64_t target;
     switch (origin) {
-        case 0: target = offset; break;
-        case 1: target = (file->cursor - file->data) + static_cast<int64_t>(offset); break;
-        case 2: target = static_cast<int64_t>(file->size) + offset; break;
-        default: return -1;
+        case 0:
+            target = offset;
+            break;
+        case 1:
+            target = (file->cursor - file->data) + static_cast<int64_t>(offset);
+            break;
+        case 2:
+            target = static_cast<int64_t>(file->size) + offset;
+            break;
+        default:
+            return -1;
     }
     if (target < 0) {
         file->cursor = file->data;
@@ -228,4 +291,6 @@ const char* FindNextPackFile(const char* folder, const char* extension) {
     return nullptr;
 }
 
-void RewindPackFileSearch() { gPackSearchCursor = PackDirectory.begin(); }
+void RewindPackFileSearch() {
+    gPackSearchCursor = PackDirectory.begin();
+}

@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/os/FileSystem.h"
+#include "engine/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpReceiver.h"
-#include "engine/Log.h"
+#include "platform/net/UpdateServer.h"
+#include "platform/os/AsciiText.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/ProgramStart.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/Thread.h"
-#include "platform/net/UpdateServer.h"
 #include "platform/os/WindowByTitle.h"
 
 namespace {
@@ -60,17 +61,6 @@ int32_t ReadNumber(const std::string& token) {
     return static_cast<int32_t>(value);
 }
 
-std::vector<std::string> SplitTokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    size_t start = text.find_first_not_of(kSeparators);
-    while (start != std::string::npos) {
-        size_t end = text.find_first_of(kSeparators, start);
-        tokens.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? end : text.find_first_not_of(kSeparators, end);
-    }
-    return tokens;
-}
-
 int32_t LogNumber(int64_t number) {
     return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
 }
@@ -101,7 +91,7 @@ UpdateCheck::~UpdateCheck() {}
 
 VersionNumbers UpdateCheck::ParseVersion(const std::string& text) {
     VersionNumbers version;
-    std::vector<std::string> tokens = SplitTokens(text);
+    std::vector<std::string> tokens = os::SplitTokens(text, kSeparators);
     if (tokens.size() < kVersionParts)
         return version;
     for (int k = 0; k < kVersionParts; ++k) {

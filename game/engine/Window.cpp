@@ -14,7 +14,6 @@
 #include "platform/os/Resources.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/Thread.h"
-#include "engine/EngineServices.h"
 
 std::atomic<int32_t> gDeviceLost{0};
 
@@ -136,7 +135,7 @@ void Window::ResetWithHandshake(bool switchMode) {
         gApp->ReapThreads();
         os::YieldThread();
     }
-    EngineServices::ResetDevice(switchMode);
+    gApp->ResetDevice(switchMode);
     gApp->pauseRequest = 0;
 }
 
@@ -156,7 +155,7 @@ void Window::Screenshot(bool jpeg) {
     gApp->resetClock = 1;
     std::string folder = os::UserDataFolder() + "/Capture";
     os::CreateFolders(folder);
-    EngineServices::RequestScreenshot(ScreenshotName(folder, jpeg), jpeg);
+    gApp->RequestScreenshot(ScreenshotName(folder, jpeg), jpeg);
 }
 
 void Window::OnCommand(uint16_t command) {
@@ -204,7 +203,7 @@ int64_t Window::WndProc(const os::Message& msg) {
         case os::kMsgKillFocus: return 0;
         case os::kMsgTimer:
             if (msg.param == kDeviceTimerId && gDeviceLost) {
-                gDeviceLost = EngineServices::RetryLostDevice() ? 0 : 1;
+                gDeviceLost = gApp->RetryLostDevice() ? 0 : 1;
             }
             return 0;
         case os::kMsgCommand: OnCommand(static_cast<uint16_t>(msg.param)); return 0;

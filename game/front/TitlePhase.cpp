@@ -8,19 +8,19 @@
 #include <string>
 
 #include "engine/App.h"
-#include "front/ConfigPhase.h"
-#include "platform/gpu/Device.h"
-#include "platform/os/FileSystem.h"
-#include "platform/gpu/GpuTypes.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/Log.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/sound/Sound.h"
+#include "front/ConfigPhase.h"
+#include "front/TitleServices.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/GpuTypes.h"
+#include "platform/gpu/Texture.h"
+#include "platform/os/FileSystem.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/SaveFiles.h"
-#include "engine/sound/Sound.h"
-#include "platform/audio/SoundBuffer.h"
-#include "platform/gpu/Texture.h"
-#include "front/TitleServices.h"
 
 int32_t titleFrameCounter = 0;
 int32_t logoSeen = 0;
@@ -1019,7 +1019,7 @@ void TitlePhase::DrawTitleLogo() {
         dx = 256 + c * c / 3.0f;
         alpha = 255 - 10 * c;
     } else if (ReturnsToMain(state)) {
-        dx = 256 + (24 - c) * (24 - c) / 3.0f;
+        dx = 256 + (kStepTicks - c) * (kStepTicks - c) / 3.0f;
         alpha = 10 * c;
     } else {
         return;
@@ -1057,7 +1057,7 @@ int32_t TitlePhase::SectionAlpha(int32_t section) const {
 void TitlePhase::DrawMenuScreen() {
     int32_t c = counter;
     // 1. The menu background.
-    float bgX = state == kTitleMenuSlideIn ? -8.0f - (32 - c) * (32 - c) : -8.0f;
+    float bgX = state == kTitleMenuSlideIn ? -8.0f - (kSlideInTicks - c) * (kSlideInTicks - c) : -8.0f;
     Sprite(gApp->texBGMenu, bgX, 0, {0, 0, kScreenWidth + 8, kScreenHeight}, kWhite);
     // 2. The chosen scenario's portrait.
     DrawPortraits();
@@ -1108,7 +1108,7 @@ void TitlePhase::DrawPortraits() {
     };
     int32_t t = cursorAnim % 64;
     if (state == kTitleToScenario) {
-        portrait(scenarioCursor, (24 - c) * (24 - c) / 3.0f, 10 * c);
+        portrait(scenarioCursor, (kStepTicks - c) * (kStepTicks - c) / 3.0f, 10 * c);
     } else if (state == kTitleBackToMain) {
         portrait(scenarioCursor, c * c / 3.0f, 255 - 10 * c);
     } else if (state == kTitleScenarioList && cursorAnim != 0 && t < kAnimTicks) {
@@ -1169,7 +1169,7 @@ void TitlePhase::DrawLists() {
         main.previous = prevMainCursor;
         main.live = s == kTitleMainMenu;
         main.plate = kPlateMain;
-        main.x = s == kTitleMenuSlideIn ? -(32 - c) * (32 - c) / 2.0f : 0;
+        main.x = s == kTitleMenuSlideIn ? -(kSlideInTicks - c) * (kSlideInTicks - c) / 2.0f : 0;
         bool onMain = s == kTitleMenuSlideIn || s == kTitleFadeToBlack || s == kTitleMainMenu;
         main.collapse = Collapse(LeavesMain(s), ReturnsToMain(s), !onMain, c);
         for (int32_t i = 0; i < main.rows; ++i) {
@@ -1191,8 +1191,8 @@ void TitlePhase::DrawLists() {
         list.previous = prevScenarioCursor;
         list.live = s == kTitleScenarioList;
         list.plate = kPlateScenario;
-        list.x =
-            s == kTitleToScenario ? -1.5f * (24 - c) * (24 - c) : (s == kTitleBackToMain ? -1.5f * c * c : 0);
+        list.x = s == kTitleToScenario ? -1.5f * (kStepTicks - c) * (kStepTicks - c)
+                                       : (s == kTitleBackToMain ? -1.5f * c * c : 0);
         list.collapse = Collapse(s == kTitleToDifficulty, s == kTitleBackToScenario,
                                  s == kTitleDifficultyList || s == kTitleFadeOutRun, c);
         for (int32_t i = 0; i < kScenarios; ++i) {
@@ -1216,7 +1216,7 @@ void TitlePhase::DrawLists() {
         list.previous = prevDifficultyCursor;
         list.live = s == kTitleDifficultyList;
         list.plate = kPlateDifficulty;
-        list.x = s == kTitleToDifficulty ? -1.5f * (24 - c) * (24 - c)
+        list.x = s == kTitleToDifficulty ? -1.5f * (kStepTicks - c) * (kStepTicks - c)
                                          : (s == kTitleBackToScenario ? -1.5f * c * c : 0);
         for (int32_t i = 0; i < kDifficultyRows; ++i) {
             list.labels[i] = kDifficultyLabels[i];
@@ -1238,8 +1238,8 @@ void TitlePhase::DrawLists() {
         list.previous = prevDebugRow;
         list.live = s == kTitleDebugList;
         list.plate = kPlateDebug;
-        list.x =
-            s == kTitleToDebug ? -1.5f * (24 - c) * (24 - c) : (s == kTitleBackFromDebug ? -1.5f * c * c : 0);
+        list.x = s == kTitleToDebug ? -1.5f * (kStepTicks - c) * (kStepTicks - c)
+                                    : (s == kTitleBackFromDebug ? -1.5f * c * c : 0);
         for (int32_t i = 0; i < kDebugVisibleRows; ++i) {
             int32_t k = debugScroll + i;
             list.labels[i] = (k >= 0 && k < kDebugCheckpoints) ? kDebugCheckpointTable[k].label : "";
@@ -1259,7 +1259,7 @@ void TitlePhase::DrawLists() {
         list.previous = prevSettingsCursor;
         list.live = s == kTitleSettings;
         list.plate = kPlateSettings;
-        list.x = s == kTitleToSettings ? -2.0f * (24 - c) * (24 - c)
+        list.x = s == kTitleToSettings ? -2.0f * (kStepTicks - c) * (kStepTicks - c)
                                        : (s == kTitleBackFromSettings ? -2.0f * c * c : 0);
         for (int32_t i = 0; i < kSettingsRows; ++i) {
             list.labels[i] = kSettingsLabels[i];

@@ -55,9 +55,9 @@ enum TitleState : int32_t {
     kTitleFadeIn = 0x3fe,
     kTitlePrompt = 0x3ff,
     kTitleBlack = 0x400,
-    kTitleHandBackQuit = 0x7fd,
-    kTitleHandBackRetry = 0x7fe,
-    kTitleHandBackCleared = 0x7ff,
+    kTitleHandBackQuit = kHandBackQuit,
+    kTitleHandBackRetry = kHandBackRetry,
+    kTitleHandBackCleared = kHandBackCleared,
     kTitleLogo = 3000,
 };
 

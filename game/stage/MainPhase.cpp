@@ -7,20 +7,19 @@
 #include <cstring>
 
 #include "engine/App.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Clock.h"
+#include "engine/Log.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/input/Input.h"
-#include "engine/Log.h"
+#include "engine/model/C3DModel.h"
 #include "engine/physics/Physics.h"
-#include "stage/PlayerStatus.h"
-#include "platform/physics/Scene.h"
 #include "engine/sound/Sound.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundBuffer3D.h"
-#include "stage/StageLight.h"
 #include "platform/gpu/Texture.h"
-#include "front/TitlePhase.h"
+#include "platform/physics/Scene.h"
+#include "stage/PlayerStatus.h"
+#include "stage/StageLight.h"
 
 int32_t gStageTick = 0;
 int32_t gStageLoading = 0;
@@ -50,7 +49,10 @@ const int32_t kLevelUpFrames = 128;
 const int32_t kLogoFrames = 240;
 const int32_t kRetryChapters = 8;
 const int32_t kPhysicsGroups = 32;
-const int32_t kSightGroup = 16;  // collides with nothing
+const int32_t kClothOffGroup = 16;  // a piece of cloth taken off collides with nothing
+// Logical buttons the stage reads.
+const int32_t kButtonCancel = 0, kButtonConfirm = 1, kButtonSwitch = 3, kButtonZoom = 5, kButtonLock = 7,
+              kButtonMenu = 9, kButtonCameraReset = 11;
 const int32_t kBodyMeshes = 4;
 
 // System sounds of the stage.
@@ -203,13 +205,13 @@ MainPhase::MainPhase()
       logo(0),
       eventSkip(0),
       skipShown(0),
-      pushed7(false),
-      held5(false),
-      pushed11(false),
-      pushed9(false),
-      pushed1(false),
-      pushed0(false),
-      held3(false) {
+      lockPushed(false),
+      zoomHeld(false),
+      cameraResetPushed(false),
+      menuPushed(false),
+      confirmPushed(false),
+      cancelPushed(false),
+      switchHeld(false) {
     state = 0;
     counter = 0;
 }
@@ -339,10 +341,10 @@ void MainPhase::SwitchCollisionGroups() {
             scene->SetGroupCollisionFlag(s.group, g < 0 ? -g : g, g < 0);
         }
     }
-    // Every group of the table, 31 included, stays clear of the sight group.
+    // Every group of the table, 31 included, stays clear of the cloth-off group.
     for (int32_t u = 0; u < kPhysicsGroups; ++u) {
-        scene->SetGroupCollisionFlag(kSightGroup, u, false);
-        scene->SetGroupCollisionFlag(u, kSightGroup, false);
+        scene->SetGroupCollisionFlag(kClothOffGroup, u, false);
+        scene->SetGroupCollisionFlag(u, kClothOffGroup, false);
     }
 }
 
@@ -371,13 +373,13 @@ void MainPhase::ReleaseStage() {
 
 void MainPhase::ReadInputs() {
     Input* in = gApp ? gApp->input : nullptr;
-    pushed7 = in && in->IsPushed(7);
-    held5 = in && in->IsDown(5);
-    pushed11 = in && in->IsPushed(11);
-    pushed9 = in && in->IsPushed(9);
-    pushed1 = in && in->IsPushed(1);
-    pushed0 = in && in->IsPushed(0);
-    held3 = in && in->IsDown(3);
+    lockPushed = in && in->IsPushed(kButtonLock);
+    zoomHeld = in && in->IsDown(kButtonZoom);
+    cameraResetPushed = in && in->IsPushed(kButtonCameraReset);
+    menuPushed = in && in->IsPushed(kButtonMenu);
+    confirmPushed = in && in->IsPushed(kButtonConfirm);
+    cancelPushed = in && in->IsPushed(kButtonCancel);
+    switchHeld = in && in->IsDown(kButtonSwitch);
 }
 
 void MainPhase::Update() {
@@ -393,7 +395,7 @@ void MainPhase::Update() {
 }
 
 void MainPhase::UpdateFrame() {
-    if (state == kStagePlay && pauseState == 0 && gameOverTimer == 0 && pushed9) {
+    if (state == kStagePlay && pauseState == 0 && gameOverTimer == 0 && menuPushed) {
         PlaySystemSound(kSeCursorOK);
         pauseState = 1;
         pauseCounter = 0;
@@ -540,7 +542,7 @@ void MainPhase::UpdateMessageWindow() {
     if (textState == 1) {
         TypeText();
     } else if (textState == 2) {
-        if (pushed1 || pushed0 || eventSkip) {
+        if (confirmPushed || cancelPushed || eventSkip) {
             textConfirmed = 1;
             textState = 1;
         }

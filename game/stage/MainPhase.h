@@ -40,10 +40,6 @@ const int32_t kStagePlay = 0;
 const int32_t kStageEvent = 0x10;
 const int32_t kStageClear = 0x20;
 const int32_t kStageLoading = 0xFF;
-// Hand-back states of the title phase.
-const int32_t kHandBackCleared = 0x7FF;
-const int32_t kHandBackRetry = 0x7FE;
-const int32_t kHandBackQuit = 0x7FD;
 
 const int32_t kInitThreadFrame = 8;
 const int32_t kEarliestStartFrame = 120;
@@ -159,8 +155,9 @@ public:
     int32_t eventSkip;  // the player asked to skip a seen stage event
     int32_t skipShown;
 
-    // The inputs read at the start of the frame.
-    bool pushed7, held5, pushed11, pushed9, pushed1, pushed0, held3;
+    // The inputs read at the start of the frame, by the role of their logical button: R2 lock-on,
+    // L2 zoom, R3 camera reset, START menu, A confirm, B cancel, X switch (free camera with zoom).
+    bool lockPushed, zoomHeld, cameraResetPushed, menuPushed, confirmPushed, cancelPushed, switchHeld;
 
 private:
     void ReadInputs();

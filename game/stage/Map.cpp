@@ -7,15 +7,16 @@
 #include <lua.hpp>
 
 #include "engine/App.h"
-#include "engine/model/C3DModel.h"
-#include "stage/script/CallStep.h"
-#include "stage/script/EventScript.h"
 #include "engine/Log.h"
-#include "engine/model/ModelRegistry.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
-#include "stage/PlayerStatus.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/ModelRegistry.h"
+#include "platform/os/AsciiText.h"
 #include "platform/os/Thread.h"
+#include "stage/PlayerStatus.h"
+#include "stage/script/CallStep.h"
+#include "stage/script/EventScript.h"
 
 Map* gCurrentMap = nullptr;
 
@@ -37,21 +38,8 @@ struct BlockLoadRequest {
     Map* map;
 };
 
-bool IsSeparator(char c) {
-    return c == '\t' || c == '\n' || c == ':';
-}
-
 std::vector<std::string> Tokens(const std::string& line) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsSeparator(line[i])) ++i;
-        size_t start = i;
-        while (i < line.size() && !IsSeparator(line[i])) ++i;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
-    }
-    return out;
+    return os::SplitTokens(line, "\t\n:");
 }
 
 int32_t ReadInt(const std::string& v) {
@@ -81,21 +69,6 @@ void ReadFloats(const std::string& v, float* out, int n) {
     if (n == 4)
         std::sscanf(v.c_str(), "%f,%f,%f,%f", &t[0], &t[1], &t[2], &t[3]);
     for (int i = 0; i < n; ++i) out[i] = t[i];
-}
-
-bool IsKey(const std::string& k) {
-    static const char* const keys[] = {"WIDTH",         "DEPTH",         "HEIGHT",      "LOAD_HEIGHT",
-                                       "LIGHT",         "LIGHT_COLOR",   "HDR_GLOW",    "MIRROR",
-                                       "MAX_LUMINANCE", "MIN_LUMINANCE", "SATURATION",  "LAMBERT_SHADOW",
-                                       "TOON_SHADOW",   "EVENT_FILE",    "BG",          "FOG_PARAM",
-                                       "FOG_HEIGHT",    "FOG_COLOR",     "FOG_COLOR2",  "WIND_ACC",
-                                       "WIND_RAND",     "LOAD_POS",      "MODEL_TABLE", "LOAD_FORBIDDEN",
-                                       "LOAD_PERMIT",   "LOAD_FORCE"};
-    for (const char* key : keys) {
-        if (k == key)
-            return true;
-    }
-    return false;
 }
 
 bool IsMarker(const std::string& k) {
@@ -326,9 +299,10 @@ void Map::ParseDescription(const char* folder) {
         const std::string& key = t[0];
         if (IsMarker(key)) {
             BeginSection(key);
-        } else if (IsKey(key)) {
-            ApplyKey(key, t.size() > 1 ? t[1] : std::string(), t.size() > 2 ? t[2] : std::string(), folder,
-                     tableCount);
+        } else if (const KeyEntry* entry = FindKey(key)) {
+            const std::string value = t.size() > 1 ? t[1] : std::string();
+            const std::string value2 = t.size() > 2 ? t[2] : std::string();
+            ApplyKey(*entry, KeyLine{key, value, value2, folder, tableCount});
         } else if (inData_ || inMap_ || inDoor_ || inMons_) {
             StoreRow(key);
         }
@@ -422,97 +396,145 @@ void Map::StoreRow(const std::string& token) {
     }
 }
 
-void Map::ApplyKey(const std::string& k, const std::string& v, const std::string& v2, const char* folder,
-                   int32_t& tableCount) {
-    StageLight& L = gStageLight;
-    if (k == "WIDTH" || k == "DEPTH" || k == "HEIGHT") {
-        if (gridFrozen_) {
-            LogPrintf("%s after a section ignored\n", k.c_str());
-            return;
-        }
-        int32_t n = ReadInt(v);
-        (k == "WIDTH" ? width : k == "DEPTH" ? depth : height) = n;
-    } else if (k == "LOAD_HEIGHT") {
-        loadHeight = ReadInt(v);
-    } else if (k == "LIGHT") {
-        float l[3] = {0, 0, 0};
-        ReadFloats(v, l, 3);
-        for (int i = 0; i < 3; ++i) {
-            L.lightOffset[i] = kCellSize * l[i];
-            L.lightFocus[i] = 0;
-        }
-        UpdateLightDirection(L);
-    } else if (k == "LIGHT_COLOR") {
-        ReadFloats(v, L.lightColor, 4);
-        L.lightColorSet = 1;
-    } else if (k == "HDR_GLOW") {
-        hdrGlow = ReadInt(v);
-    } else if (k == "MIRROR") {
-        mirror = ReadInt(v);
-    } else if (k == "MAX_LUMINANCE") {
-        maxLuminance = ReadFloat(v);
-    } else if (k == "MIN_LUMINANCE") {
-        minLuminance = ReadFloat(v);
-    } else if (k == "SATURATION") {
-        saturation = ReadFloat(v);
-    } else if (k == "LAMBERT_SHADOW") {
-        lambertShadow = ReadFloat(v);
-    } else if (k == "TOON_SHADOW") {
-        toonShadow = ReadFloat(v);
-    } else if (k == "EVENT_FILE") {
-        if (eventState)
-            lua_close(eventState);
-        std::string path = std::string(folder) + "\\" + v;
-        eventState = CreateEventScript(path.c_str());
-    } else if (k == "BG") {
-        delete background;
-        background = new C3DModel;
-        std::string path = std::string(folder) + "\\" + v;
-        background->Load(path.c_str());
-        PoseAtRest(background);
-    } else if (k == "FOG_PARAM") {
-        ReadFloats(v, L.fogParam, 2);
-        L.fogParam[2] = -100;
-        L.fogParam[3] = -99;
-        L.fogParamSet = 1;
-    } else if (k == "FOG_HEIGHT") {
-        ReadFloats(v, L.fogParam + 2, 2);
-        L.fogParamSet = 1;
-    } else if (k == "FOG_COLOR") {
-        ReadFloats(v, L.fogColor, 4);
-        L.fogColorSet = 1;
-    } else if (k == "FOG_COLOR2") {
-        ReadFloats(v, L.fogColor2, 4);
-        L.fogColor2Set = 1;
-    } else if (k == "WIND_ACC") {
-        ReadFloats(v, windAcc, 3);
-    } else if (k == "WIND_RAND") {
-        windRand = ReadFloat(v);
-    } else if (k == "LOAD_POS") {
-        std::sscanf(v.c_str(), "%d,%d,%d", &loadPos[0], &loadPos[1], &loadPos[2]);
-    } else if (k == "MODEL_TABLE") {
-        if (tableCount >= kMapTableModels)
-            return;
-        C3DModel* model = new C3DModel;
-        std::string path = std::string(folder) + "\\" + v2;
-        model->Load(path.c_str());
-        tableModels[tableCount++] = model;
-        std::string name = v.substr(0, kRegisteredNameMax);
-        RegisterModel(name.c_str(), model);
-    } else if (k == "LOAD_FORBIDDEN" || k == "LOAD_PERMIT" || k == "LOAD_FORCE") {
-        CellPair pair;
-        bool parsed = ParseCellPair(v, pair);
-        if (k == "LOAD_FORBIDDEN") {
-            loadForbidden.push_back(v);
-            if (parsed)
-                forbidPairs.push_back(pair);
-        } else if (k == "LOAD_PERMIT") {
-            loadPermit.push_back(v);
-            if (parsed)
-                permitPairs.push_back(pair);
-        } else {
-            loadForce.push_back(v);
-        }
+namespace {
+
+constexpr int32_t Map::*kNoInt = nullptr;
+constexpr float Map::*kNoFloat = nullptr;
+
+void ReadLoadList(Map& m, const std::string& key, const std::string& v) {
+    CellPair pair;
+    bool parsed = ParseCellPair(v, pair);
+    if (key == "LOAD_FORBIDDEN") {
+        m.loadForbidden.push_back(v);
+        if (parsed)
+            m.forbidPairs.push_back(pair);
+    } else if (key == "LOAD_PERMIT") {
+        m.loadPermit.push_back(v);
+        if (parsed)
+            m.permitPairs.push_back(pair);
+    } else {
+        m.loadForce.push_back(v);
+    }
+}
+
+void ReadColor(float* color, int32_t& set, const std::string& v) {
+    ReadFloats(v, color, 4);
+    set = 1;
+}
+
+}  // namespace
+
+// Every key the description knows; a line whose first token is none of these is a row of the
+// open section (or ignored outside one).
+const Map::KeyEntry Map::kKeys[] = {
+    {"WIDTH", KeyKind::Handler, kNoInt, kNoFloat, [](Map& m, const KeyLine& l) { m.SetGridSide(l, m.width); }},
+    {"DEPTH", KeyKind::Handler, kNoInt, kNoFloat, [](Map& m, const KeyLine& l) { m.SetGridSide(l, m.depth); }},
+    {"HEIGHT", KeyKind::Handler, kNoInt, kNoFloat, [](Map& m, const KeyLine& l) { m.SetGridSide(l, m.height); }},
+    {"LOAD_HEIGHT", KeyKind::Int, &Map::loadHeight, kNoFloat, nullptr},
+    {"LIGHT", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map&, const KeyLine& l) {
+         StageLight& L = gStageLight;
+         float v[3] = {0, 0, 0};
+         ReadFloats(l.value, v, 3);
+         for (int i = 0; i < 3; ++i) {
+             L.lightOffset[i] = kCellSize * v[i];
+             L.lightFocus[i] = 0;
+         }
+         UpdateLightDirection(L);
+     }},
+    {"LIGHT_COLOR", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map&, const KeyLine& l) { ReadColor(gStageLight.lightColor, gStageLight.lightColorSet, l.value); }},
+    {"HDR_GLOW", KeyKind::Int, &Map::hdrGlow, kNoFloat, nullptr},
+    {"MIRROR", KeyKind::Int, &Map::mirror, kNoFloat, nullptr},
+    {"MAX_LUMINANCE", KeyKind::Float, kNoInt, &Map::maxLuminance, nullptr},
+    {"MIN_LUMINANCE", KeyKind::Float, kNoInt, &Map::minLuminance, nullptr},
+    {"SATURATION", KeyKind::Float, kNoInt, &Map::saturation, nullptr},
+    {"LAMBERT_SHADOW", KeyKind::Float, kNoInt, &Map::lambertShadow, nullptr},
+    {"TOON_SHADOW", KeyKind::Float, kNoInt, &Map::toonShadow, nullptr},
+    {"EVENT_FILE", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map& m, const KeyLine& l) {
+         if (m.eventState)
+             lua_close(m.eventState);
+         std::string path = std::string(l.folder) + "\\" + l.value;
+         m.eventState = CreateEventScript(path.c_str());
+     }},
+    {"BG", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map& m, const KeyLine& l) {
+         delete m.background;
+         m.background = new C3DModel;
+         std::string path = std::string(l.folder) + "\\" + l.value;
+         m.background->Load(path.c_str());
+         PoseAtRest(m.background);
+     }},
+    {"FOG_PARAM", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map&, const KeyLine& l) {
+         StageLight& L = gStageLight;
+         ReadFloats(l.value, L.fogParam, 2);
+         L.fogParam[2] = -100;
+         L.fogParam[3] = -99;
+         L.fogParamSet = 1;
+     }},
+    {"FOG_HEIGHT", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map&, const KeyLine& l) {
+         ReadFloats(l.value, gStageLight.fogParam + 2, 2);
+         gStageLight.fogParamSet = 1;
+     }},
+    {"FOG_COLOR", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map&, const KeyLine& l) { ReadColor(gStageLight.fogColor, gStageLight.fogColorSet, l.value); }},
+    {"FOG_COLOR2", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map&, const KeyLine& l) { ReadColor(gStageLight.fogColor2, gStageLight.fogColor2Set, l.value); }},
+    {"WIND_ACC", KeyKind::Handler, kNoInt, kNoFloat, [](Map& m, const KeyLine& l) { ReadFloats(l.value, m.windAcc, 3); }},
+    {"WIND_RAND", KeyKind::Float, kNoInt, &Map::windRand, nullptr},
+    {"LOAD_POS", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map& m, const KeyLine& l) {
+         std::sscanf(l.value.c_str(), "%d,%d,%d", &m.loadPos[0], &m.loadPos[1], &m.loadPos[2]);
+     }},
+    {"MODEL_TABLE", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map& m, const KeyLine& l) {
+         if (l.tableCount >= kMapTableModels)
+             return;
+         C3DModel* model = new C3DModel;
+         std::string path = std::string(l.folder) + "\\" + l.value2;
+         model->Load(path.c_str());
+         m.tableModels[l.tableCount++] = model;
+         std::string name = l.value.substr(0, kRegisteredNameMax);
+         RegisterModel(name.c_str(), model);
+     }},
+    {"LOAD_FORBIDDEN", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map& m, const KeyLine& l) { ReadLoadList(m, l.key, l.value); }},
+    {"LOAD_PERMIT", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map& m, const KeyLine& l) { ReadLoadList(m, l.key, l.value); }},
+    {"LOAD_FORCE", KeyKind::Handler, kNoInt, kNoFloat,
+     [](Map& m, const KeyLine& l) { ReadLoadList(m, l.key, l.value); }},
+};
+
+const Map::KeyEntry* Map::FindKey(const std::string& key) {
+    for (const KeyEntry& entry : kKeys) {
+        if (key == entry.key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void Map::SetGridSide(const KeyLine& line, int32_t& side) {
+    if (gridFrozen_) {
+        LogPrintf("%s after a section ignored\n", line.key.c_str());
+        return;
+    }
+    side = ReadInt(line.value);
+}
+
+void Map::ApplyKey(const KeyEntry& entry, const KeyLine& line) {
+    switch (entry.kind) {
+        case KeyKind::Int:
+            this->*entry.intField = ReadInt(line.value);
+            break;
+        case KeyKind::Float:
+            this->*entry.floatField = ReadFloat(line.value);
+            break;
+        case KeyKind::Handler:
+            entry.apply(*this, line);
+            break;
     }
 }
 

@@ -97,8 +97,28 @@ public:
     MapHost* host;  // the stage: its mode and its agents' loading; null = mode 0, no agents
 
 private:
-    void ApplyKey(const std::string& key, const std::string& value, const std::string& value2,
-                  const char* folder, int32_t& tableCount);
+    // One key line of the description and what reading it needs.
+    struct KeyLine {
+        const std::string& key;
+        const std::string& value;
+        const std::string& value2;
+        const char* folder;
+        int32_t& tableCount;
+    };
+    enum class KeyKind { Int, Float, Handler };
+    // A key of the description: a number stored in a field, or a handler for the rest.
+    struct KeyEntry {
+        const char* key;
+        KeyKind kind;
+        int32_t Map::*intField;
+        float Map::*floatField;
+        void (*apply)(Map& map, const KeyLine& line);
+    };
+    static const KeyEntry kKeys[];
+    static const KeyEntry* FindKey(const std::string& key);
+    void ApplyKey(const KeyEntry& entry, const KeyLine& line);
+    // WIDTH, DEPTH and HEIGHT: fixed once the first section has opened.
+    void SetGridSide(const KeyLine& line, int32_t& side);
     bool AllocateGrid();
     void BeginSection(const std::string& marker);
     void StoreRow(const std::string& token);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/PackLineReader.h"
+#include "platform/os/AsciiText.h"
 #include "platform/os/TextCodec.h"
 #include "stage/SaveFiles.h"
 
@@ -56,25 +57,6 @@ struct TableFormat {
     size_t recordSize;
     int records;
 };
-
-// Tokens of a line: runs of separators count as one, as strtok would split it.
-std::vector<std::string> SplitLine(const std::string& line) {
-    std::vector<std::string> tokens;
-    size_t pos = 0;
-    while (pos < line.size()) {
-        size_t start = line.find_first_not_of(kSeparators, pos);
-        if (start == std::string::npos) {
-            break;
-        }
-        size_t end = line.find_first_of(kSeparators, start);
-        if (end == std::string::npos) {
-            end = line.size();
-        }
-        tokens.push_back(line.substr(start, end - start));
-        pos = end;
-    }
-    return tokens;
-}
 
 // Leading spaces and a '+' are allowed as scanf allows them; trailing text is ignored.
 const char* NumberStart(const std::string& text) {
@@ -140,7 +122,7 @@ void ReadTable(PackFile* file, const TableFormat& format, uint8_t* table) {
     int64_t record = 0;
     std::string line;
     while (record >= 0 && record < format.records && reader.Next(line)) {
-        std::vector<std::string> tokens = SplitLine(line);
+        std::vector<std::string> tokens = os::SplitTokens(line, kSeparators);
         if (tokens.empty()) {
             continue;
         }

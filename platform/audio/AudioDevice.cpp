@@ -123,12 +123,34 @@ bool AudioDevice::SetPrimaryFormat(const WaveFormat& format) {
     return true;
 }
 
-SoundBuffer* AudioDevice::CreateBuffer(const BufferDesc& desc) {
+const char* AudioDevice::UnplayableReason(const BufferDesc& desc) {
     const WaveFormat& f = desc.format;
-    bool bitsOk = f.bitsPerSample == 8 || f.bitsPerSample == 16;
-    bool channelsOk = f.channels == 1 || (f.channels == 2 && !(desc.flags & kBufferCtrl3D));
-    if (!context_ || f.formatTag != kFormatPcm || !bitsOk || !channelsOk || f.samplesPerSec == 0 ||
-        f.blockAlign != f.channels * f.bitsPerSample / 8 || desc.bytes < f.blockAlign) {
+    if (f.formatTag != kFormatPcm) {
+        return "not PCM";
+    }
+    if (f.bitsPerSample != 8 && f.bitsPerSample != 16) {
+        return "samples other than 8 or 16 bits";
+    }
+    if (f.channels == 0 || f.channels > 2) {
+        return "channels other than 1 or 2";
+    }
+    if (f.channels == 2 && (desc.flags & kBufferCtrl3D)) {
+        return "a positioned sound in stereo";
+    }
+    if (f.samplesPerSec == 0) {
+        return "a sample rate of 0";
+    }
+    if (f.blockAlign != f.channels * f.bitsPerSample / 8) {
+        return "a block size that does not match the samples";
+    }
+    if (desc.bytes < f.blockAlign) {
+        return "no sound data";
+    }
+    return nullptr;
+}
+
+SoundBuffer* AudioDevice::CreateBuffer(const BufferDesc& desc) {
+    if (!context_ || UnplayableReason(desc)) {
         return nullptr;
     }
     SoundBuffer* buffer = new SoundBuffer(this, desc);

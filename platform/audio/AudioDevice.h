@@ -33,6 +33,8 @@ public:
     SoundListener* Listener() { return listener_; }
     // Null when the format is refused (PCM 8/16-bit, 1-2 channels; 3D buffers mono).
     SoundBuffer* CreateBuffer(const BufferDesc& desc);
+    // Why CreateBuffer refuses desc whatever the device, or null when it can be played.
+    static const char* UnplayableReason(const BufferDesc& desc);
     // Loopback only: mixes frames of stereo float samples, feeding and notifying as it goes.
     bool Render(float* stereo, uint32_t frames);
     // Called with every buffer whose last reference goes, before it is freed, on the

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/os/ByteReader.h"
+
 namespace audio {
 
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
@@ -26,7 +28,7 @@ public:
 
     void Open(const uint8_t* data, uint32_t size);
     void Close();
-    bool IsOpen() const { return data_ != nullptr; }
+    bool IsOpen() const { return in_.Data() != nullptr; }
 
     // Reads the chunk header at the current position: it must be a "RIFF" chunk of formType.
     bool DescendRiff(RiffChunk& chunk, uint32_t formType);
@@ -37,15 +39,13 @@ public:
     // Reads up to n bytes; returns the count read (short at the end of the image).
     uint32_t Read(void* out, uint32_t n);
     bool Seek(uint32_t offset);
-    uint32_t Tell() const { return pos_; }
-    uint32_t Size() const { return size_; }
+    uint32_t Tell() const { return uint32_t(in_.Pos()); }
+    uint32_t Size() const { return uint32_t(in_.Size()); }
 
 private:
     bool ReadHeader(RiffChunk& chunk);
 
-    const uint8_t* data_;
-    uint32_t size_;
-    uint32_t pos_;
+    os::ByteReader in_;
 };
 
 }  // namespace audio

@@ -12,6 +12,7 @@
 #include "platform/audio/SoundBuffer3D.h"
 #include "platform/audio/SoundEvent.h"
 #include "platform/audio/SoundListener.h"
+#include "platform/os/ByteReader.h"
 
 namespace audio {
 
@@ -26,7 +27,7 @@ int16_t SampleAt(const uint8_t* p, uint16_t bits) {
     if (bits == 8) {
         return int16_t((int(p[0]) - 128) << 8);
     }
-    return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8);
+    return int16_t(os::ByteReader::Le16(p));
 }
 
 int16_t Scaled(int16_t s, float gain) {

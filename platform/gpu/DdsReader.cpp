@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/os/ByteReader.h"
+
 namespace gpu {
 
 namespace {
@@ -10,11 +12,11 @@ namespace {
 const int kMaxDdsSide = 16384;
 
 uint32_t Read32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return os::ByteReader::Le32(p);
 }
 
 uint16_t Read16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return os::ByteReader::Le16(p);
 }
 
 uint32_t Expand565(uint16_t c) {
@@ -49,11 +51,22 @@ struct PixelFormat {
     uint32_t flags, fourCC, bits, rMask, gMask, bMask, aMask;
 };
 
-bool DecodeBlocks(const uint8_t* p, size_t available, const PixelFormat& pf, DdsImage& image) {
+// Bytes of level 0 in pixel format pf, or 0 for a format this reader does not decode.
+size_t Level0Bytes(const PixelFormat& pf, int width, int height) {
+    if (pf.flags & kDdpfFourCC) {
+        if (pf.fourCC != kFourCCDxt1 && pf.fourCC != kFourCCDxt3 && pf.fourCC != kFourCCDxt5)
+            return 0;
+        size_t blockBytes = pf.fourCC == kFourCCDxt1 ? 8 : 16;
+        return static_cast<size_t>((width + 3) / 4) * ((height + 3) / 4) * blockBytes;
+    }
+    if (pf.bits != 8 && pf.bits != 16 && pf.bits != 24 && pf.bits != 32)
+        return 0;
+    return static_cast<size_t>(pf.bits / 8) * width * height;
+}
+
+void DecodeBlocks(const uint8_t* p, const PixelFormat& pf, DdsImage& image) {
     size_t blockBytes = pf.fourCC == kFourCCDxt1 ? 8 : 16;
     int bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
-    if (static_cast<size_t>(bw) * bh * blockBytes > available)
-        return false;
     for (int by = 0; by < bh; ++by) {
         for (int bx = 0; bx < bw; ++bx) {
             const uint8_t* block = p + (static_cast<size_t>(by) * bw + bx) * blockBytes;
@@ -77,16 +90,11 @@ bool DecodeBlocks(const uint8_t* p, size_t available, const PixelFormat& pf, Dds
             }
         }
     }
-    return true;
 }
 
-bool DecodeMasked(const uint8_t* p, size_t available, const PixelFormat& pf, DdsImage& image) {
-    if (pf.bits != 8 && pf.bits != 16 && pf.bits != 24 && pf.bits != 32)
-        return false;
+void DecodeMasked(const uint8_t* p, const PixelFormat& pf, DdsImage& image) {
     size_t bytes = pf.bits / 8;
     size_t pitch = bytes * image.width;
-    if (pitch * image.height > available)
-        return false;
     bool luminance = (pf.flags & kDdpfLuminance) != 0;
     bool alphaOnly = (pf.flags & (kDdpfRgb | kDdpfLuminance)) == 0 && (pf.flags & kDdpfAlpha);
     bool hasAlpha = (pf.flags & (kDdpfAlphaPixels | kDdpfAlpha)) && pf.aMask;
@@ -109,7 +117,6 @@ bool DecodeMasked(const uint8_t* p, size_t available, const PixelFormat& pf, Dds
             image.pixels[static_cast<size_t>(y) * image.width + x] = a << 24 | r << 16 | g << 8 | b;
         }
     }
-    return true;
 }
 
 }  // namespace
@@ -153,29 +160,41 @@ void DecodeDxt5AlphaBlock(const uint8_t* block, uint32_t out[16]) {
 }
 
 bool ReadDds(const uint8_t* data, size_t size, DdsImage& image) {
-    if (!data || size < kDdsFileHeaderBytes || Read32(data) != kDdsMagic)
+    os::ByteReader in(data, size);
+    if (in.U32() != kDdsMagic || in.U32() != kDdsHeaderSize)
         return false;
-    const uint8_t* h = data + 4;
-    if (Read32(h) != kDdsHeaderSize || Read32(h + 72) != kDdsPixelFormatSize)
+    in.Skip(4);  // flags
+    int height = static_cast<int>(in.U32());
+    int width = static_cast<int>(in.U32());
+    in.Skip(4 * 14);  // pitch, depth, levels and the reserved words
+    if (in.U32() != kDdsPixelFormatSize)
         return false;
-    int height = static_cast<int>(Read32(h + 8));
-    int width = static_cast<int>(Read32(h + 12));
+    PixelFormat pf;
+    pf.flags = in.U32();
+    pf.fourCC = in.U32();
+    pf.bits = in.U32();
+    pf.rMask = in.U32();
+    pf.gMask = in.U32();
+    pf.bMask = in.U32();
+    pf.aMask = in.U32();
+    if (!in.Seek(kDdsFileHeaderBytes))
+        return false;
     if (width <= 0 || height <= 0 || width > kMaxDdsSide || height > kMaxDdsSide)
         return false;
-    const uint8_t* f = h + 72;
-    PixelFormat pf = {Read32(f + 4),  Read32(f + 8),  Read32(f + 12), Read32(f + 16),
-                      Read32(f + 20), Read32(f + 24), Read32(f + 28)};
+    // Only level 0 is read; its bytes must all be present before the image is allocated.
+    size_t bytes = Level0Bytes(pf, width, height);
+    if (bytes == 0 || bytes > in.Left())
+        return false;
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<size_t>(width) * height, 0);
-    const uint8_t* p = data + kDdsFileHeaderBytes;
-    size_t available = size - kDdsFileHeaderBytes;
+    const uint8_t* p = in.Take(bytes);
     if (pf.flags & kDdpfFourCC) {
-        if (pf.fourCC != kFourCCDxt1 && pf.fourCC != kFourCCDxt3 && pf.fourCC != kFourCCDxt5)
-            return false;
-        return DecodeBlocks(p, available, pf, image);
+        DecodeBlocks(p, pf, image);
+    } else {
+        DecodeMasked(p, pf, image);
     }
-    return DecodeMasked(p, available, pf, image);
+    return true;
 }
 
 }  // namespace gpu

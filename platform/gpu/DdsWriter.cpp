@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/os/ByteWriter.h"
+
 #define STB_DXT_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -14,10 +16,6 @@
 namespace gpu {
 
 namespace {
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
 
 struct EncodingInfo {
     uint32_t flags, fourCC, bits, r, g, b, a;
@@ -55,6 +53,7 @@ uint32_t Scale(uint32_t v8, uint32_t mask) {
 }
 
 void WriteMasked(const DdsImage& image, const EncodingInfo& info, std::vector<uint8_t>& out) {
+    os::ByteWriter w(out);
     for (uint32_t argb : image.pixels) {
         uint32_t a = argb >> 24, r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
         uint32_t v;
@@ -63,7 +62,7 @@ void WriteMasked(const DdsImage& image, const EncodingInfo& info, std::vector<ui
         } else {
             v = Scale(r, info.r) | Scale(g, info.g) | Scale(b, info.b) | Scale(a, info.a);
         }
-        for (uint32_t k = 0; k < info.bits / 8; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        w.UInt(v, info.bits / 8);
     }
 }
 
@@ -112,28 +111,28 @@ bool WriteDds(const DdsImage& image, DdsEncoding encoding, std::vector<uint8_t>&
     EncodingInfo info = InfoOf(encoding);
     bool blocks = (info.flags & kDdpfFourCC) != 0;
     out.clear();
-    Put32(out, kDdsMagic);
-    Put32(out, kDdsHeaderSize);
-    Put32(out,
-          kDdsdCaps | kDdsdHeight | kDdsdWidth | kDdsdPixelFormat | (blocks ? kDdsdLinearSize : kDdsdPitch));
-    Put32(out, image.height);
-    Put32(out, image.width);
+    os::ByteWriter w(out);
+    w.U32(kDdsMagic);
+    w.U32(kDdsHeaderSize);
+    w.U32(kDdsdCaps | kDdsdHeight | kDdsdWidth | kDdsdPixelFormat | (blocks ? kDdsdLinearSize : kDdsdPitch));
+    w.U32(image.height);
+    w.U32(image.width);
     uint32_t blockBytes = encoding == DdsEncoding::Dxt1 ? 8 : 16;
-    Put32(out, blocks ? ((image.width + 3) / 4) * ((image.height + 3) / 4) * blockBytes
-                      : image.width * info.bits / 8);
-    Put32(out, 0);  // depth
-    Put32(out, 1);  // levels
-    for (int i = 0; i < 11; ++i) Put32(out, 0);
-    Put32(out, kDdsPixelFormatSize);
-    Put32(out, info.flags);
-    Put32(out, info.fourCC);
-    Put32(out, info.bits);
-    Put32(out, info.r);
-    Put32(out, info.g);
-    Put32(out, info.b);
-    Put32(out, info.a);
-    Put32(out, kDdsCapsTexture);
-    for (int i = 0; i < 4; ++i) Put32(out, 0);
+    w.U32(blocks ? ((image.width + 3) / 4) * ((image.height + 3) / 4) * blockBytes
+                 : image.width * info.bits / 8);
+    w.U32(0);  // depth
+    w.U32(1);  // levels
+    w.Zeros(11 * 4);
+    w.U32(kDdsPixelFormatSize);
+    w.U32(info.flags);
+    w.U32(info.fourCC);
+    w.U32(info.bits);
+    w.U32(info.r);
+    w.U32(info.g);
+    w.U32(info.b);
+    w.U32(info.a);
+    w.U32(kDdsCapsTexture);
+    w.Zeros(4 * 4);
     if (blocks) {
         WriteBlocks(image, encoding, out);
     } else {

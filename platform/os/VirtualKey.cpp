@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include "platform/os/AsciiText.h"
+
 namespace os {
 
 int VirtualKeyFromName(const char* name) {
@@ -10,9 +12,9 @@ int VirtualKeyFromName(const char* name) {
         const char* name;
         int code;
     } kNames[] = {
-        {"Back", kVkBack},   {"Tab", kVkTab},     {"Return", kVkReturn}, {"Enter", kVkReturn},
-        {"Escape", kVkEscape}, {"Esc", kVkEscape}, {"Space", kVkSpace},  {"Left", kVkLeft},
-        {"Up", kVkUp},       {"Right", kVkRight}, {"Down", kVkDown},
+        {"Back", kVkBack},     {"Tab", kVkTab},     {"Return", kVkReturn}, {"Enter", kVkReturn},
+        {"Escape", kVkEscape}, {"Esc", kVkEscape},  {"Space", kVkSpace},   {"Left", kVkLeft},
+        {"Up", kVkUp},         {"Right", kVkRight}, {"Down", kVkDown},
     };
     for (const auto& n : kNames) {
         if (strcasecmp(n.name, name) == 0) {
@@ -29,10 +31,7 @@ int VirtualKeyFromName(const char* name) {
         return n >= 1 && n <= 24 ? kVkF1 + n - 1 : 0;
     }
     if (name[0] && name[1] == 0) {
-        char c = name[0];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        char c = AsciiUpper(name[0]);
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
             return c;
         }

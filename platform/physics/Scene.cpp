@@ -19,16 +19,18 @@ namespace {
 const double kStepTolerance = 1e-6;  // of one step: 1/60 s is two 1/120 s steps despite rounding
 const float kRayBeyondWorld = 1.0f;  // endless rays are cut this far past the world's bounds
 
+// Both broadphase queries collect the actors of the rigid bodies they meet and go on.
+bool AddRigidActor(const btBroadphaseProxy* proxy, std::vector<Actor*>& out) {
+    auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY && object->getUserPointer()) {
+        out.push_back(static_cast<Actor*>(object->getUserPointer()));
+    }
+    return true;
+}
+
 struct AabbCandidates : public btBroadphaseAabbCallback {
     explicit AabbCandidates(std::vector<Actor*>& o) : out(o) {}
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
-            object->getUserPointer()) {
-            out.push_back(static_cast<Actor*>(object->getUserPointer()));
-        }
-        return true;
-    }
+    bool process(const btBroadphaseProxy* proxy) override { return AddRigidActor(proxy, out); }
     std::vector<Actor*>& out;
 };
 
@@ -44,14 +46,7 @@ struct RayCandidates : public btBroadphaseRayCallback {
         m_signs[2] = m_rayDirectionInverse[2] < 0.0;
         m_lambda_max = dir.dot(to - from);
     }
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
-            object->getUserPointer()) {
-            out.push_back(static_cast<Actor*>(object->getUserPointer()));
-        }
-        return true;
-    }
+    bool process(const btBroadphaseProxy* proxy) override { return AddRigidActor(proxy, out); }
     std::vector<Actor*>& out;
 };
 

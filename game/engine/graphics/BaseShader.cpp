@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 
@@ -34,9 +32,9 @@ BaseShader::~BaseShader() {
     delete effect;
 }
 
-void BaseShader::LoadEffect(const char* path, const char* shaderKind, HandleList handles) {
+void BaseShader::LoadEffect(gpu::Device* device, const char* path, const char* shaderKind,
+                            HandleList handles) {
     std::string errors;
-    gpu::Device* device = gApp && gApp->graphics ? gApp->graphics->device : nullptr;
     PackFile* file = OpenPackFile(path);
     if (file) {
         effect = gpu::Effect::Create(device, reinterpret_cast<const char*>(file->data), file->size, errors);

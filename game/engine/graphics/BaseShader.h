@@ -18,8 +18,8 @@ public:
     BaseShader();
     // Releases the effect.
     virtual ~BaseShader();
-    // Loads the class's file; success shows as a non-null effect.
-    virtual void Load() = 0;
+    // Loads the class's file for device; success shows as a non-null effect.
+    virtual void Load(gpu::Device* device) = 0;
 
     void OnResetDevice();
     int32_t Begin(unsigned* passes);
@@ -52,5 +52,5 @@ protected:
     using HandleList = std::initializer_list<std::pair<const char*, gpu::EffectHandle*>>;
     // The steps every class shares: the file from the packs, the error report, the technique,
     // the handles in the order given, and the kind (also after a failure).
-    void LoadEffect(const char* path, const char* shaderKind, HandleList handles);
+    void LoadEffect(gpu::Device* device, const char* path, const char* shaderKind, HandleList handles);
 };

@@ -3,8 +3,8 @@
 
 BlurShader::BlurShader() : BaseShader() {}
 
-void BlurShader::Load() {
-    LoadEffect("System\\Blur.fx", "PostEffect",
+void BlurShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\Blur.fx", "PostEffect",
                {
                    {"fTU", &fTU},
                    {"fTV", &fTV},

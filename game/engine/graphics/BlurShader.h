@@ -7,5 +7,5 @@ class BlurShader : public BaseShader {
 public:
     BlurShader();
     ~BlurShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 };

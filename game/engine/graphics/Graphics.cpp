@@ -5,13 +5,13 @@
 
 #include "engine/App.h"
 #include "engine/Config.h"
-#include "platform/gpu/Device.h"
 #include "engine/Log.h"
-#include "platform/os/OsWindow.h"
+#include "engine/Window.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
-#include "engine/Window.h"
+#include "platform/os/OsWindow.h"
 
 namespace {
 
@@ -187,9 +187,12 @@ void Graphics::Init() {
     if (CreateTargets()) {
         SetDefaultStates();
     }
-    if (config->Shader != 0)
+    // Without shaders nothing is current: the fixed-function path draws.
+    currentShader = nullptr;
+    if (config->Shader != 0) {
         CreateShaders();
-    currentShader = lambertShader;
+        currentShader = lambertShader;
+    }
     Reset(false);
     ready = 1;
     // The game thread takes the context for its frames.

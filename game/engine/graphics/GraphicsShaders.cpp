@@ -11,8 +11,8 @@
 
 namespace {
 
-BaseShader* Loaded(BaseShader* shader) {
-    shader->Load();
+BaseShader* Loaded(BaseShader* shader, gpu::Device* device) {
+    shader->Load(device);
     shader->OnResetDevice();
     return shader;
 }
@@ -21,14 +21,14 @@ BaseShader* Loaded(BaseShader* shader) {
 
 void Graphics::CreateShaders() {
     DeleteShaders();
-    lambertShader = Loaded(new LambertShader);
-    toonShader = Loaded(new ToonShader);
-    noLightShader = Loaded(new NoLightShader);
-    noLightExShader = Loaded(new NoLightExShader);
-    shadowShader = Loaded(new ShadowShader);
-    blurShader = Loaded(new BlurShader);
-    hdrMixShader = Loaded(new HDRMixShader);
-    softShadowShader = Loaded(new SoftShadowShader);
+    lambertShader = Loaded(new LambertShader, device);
+    toonShader = Loaded(new ToonShader, device);
+    noLightShader = Loaded(new NoLightShader, device);
+    noLightExShader = Loaded(new NoLightExShader, device);
+    shadowShader = Loaded(new ShadowShader, device);
+    blurShader = Loaded(new BlurShader, device);
+    hdrMixShader = Loaded(new HDRMixShader, device);
+    softShadowShader = Loaded(new SoftShadowShader, device);
 }
 
 void Graphics::DeleteShaders() {

@@ -4,8 +4,8 @@
 HDRMixShader::HDRMixShader()
     : BaseShader(), fMinLuminance(nullptr), fMaxLuminance(nullptr), fSaturation(nullptr) {}
 
-void HDRMixShader::Load() {
-    LoadEffect("System\\HDRMix.fx", "PostEffect",
+void HDRMixShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\HDRMix.fx", "PostEffect",
                {
                    {"fTU", &fTU},
                    {"fTV", &fTV},

@@ -7,7 +7,7 @@ class HDRMixShader : public BaseShader {
 public:
     HDRMixShader();
     ~HDRMixShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 
     gpu::EffectHandle fMinLuminance;
     gpu::EffectHandle fMaxLuminance;

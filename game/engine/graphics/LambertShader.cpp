@@ -3,8 +3,8 @@
 
 LambertShader::LambertShader() : BaseShader(), vFogTexel(nullptr), vFogColor2(nullptr) {}
 
-void LambertShader::Load() {
-    LoadEffect("System\\Lambert.fx", "Scene",
+void LambertShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\Lambert.fx", "Scene",
                {
                    {"matWorld", &matWorld},
                    {"matVP", &matVP},

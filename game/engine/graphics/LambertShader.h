@@ -7,7 +7,7 @@ class LambertShader : public BaseShader {
 public:
     LambertShader();
     ~LambertShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 
     gpu::EffectHandle vFogTexel;
     gpu::EffectHandle vFogColor2;

@@ -3,8 +3,8 @@
 
 NoLightExShader::NoLightExShader() : BaseShader() {}
 
-void NoLightExShader::Load() {
-    LoadEffect("System\\NoLightEx.fx", "Scene",
+void NoLightExShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\NoLightEx.fx", "Scene",
                {
                    {"matWorld", &matWorld},
                    {"matVP", &matVP},

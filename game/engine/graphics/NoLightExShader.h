@@ -7,5 +7,5 @@ class NoLightExShader : public BaseShader {
 public:
     NoLightExShader();
     ~NoLightExShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 };

@@ -3,8 +3,8 @@
 
 NoLightShader::NoLightShader() : BaseShader() {}
 
-void NoLightShader::Load() {
-    LoadEffect("System\\NoLight.fx", "Scene",
+void NoLightShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\NoLight.fx", "Scene",
                {
                    {"matWorld", &matWorld},
                    {"matVP", &matVP},

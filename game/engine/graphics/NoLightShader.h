@@ -7,5 +7,5 @@ class NoLightShader : public BaseShader {
 public:
     NoLightShader();
     ~NoLightShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 };

@@ -3,8 +3,8 @@
 
 ShadowShader::ShadowShader() : BaseShader(), fAlphaThreshold(nullptr) {}
 
-void ShadowShader::Load() {
-    LoadEffect("System\\Shadow.fx", "Shadow",
+void ShadowShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\Shadow.fx", "Shadow",
                {
                    {"matWorld", &matWorld},
                    {"matVP", &matVP},

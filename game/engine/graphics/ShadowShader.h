@@ -7,7 +7,7 @@ class ShadowShader : public BaseShader {
 public:
     ShadowShader();
     ~ShadowShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 
     gpu::EffectHandle fAlphaThreshold;
 };

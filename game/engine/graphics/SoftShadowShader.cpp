@@ -3,8 +3,8 @@
 
 SoftShadowShader::SoftShadowShader() : BaseShader() {}
 
-void SoftShadowShader::Load() {
-    LoadEffect("System\\SoftShadow.fx", "PostEffect",
+void SoftShadowShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\SoftShadow.fx", "PostEffect",
                {
                    {"fTU", &fTU},
                    {"fTV", &fTV},

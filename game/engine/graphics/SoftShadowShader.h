@@ -7,5 +7,5 @@ class SoftShadowShader : public BaseShader {
 public:
     SoftShadowShader();
     ~SoftShadowShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 };

@@ -3,8 +3,8 @@
 
 ToonShader::ToonShader() : BaseShader(), vCameraPos(nullptr), vFogTexel(nullptr), vFogColor2(nullptr) {}
 
-void ToonShader::Load() {
-    LoadEffect("System\\Toon.fx", "Scene",
+void ToonShader::Load(gpu::Device* device) {
+    LoadEffect(device, "System\\Toon.fx", "Scene",
                {
                    {"matWorld", &matWorld},
                    {"matVP", &matVP},

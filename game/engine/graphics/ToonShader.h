@@ -7,7 +7,7 @@ class ToonShader : public BaseShader {
 public:
     ToonShader();
     ~ToonShader() override {}
-    void Load() override;
+    void Load(gpu::Device* device) override;
 
     gpu::EffectHandle vCameraPos;
     gpu::EffectHandle vFogTexel;

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "engine/App.h"
 #include "engine/Config.h"
+#include "engine/Log.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Joypad.h"
 #include "platform/input/Keyboard.h"
-#include "engine/Log.h"
-#include "platform/os/OsWindow.h"
 #include "platform/os/Resources.h"
 #include "platform/os/TextCodec.h"
-#include "engine/Window.h"
 
 namespace {
 
@@ -64,10 +61,6 @@ int32_t AxisValue(const input::JoyState& s, int a) {
     }
 }
 
-const Config* Settings() {
-    return gApp ? gApp->config : nullptr;
-}
-
 bool ValidButton(int32_t n) {
     return n >= 0 && n < kLogicalButtons;
 }
@@ -82,7 +75,8 @@ Input::Input()
       prevKeys{},
       joyState{},
       prevJoyState{},
-      keyNames{} {}
+      keyNames{},
+      config_(nullptr) {}
 
 Input::~Input() {
     delete joypad;
@@ -126,11 +120,11 @@ bool EnumJoypadAxesCallback(Input* self, int axis) {
     return self->joypad->SetAxisRange(axis, -kAxisMax, kAxisMax);
 }
 
-bool Input::Init() {
+bool Input::Init(const Config* config, void* nativeWindow) {
+    config_ = config;
     LoadKeyNames();
-    void* window = gApp && gApp->window && gApp->window->hwnd ? gApp->window->hwnd->NativeHandle() : nullptr;
     directInput = new input::InputSystem;
-    if (!directInput->Init(window)) {
+    if (!directInput->Init(nativeWindow)) {
         LogPrintf("DirectInputの初期化に失敗しました．\n");
         return false;
     }

@@ -12,6 +12,7 @@ class InputSystem;
 class Keyboard;
 class Joypad;
 }  // namespace input
+class Config;
 
 const int kKeyNameSize = 24;
 const int32_t kAxisMax = 1024;
@@ -21,7 +22,8 @@ public:
     Input();
     virtual ~Input();
 
-    bool Init();
+    // Binds to the settings and opens the devices for the native window (null for none).
+    bool Init(const Config* config, void* nativeWindow);
     // Once per tick, on the game thread.
     void Update();
     // Logical button n (0 to 19) went down this tick.
@@ -45,10 +47,13 @@ public:
     char keyNames[input::kKeyCodes][kKeyNameSize];
 
 private:
+    const Config* Settings() const { return config_; }
     void LoadKeyNames();
     bool KeyDown(int32_t n, bool previous) const;
     bool ControllerDown(int32_t n, bool previous) const;
     bool StickDown(int32_t n, bool previous) const;
+
+    const Config* config_;
 };
 
 // Device enumeration of Init: true to go on with the next device.

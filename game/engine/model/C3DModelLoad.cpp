@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "engine/App.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
+#include "engine/PackFile.h"
+#include "engine/model/C3DModel.h"
 #include "engine/model/M3dReader.h"
 #include "engine/model/MeshBuffer.h"
 #include "engine/model/ModelRegistry.h"
 #include "engine/model/ModelTextureCache.h"
-#include "engine/PackFile.h"
+#include "platform/os/AsciiText.h"
 
 namespace {
 
@@ -108,11 +109,7 @@ bool TextureKey(const char* modelPath, const char* textureName, char* key) {
     memcpy(key, modelPath, folder);
     memcpy(key + folder, textureName, stem);
     memcpy(key + folder + stem, "dds", 4);
-    for (char* p = key; *p; ++p) {
-        if (*p >= 'a' && *p <= 'z') {
-            *p = static_cast<char>(*p - 'a' + 'A');
-        }
-    }
+    os::AsciiUpper(key);
     return true;
 }
 

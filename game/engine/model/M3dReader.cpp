@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+static_assert(sizeof(PositionKey) == kM3dPositionKeySize, "position keys copy as stored");
+static_assert(sizeof(RotationKey) == kM3dRotationKeySize, "rotation keys copy as stored");
+static_assert(sizeof(MorphKey) == kM3dMorphKeySize, "morph keys copy as stored");
+
 M3dName MakeM3dName(const char* text) {
     M3dName name{};
     if (text) {
@@ -13,41 +17,29 @@ M3dName MakeM3dName(const char* text) {
     return name;
 }
 
-M3dReader::M3dReader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0), pos_(0) {}
+M3dReader::M3dReader(const uint8_t* data, size_t size)
+    : data_(data), size_(data ? size : 0), in_(data, size) {}
 
 M3dReader::~M3dReader() {}
 
 bool M3dReader::Fail(const char* what) {
     if (error_.empty()) {
-        error_ = std::string(what) + " at byte " + std::to_string(pos_);
+        error_ = std::string(what) + " at byte " + std::to_string(in_.Pos());
     }
+    in_.Fail();
     return false;
 }
 
 bool M3dReader::Bytes(void* out, size_t size) {
-    if (size == 0) {
-        return true;
-    }
-    if (size > size_ - pos_) {
-        return Fail("short read");
-    }
-    memcpy(out, data_ + pos_, size);
-    pos_ += size;
-    return true;
+    return in_.Bytes(out, size) || Fail("short read");
 }
 
 bool M3dReader::Int32(int32_t& out) {
-    uint8_t b[4];
-    if (!Bytes(b, 4)) {
-        return false;
-    }
-    out = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-    return true;
+    out = in_.I32();
+    return in_.Ok() || Fail("short read");
 }
 
 bool M3dReader::Floats(float* out, int count) {
-    // The file and the machine are both little-endian IEEE, so floats copy as bytes.
     return Bytes(out, sizeof(float) * static_cast<size_t>(count));
 }
 
@@ -67,7 +59,7 @@ bool M3dReader::Count(size_t minRecordSize, size_t& out) {
         return false;
     }
     out = n > 0 ? static_cast<size_t>(n) : 0;
-    if (minRecordSize > 0 && out > (size_ - pos_) / minRecordSize) {
+    if (minRecordSize > 0 && out > in_.Left() / minRecordSize) {
         return Fail("count larger than the file holds");
     }
     return true;
@@ -129,12 +121,10 @@ bool M3dReader::ReadMesh(M3dMesh& mesh) {
     if (!Name(mesh.name) || !Name(mesh.baseName) || !Count(kSkinVertexSize, vertexCount)) {
         return false;
     }
+    // Records whose layout matches the file's are copied as one block.
     mesh.vertices.resize(vertexCount);
-    for (SkinVertex& v : mesh.vertices) {
-        if (!Floats(v.position, 3) || !Floats(v.blendWeight, kSkinInfluences) ||
-            !Bytes(v.boneIndex, kSkinInfluences) || !Floats(v.normal, 3) || !Floats(v.uv, 2)) {
-            return false;
-        }
+    if (!Bytes(mesh.vertices.data(), vertexCount * sizeof(SkinVertex))) {
+        return false;
     }
     if (!Int32(mesh.indexBits)) {
         return false;
@@ -146,14 +136,14 @@ bool M3dReader::ReadMesh(M3dMesh& mesh) {
     if (!Count(3 * width + 1, triangleCount)) {
         return false;
     }
+    const uint8_t* stored = in_.Take(3 * triangleCount * width);
+    if (!stored) {
+        return Fail("short read");
+    }
     mesh.indices.resize(3 * triangleCount);
-    for (uint32_t& index : mesh.indices) {
-        uint8_t b[4] = {0, 0, 0, 0};
-        if (!Bytes(b, width)) {
-            return false;
-        }
-        index = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    for (size_t i = 0; i < mesh.indices.size(); ++i) {
+        const uint8_t* p = stored + i * width;
+        mesh.indices[i] = width == 2 ? os::ByteReader::Le16(p) : os::ByteReader::Le32(p);
     }
     mesh.materials.resize(triangleCount);
     return Bytes(mesh.materials.data(), triangleCount);
@@ -185,21 +175,14 @@ bool M3dReader::ReadBoneTrack(BoneTrack& track) {
         return false;
     }
     track.positionKeys.resize(n);
-    for (PositionKey& k : track.positionKeys) {
-        if (!Int32(k.frame) || !Floats(&k.x, 1) || !Floats(&k.y, 1) || !Floats(&k.z, 1)) {
-            return false;
-        }
+    if (!Bytes(track.positionKeys.data(), n * sizeof(PositionKey))) {
+        return false;
     }
     if (!Count(kM3dRotationKeySize, n)) {
         return false;
     }
     track.rotationKeys.resize(n);
-    for (RotationKey& k : track.rotationKeys) {
-        if (!Int32(k.frame) || !Floats(&k.x, 1) || !Floats(&k.y, 1) || !Floats(&k.z, 1) || !Floats(&k.w, 1)) {
-            return false;
-        }
-    }
-    return true;
+    return Bytes(track.rotationKeys.data(), n * sizeof(RotationKey));
 }
 
 bool M3dReader::ReadMorphTrack(MorphTrack& track) {
@@ -208,12 +191,7 @@ bool M3dReader::ReadMorphTrack(MorphTrack& track) {
         return false;
     }
     track.keys.resize(n);
-    for (MorphKey& k : track.keys) {
-        if (!Int32(k.frame) || !Int32(k.value) || !Floats(&k.weight, 1)) {
-            return false;
-        }
-    }
-    return true;
+    return Bytes(track.keys.data(), n * sizeof(MorphKey));
 }
 
 bool M3dReader::ReadAnimeSet(M3dAnimeSet& set) {
@@ -301,7 +279,7 @@ bool M3dReader::CheckBones(const M3dFile& file) {
 bool M3dReader::Read(M3dFile& out) {
     out = M3dFile();
     error_.clear();
-    pos_ = 0;
+    in_ = os::ByteReader(data_, size_);
     char header[kM3dHeaderSize + 1] = {};
     if (!Bytes(header, kM3dHeaderSize)) {
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/model/M3dFormat.h"
+#include "platform/os/ByteReader.h"
 
 class M3dReader {
 public:
@@ -45,6 +46,6 @@ private:
 
     const uint8_t* data_;
     size_t size_;
-    size_t pos_;
+    os::ByteReader in_;
     std::string error_;
 };

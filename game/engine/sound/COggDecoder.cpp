@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/audio/AudioDevice.h"
+#include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/sound/Sound.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundEvent.h"
 #include "platform/os/Thread.h"
@@ -97,11 +98,13 @@ COggDecoder::COggDecoder(uint32_t size, audio::AudioDevice* device, const char* 
     }
     ov_callbacks callbacks = {OggMemRead, OggMemSeek, OggMemClose, OggMemTell};
     if (ov_open_callbacks(file, &vorbisFile, nullptr, 0, callbacks) < 0) {
+        LogPrintf("%s: cannot be played (not a readable Ogg Vorbis stream)\n", path);
         return;
     }
     opened_ = true;
     vorbis_info* info = ov_info(&vorbisFile, -1);
     if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0) {
+        LogPrintf("%s: cannot be played (channels other than 1 or 2)\n", path);
         return;
     }
     // The buffer runs at the stream's own rate, so music of any rate plays at its speed.

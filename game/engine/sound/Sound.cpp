@@ -7,19 +7,19 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/App.h"
-#include "platform/audio/AudioDevice.h"
-#include "engine/sound/COggDecoder.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
+#include "engine/sound/COggDecoder.h"
+#include "engine/sound/WaveFile.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundBuffer3D.h"
 #include "platform/audio/SoundEvent.h"
 #include "platform/audio/SoundListener.h"
+#include "platform/os/AsciiText.h"
 #include "platform/os/Thread.h"
-#include "engine/sound/WaveFile.h"
 
 namespace {
 const uint32_t kSoundFlags = audio::kBufferLocDefer | audio::kBufferGetCurrentPosition2 |
@@ -101,18 +101,15 @@ bool ReadLoopFile(const char* path, uint32_t& start, uint32_t& end) {
     PackLineReader reader(file, kLoopLineBytes);
     std::string line;
     while (reader.NextRaw(line)) {
-        std::vector<char> text(line.begin(), line.end());
-        text.push_back(0);
-        char* save = nullptr;
-        const char* key = strtok_r(text.data(), "=, \t\n", &save);
-        const char* value = key ? strtok_r(nullptr, "=, \t\n", &save) : nullptr;
-        if (!key || !value) {
+        // The line ends at a NUL byte, as a C string would.
+        std::vector<std::string> t = os::SplitTokens(line.c_str(), "=, \t\n");
+        if (t.size() < 2) {
             continue;
         }
-        if (strcmp(key, "LoopStart") == 0) {
-            start = uint32_t(strtoul(value, nullptr, 10));
-        } else if (strcmp(key, "LoopLength") == 0) {
-            end = uint32_t(strtoul(value, nullptr, 10)) + start;
+        if (t[0] == "LoopStart") {
+            start = uint32_t(strtoul(t[1].c_str(), nullptr, 10));
+        } else if (t[0] == "LoopLength") {
+            end = uint32_t(strtoul(t[1].c_str(), nullptr, 10)) + start;
         }
     }
     ClosePackFile(file);
@@ -180,14 +177,14 @@ Sound::~Sound() {
     voiceEvent = nullptr;
 }
 
-void Sound::Init() {
+void Sound::Init(Config* settings) {
     audio::AudioDevice* opened = new audio::AudioDevice;
     if (!opened->Open()) {
         delete opened;
         LogPrintf("DirectSoundの初期化に失敗しました．\n");
         return;
     }
-    InitOn(opened, gApp ? gApp->config : nullptr, true);
+    InitOn(opened, settings, true);
 }
 
 void Sound::InitOn(audio::AudioDevice* openedDevice, Config* settings, bool startThreads) {
@@ -232,7 +229,12 @@ audio::SoundBuffer* Sound::LoadBuffer(const char* path, uint32_t flags) {
     }
     audio::SoundBuffer* buffer = nullptr;
     WaveFile wave;
-    if (wave.Open(file->data, file->size)) {
+    if (!wave.Open(file->data, file->size)) {
+        LogPrintf("%s: cannot be played (%s)\n", path, wave.Error());
+    } else if (const char* reason = audio::AudioDevice::UnplayableReason(
+                   audio::BufferDesc{flags, wave.DataSize(), *wave.format})) {
+        LogPrintf("%s: cannot be played (%s)\n", path, reason);
+    } else {
         audio::BufferDesc desc{flags, wave.DataSize(), *wave.format};
         buffer = device->CreateBuffer(desc);
         if (buffer) {

@@ -48,8 +48,8 @@ public:
     Sound();
     virtual ~Sound();
 
-    // Opens the default device; on failure logs and leaves Sound without device.
-    void Init();
+    // Opens the default device for the settings; on failure logs and leaves Sound without device.
+    void Init(Config* settings);
     // The same on a device already opened (taken over); tests drive the threads by hand.
     void InitOn(audio::AudioDevice* openedDevice, Config* settings, bool startThreads);
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/os/ByteReader.h"
+
 namespace {
 const uint32_t kWave = audio::FourCC('W', 'A', 'V', 'E');
 const uint32_t kFmt = audio::FourCC('f', 'm', 't', ' ');
@@ -10,15 +12,9 @@ const uint32_t kData = audio::FourCC('d', 'a', 't', 'a');
 const uint32_t kPcmFormatBytes = 16;
 const uint32_t kExtendedFormatBytes = 18;
 
-uint16_t Le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
-}
 }  // namespace
 
-WaveFile::WaveFile() : format(nullptr), dataChunk{}, riffChunk{} {}
+WaveFile::WaveFile() : format(nullptr), dataChunk{}, riffChunk{}, error_("") {}
 
 WaveFile::~WaveFile() {
     Close();
@@ -31,8 +27,9 @@ bool WaveFile::Open(const uint8_t* data, uint32_t size) {
 }
 
 bool WaveFile::OpenMemory(const uint8_t* data, uint32_t size) {
+    error_ = "";
     if (!data) {
-        return false;
+        return Fail("no data");
     }
     mmio.Open(data, size);
     if (!ReadMMIO()) {
@@ -42,51 +39,62 @@ bool WaveFile::OpenMemory(const uint8_t* data, uint32_t size) {
     return true;
 }
 
+bool WaveFile::Fail(const char* reason) {
+    error_ = reason;
+    return false;
+}
+
 bool WaveFile::ReadMMIO() {
     if (!mmio.DescendRiff(riffChunk, kWave)) {
-        return false;
+        return Fail("not a RIFF/WAVE file");
     }
     audio::RiffChunk fmt;
-    if (!mmio.Descend(fmt, riffChunk, kFmt) || fmt.size < kPcmFormatBytes) {
-        return false;
+    if (!mmio.Descend(fmt, riffChunk, kFmt)) {
+        return Fail("no format block");
     }
-    uint8_t block[kPcmFormatBytes];
-    if (mmio.Read(block, kPcmFormatBytes) != kPcmFormatBytes) {
-        return false;
+    uint8_t block[kExtendedFormatBytes];
+    uint32_t got = mmio.Read(block, fmt.size < kExtendedFormatBytes ? fmt.size : kExtendedFormatBytes);
+    if (got < kPcmFormatBytes) {
+        return Fail("format block cut short");
     }
-    audio::WaveFormat* f = new audio::WaveFormat{};
-    f->formatTag = Le16(block);
-    f->channels = Le16(block + 2);
-    f->samplesPerSec = Le32(block + 4);
-    f->avgBytesPerSec = Le32(block + 8);
-    f->blockAlign = Le16(block + 12);
-    f->bitsPerSample = Le16(block + 14);
-    f->cbSize = 0;
-    if (f->formatTag != audio::kFormatPcm) {
+    os::ByteReader in(block, got);
+    audio::WaveFormat f{};
+    f.formatTag = in.U16();
+    f.channels = in.U16();
+    f.samplesPerSec = in.U32();
+    f.avgBytesPerSec = in.U32();
+    f.blockAlign = in.U16();
+    f.bitsPerSample = in.U16();
+    f.cbSize = 0;
+    if (f.formatTag != audio::kFormatPcm) {
         // The extra bytes must lie inside the format chunk.
-        uint8_t cb[2];
-        if (fmt.size < kExtendedFormatBytes || mmio.Read(cb, 2) != 2 ||
-            Le16(cb) > fmt.size - kExtendedFormatBytes) {
-            delete f;
-            return false;
+        f.cbSize = in.U16();
+        if (!in.Ok() || f.cbSize > fmt.size - kExtendedFormatBytes) {
+            return Fail("format extension outside its block");
         }
-        f->cbSize = Le16(cb);
-        f->extra.resize(f->cbSize);
-        if (mmio.Read(f->extra.data(), f->cbSize) != f->cbSize) {
-            delete f;
-            return false;
+        f.extra.resize(f.cbSize);
+        if (mmio.Read(f.extra.data(), f.cbSize) != f.cbSize) {
+            return Fail("format extension cut short");
         }
     }
-    format = f;
+    format = new audio::WaveFormat(f);
     mmio.Ascend(fmt);
-    return ResetFile();
+    return ResetFile() || Fail("no data chunk");
 }
 
 bool WaveFile::ResetFile() {
     if (!mmio.IsOpen() || !mmio.Seek(riffChunk.dataOffset + 4)) {
         return false;
     }
-    return mmio.Descend(dataChunk, riffChunk, kData);
+    if (!mmio.Descend(dataChunk, riffChunk, kData)) {
+        return false;
+    }
+    // A data chunk that claims more than the file holds plays only the whole frames present:
+    // a partial frame (or the pad byte) would be heard as a click.
+    if (dataChunk.declared > dataChunk.size && format && format->blockAlign > 0) {
+        dataChunk.size -= dataChunk.size % format->blockAlign;
+    }
+    return true;
 }
 
 bool WaveFile::Read(uint8_t* out, uint32_t n, uint32_t* read) {

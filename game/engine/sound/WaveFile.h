@@ -22,9 +22,16 @@ public:
     void Close();
     // Bytes of wave data not read yet.
     uint32_t DataSize() const { return dataChunk.size; }
+    // Why the last Open failed, "" after a success.
+    const char* Error() const { return error_; }
 
     audio::WaveFormat* format;
     audio::RiffReader mmio;
     audio::RiffChunk dataChunk;
     audio::RiffChunk riffChunk;
+
+private:
+    bool Fail(const char* reason);
+
+    const char* error_;
 };

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/BasePhase.h"
 #include "engine/Config.h"
+#include "engine/Window.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsWindow.h"
-#include "TempFolder.h"
 #include "platform/os/Thread.h"
-#include "engine/Window.h"
 
 namespace {
 
@@ -24,7 +24,9 @@ uint32_t WaitForRelease(void*) {
     return 0;
 }
 
-uint32_t EndAtOnce(void*) { return 0; }
+uint32_t EndAtOnce(void*) {
+    return 0;
+}
 
 uint32_t Sleep200(void*) {
     os::SleepMs(200);
@@ -81,6 +83,25 @@ public:
 
 }  // namespace
 
+TEST_F(AppTest, AClockResetIsClearedOnlyWhenTheScheduleTookTheOneItSaw) {
+    struct Case {
+        const char* what;
+        int32_t seen, now;
+        bool pending;
+        int32_t after;
+    } cases[] = {
+        {"taken", 1, 1, false, 0},
+        {"set by another thread after the read", 0, 1, false, 1},
+        {"not taken (frozen)", 1, 1, true, 1},
+        {"nothing asked", 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        app_->resetClock = c.now;
+        app_->ClearSeenClockReset(c.seen, c.pending);
+        EXPECT_EQ(app_->resetClock, c.after) << c.what;
+    }
+}
+
 TEST_F(AppTest, ThreadTableFillsInOrderAndRefusesWhenFull) {
     std::atomic<int32_t> counter{0};
     for (int i = 0; i < kThreadSlots; ++i) {
@@ -94,7 +115,8 @@ TEST_F(AppTest, ThreadTableFillsInOrderAndRefusesWhenFull) {
     while (true) {
         bool anyActive = false;
         for (const ThreadSlot& s : app_->threads) anyActive = anyActive || (s.handle && s.handle->IsActive());
-        if (!anyActive) break;
+        if (!anyActive)
+            break;
         os::SleepMs(1);
     }
     EXPECT_EQ(counter, kThreadSlots);
@@ -200,7 +222,8 @@ TEST_F(AppTest, ResizeAfterTheGameThreadEndedDoesNotHang) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done && std::chrono::steady_clock::now() < deadline) os::SleepMs(1);
     EXPECT_TRUE(done);
-    if (!done) app_->pauseAck = 1;  // let the thread end so the test can finish
+    if (!done)
+        app_->pauseAck = 1;  // let the thread end so the test can finish
     t.join();
     app_->config = nullptr;
 }
@@ -215,12 +238,10 @@ TEST_F(AppTest, DebugAcceleratorsNeedDebugMode) {
         int presses;
         int debugView, freeze, frameRateMode;
     } cases[] = {
-        {0, kCmdDebugView, 1, 0, 0, 0},        {1, kCmdDebugView, 1, 1, 0, 0},
-        {1, kCmdDebugView, 2, 2, 0, 0},        {1, kCmdDebugView, 3, 0, 0, 0},
-        {1, kCmdFreeze, 1, 0, 1, 0},           {1, kCmdFreeze, 2, 0, 0, 0},
-        {0, kCmdFreeze, 1, 0, 0, 0},           {1, kCmdFrameRate, 1, 0, 0, 1},
-        {1, kCmdFrameRate, 3, 0, 0, 0},        {0, kCmdFrameRate, 1, 0, 0, 0},
-        {1, kCmdNothing, 1, 0, 0, 0},          {1, kCmdHandledNothing, 1, 0, 0, 0},
+        {0, kCmdDebugView, 1, 0, 0, 0}, {1, kCmdDebugView, 1, 1, 0, 0}, {1, kCmdDebugView, 2, 2, 0, 0},
+        {1, kCmdDebugView, 3, 0, 0, 0}, {1, kCmdFreeze, 1, 0, 1, 0},    {1, kCmdFreeze, 2, 0, 0, 0},
+        {0, kCmdFreeze, 1, 0, 0, 0},    {1, kCmdFrameRate, 1, 0, 0, 1}, {1, kCmdFrameRate, 3, 0, 0, 0},
+        {0, kCmdFrameRate, 1, 0, 0, 0}, {1, kCmdNothing, 1, 0, 0, 0},   {1, kCmdHandledNothing, 1, 0, 0, 0},
         {1, 12345, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -251,8 +272,11 @@ TEST_F(AppTest, UnsetPositionCentresTheWindow) {
         int32_t x, y;
         int wantX, wantY;
     } cases[] = {
-        {INT32_MIN, INT32_MIN, 128, 224}, {INT32_MIN, 40, 128, 224}, {40, INT32_MIN, 128, 224},
-        {40, 50, 40, 50},                 {-10, 0, -10, 0},
+        {INT32_MIN, INT32_MIN, 128, 224},
+        {INT32_MIN, 40, 128, 224},
+        {40, INT32_MIN, 128, 224},
+        {40, 50, 40, 50},
+        {-10, 0, -10, 0},
     };
     for (const Case& c : cases) {
         config.WindowX = c.x;

@@ -1,18 +1,17 @@
 // Pack directories, packed-file reads, listings and the script loader.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <cstring>
+#include <lua.hpp>
 #include <thread>
 #include <vector>
 
-#include "platform/os/FileSystem.h"
+#include "TempFolder.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
 #include "engine/PackWriter.h"
 #include "engine/ScriptLoader.h"
-#include "TempFolder.h"
+#include "platform/os/FileSystem.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ TEST_F(PackTest, GetsFollowsTheLineRules) {
         {"ab\r\ncd", 64, {"ab\n", "cd"}},
         {"abcdef\n", 4, {"ab", "cd", "ef", "\n"}},
         {"\x82\xa0\x82\xa2\n", 4, {"\x82\xa0", "\x82\xa2", "\n"}},  // a two-byte character is never split
-        {"a\x82", 64, {"a\x82"}},                                      // lead byte as the last byte
+        {"a\x82", 64, {"a\x82"}},                                   // lead byte as the last byte
         {"", 64, {}},
     };
     for (const Case& c : cases) {
@@ -135,6 +134,25 @@ TEST_F(PackTest, GetsNeverLoopsOrOverflowsOnHostileInput) {
     ClosePackFile(f);
 }
 
+TEST_F(PackTest, ADirectoryLongerThanOneReadBlockIsReadWhole) {
+    // 3,000 entries of about 230 bytes: the directory spans several of the blocks it is read in,
+    // with entries cut at every block boundary.
+    PackWriter w;
+    for (int i = 0; i < 3000; ++i) {
+        w.Add("Folder\\" + std::string(180 + i % 50, 'n') + std::to_string(i) + ".txt",
+              std::to_string(i * 7));
+    }
+    ASSERT_TRUE(Mount(w, 1));
+    EXPECT_EQ(PackDirectory.size(), 3000u);
+    for (int i : {0, 297, 1500, 2999}) {
+        std::string name = "folder\\" + std::string(180 + i % 50, 'n') + std::to_string(i) + ".txt";
+        PackFile* f = OpenPackFile(name.c_str());
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(f->data), f->size), std::to_string(i * 7));
+        ClosePackFile(f);
+    }
+}
+
 TEST_F(PackTest, ReadCopiesWholeElementsOnly) {
     PackFile* f = Open("B.BIN", std::string(9, 'x'));
     char dst[64];
@@ -153,8 +171,8 @@ TEST_F(PackTest, SeekClampsAndReports) {
         int result;
         long position;
     } cases[] = {
-        {1, 0, 2, 0, 4}, {0, 10, 0, 0, 4}, {2, -5, 1, -1, 0}, {1, 2, 0, 0, 2},
-        {1, 1, 2, -1, 4}, {1, 1, 1, 0, 2}, {1, -9, 2, -1, 0}, {2, 1, 3, -1, 2},
+        {1, 0, 2, 0, 4},  {0, 10, 0, 0, 4}, {2, -5, 1, -1, 0}, {1, 2, 0, 0, 2},
+        {1, 1, 2, -1, 4}, {1, 1, 1, 0, 2},  {1, -9, 2, -1, 0}, {2, 1, 3, -1, 2},
     };
     for (const Case& c : cases) {
         f->cursor = f->data + c.start;
@@ -190,7 +208,8 @@ TEST_F(PackTest, ListingsFollowDirectoryOrder) {
 
 TEST_F(PackTest, ConcurrentOpensReadTheirOwnBytes) {
     PackWriter w;
-    for (int i = 0; i < 200; ++i) w.Add("F" + std::to_string(i), std::string(1000 + i, static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < 200; ++i)
+        w.Add("F" + std::to_string(i), std::string(1000 + i, static_cast<char>('a' + i % 26)));
     ASSERT_TRUE(Mount(w, 1));
     std::vector<std::thread> threads;
     std::atomic<int> bad{0};
@@ -199,7 +218,8 @@ TEST_F(PackTest, ConcurrentOpensReadTheirOwnBytes) {
             for (int i = 0; i < 200; ++i) {
                 PackFile* f = OpenPackFile(("F" + std::to_string(i)).c_str());
                 std::string want(1000 + i, static_cast<char>('a' + i % 26));
-                if (!f || std::string(reinterpret_cast<char*>(f->data), f->size) != want) ++bad;
+                if (!f || std::string(reinterpret_cast<char*>(f->data), f->size) != want)
+                    ++bad;
                 ClosePackFile(f);
             }
         });

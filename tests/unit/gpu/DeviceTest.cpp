@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "GpuTestContext.h"
 #include "platform/gpu/DdsReader.h"
 #include "platform/gpu/DdsWriter.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/GpuBuffer.h"
-#include "GpuTestContext.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
@@ -248,6 +248,53 @@ TEST(DeviceTest, DdsFormatsDecodeAndUploadTexelExact) {
         sprite.Draw(tex.get(), nullptr, {0, 0, 0}, 0xffffffff);
         sprite.End();
         EXPECT_EQ(c.expected, Read(device, t.surface.get()));
+    }
+}
+
+void PutLe32(std::vector<uint8_t>& file, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// A header claiming width x height, followed by `present` bytes of data.
+std::vector<uint8_t> Claiming(uint32_t fourCC, uint32_t width, uint32_t height, size_t present) {
+    std::vector<uint8_t> file = BlockFile(fourCC, std::vector<uint8_t>(present, 0));
+    PutLe32(file, 4 + 8, height);
+    PutLe32(file, 4 + 12, width);
+    return file;
+}
+
+TEST(DeviceTest, DdsSizesAreCheckedAgainstTheBytesPresentBeforeAllocating) {
+    std::vector<uint8_t> masked;
+    gpu::DdsImage small;
+    small.width = small.height = 8;
+    small.pixels.assign(64, 0xff123456);
+    gpu::WriteDds(small, gpu::DdsEncoding::A8R8G8B8, masked);
+    std::vector<uint8_t> maskedShort(masked.begin(), masked.end() - 1);
+    std::vector<uint8_t> maskedOdd = masked;
+    PutLe32(maskedOdd, 4 + 76 + 8, 12);  // 12 bits a pixel
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool ok;
+    } cases[] = {
+        {"header only, claiming 16384 x 16384 DXT1", Claiming(gpu::kFourCCDxt1, 16384, 16384, 0), false},
+        {"DXT5 one block short", Claiming(gpu::kFourCCDxt5, 8, 8, 3 * 16), false},
+        {"DXT1 exactly its blocks", Claiming(gpu::kFourCCDxt1, 8, 4, 2 * 8), true},
+        {"over the largest side", Claiming(gpu::kFourCCDxt1, 16385, 4, 16385 / 4 * 8 + 8), false},
+        {"zero width", Claiming(gpu::kFourCCDxt1, 0, 4, 8), false},
+        {"unknown four-character code", Claiming(0x31545846, 4, 4, 16), false},
+        {"32-bit one byte short", maskedShort, false},
+        {"12 bits a pixel", maskedOdd, false},
+        {"32-bit complete", masked, true},
+        {"cut inside the header", std::vector<uint8_t>(masked.begin(), masked.begin() + 100), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpu::DdsImage image;
+        EXPECT_EQ(gpu::ReadDds(c.file.data(), c.file.size(), image), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(image.pixels.capacity(), 0u) << "nothing is allocated for a refused file";
+        }
     }
 }
 

@@ -78,7 +78,7 @@ protected:
     }
     void StartInput() {
         input_ = new Input;
-        ASSERT_TRUE(input_->Init());
+        ASSERT_TRUE(input_->Init(app_->config, nullptr));
     }
     void Tick() {
         pad_.Update();

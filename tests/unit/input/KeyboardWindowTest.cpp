@@ -31,7 +31,7 @@ protected:
         app_->window = new Window;
         ASSERT_TRUE(app_->window->Create());
         input_ = new Input;
-        ASSERT_TRUE(input_->Init());
+        ASSERT_TRUE(input_->Init(app_->config, app_->window->hwnd->NativeHandle()));
         Pump(200);
     }
     void TearDown() override {

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/audio/AudioDevice.h"
-#include "engine/sound/COggDecoder.h"
+#include "SoundTestSupport.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
+#include "engine/sound/COggDecoder.h"
 #include "engine/sound/Sound.h"
+#include "engine/sound/WaveFile.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundBuffer3D.h"
 #include "platform/audio/SoundEvent.h"
-#include "SoundTestSupport.h"
 #include "platform/os/Thread.h"
-#include "engine/sound/WaveFile.h"
 
 using namespace soundtest;
 
@@ -79,6 +79,11 @@ TEST(SoundWaveFile, WaveImagesAreLoadedOrRefused) {
          Riff("WAVE", Chunk("fmt ", Fmt(2, 1, 16) + Le16(2) + "xy") + Chunk("data", pcm)), true, 400, 1},
         {"truncated data chunk is clamped",
          Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 16)) + Chunk("data", pcm, 100000)), true, 400, 1},
+        {"truncated data chunk keeps whole frames only",
+         Riff("WAVE", Chunk("fmt ", Fmt(1, 2, 16)) + Chunk("data", pcm.substr(0, 399), 100000)), true, 396,
+         2},
+        {"float with an empty extension",
+         Riff("WAVE", Chunk("fmt ", Fmt(3, 1, 32) + Le16(0)) + Chunk("data", pcm)), true, 400, 1},
         {"cbSize past the fmt chunk",
          Riff("WAVE", Chunk("fmt ", Fmt(2, 1, 16) + Le16(60) + "xy") + Chunk("data", pcm)), false, 0, 0},
         {"fmt shorter than 16 bytes",
@@ -428,6 +433,46 @@ TEST_F(SoundTest, ReleasedOrSilentVoicesBringTheMusicBack) {
     sound_->CheckVoiceEnded(false);
     EXPECT_EQ(sound_->voice, nullptr);
     EXPECT_EQ(sound_->duckCounter, kDuckRaiseStart);
+}
+
+TEST_F(SoundTest, UnplayableFilesFailWithOneLogLineEach) {
+    TempFolder temp;
+    ASSERT_TRUE(OpenLog(temp.File("log.txt")));
+    std::string pcm(400, '\x10');
+    struct Case {
+        const char* name;
+        std::string image;
+        const char* reason;
+    } cases[] = {
+        {"SE\\Deep.wav", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 24)) + Chunk("data", pcm)), "8 or 16 bits"},
+        {"SE\\Float.wav", Riff("WAVE", Chunk("fmt ", Fmt(3, 1, 32) + Le16(0)) + Chunk("data", pcm)),
+         "not PCM"},
+        {"SE\\NoChannels.wav", Riff("WAVE", Chunk("fmt ", Fmt(1, 0, 16)) + Chunk("data", pcm)), "channels"},
+        {"SE\\Empty.wav", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 16)) + Chunk("data", "")), "no sound data"},
+        {"SE\\Broken.wav", "RIFF", "not a RIFF/WAVE file"},
+    };
+    PackWriter w;
+    for (const Case& c : cases) {
+        w.Add(c.name, c.image);
+    }
+    w.Add("BGM\\Cut.ogg", std::string("OggS\0\2", 6));
+    ASSERT_TRUE(packs_.Mount(w));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(sound_->LoadSE(c.name, &slots_[0])) << c.name;
+    }
+    config_.BGM = 1;
+    EXPECT_FALSE(sound_->PlayBGM("BGM\\Cut.ogg"));
+    CloseLog();
+    std::string log = ReadFile(temp.File("log.txt"));
+    for (const Case& c : cases) {
+        std::string line = std::string(c.name) + ": cannot be played";
+        size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "one line for " << c.name;
+        std::string found = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(found.find(c.reason), std::string::npos) << found;
+    }
+    EXPECT_NE(log.find("BGM\\Cut.ogg: cannot be played"), std::string::npos) << log;
 }
 
 TEST(SoundHeadless, WithoutADeviceItLogsAndStaysSilent) {

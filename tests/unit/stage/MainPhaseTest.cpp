@@ -4,13 +4,12 @@
 #include <atomic>
 #include <set>
 
-#include "front/ConfigPhase.h"
-#include "engine/EngineServices.h"
-#include "stage/MainPhase.h"
-#include "engine/physics/Physics.h"
-#include "platform/physics/Scene.h"
 #include "StageFixture.h"
+#include "engine/physics/Physics.h"
+#include "front/ConfigPhase.h"
 #include "front/TitlePhase.h"
+#include "platform/physics/Scene.h"
+#include "stage/MainPhase.h"
 
 namespace {
 
@@ -148,7 +147,7 @@ TEST_F(MainPhaseTest, FourUpdatesPerTickOnlyWhileAnEventIsSkipped) {
         stage_->state = c.mode;
         stage_->eventSkip = c.skip;
         app_->currentPhase = c.current ? static_cast<BasePhase*>(stage_) : nullptr;
-        EXPECT_EQ(EngineServices::UpdatesThisTick(), c.updates) << c.mode << " " << c.skip;
+        EXPECT_EQ(app_->UpdatesThisTick(), c.updates) << c.mode << " " << c.skip;
     }
 }
 
