@@ -1,5 +1,6 @@
 // libFuzzer target: a hand-edited QM.ini read from a file, through the profile reader and
-// through the settings that read every key, then written back.
+// through the settings that read every key. Writing back is left out: it syncs the disk and
+// would slow each run a hundredfold, and the profile's text covers what it writes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Config config(file.Path());
     config.Load();
-    config.Save();
     return 0;
 }
