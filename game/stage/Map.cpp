@@ -307,6 +307,9 @@ void Map::ParseDescription(const char* folder) {
             StoreRow(key);
         }
     }
+    // Sizes that no section followed are bounded all the same: the streaming indexes by them.
+    if (!gridFrozen_)
+        AllocateGrid();
     ClosePackFile(file);
 }
 

@@ -165,6 +165,8 @@ TEST_F(MapTest, OutsideInputStaysInsideTheArrays) {
         {"negative size", "WIDTH\t-3\nDEPTH\t2\nHEIGHT\t1\n#DATA_BEGIN\naaa\n#DATA_END\n", 0},
         {"huge size", "WIDTH\t100000\nDEPTH\t100000\nHEIGHT\t100000\n#DATA_BEGIN\na\n#DATA_END\n", 0},
         {"no size", "#DATA_BEGIN\naaa\n#DATA_END\n#MAP_BEGIN\n111\n#MAP_END\n", 0},
+        {"huge size and no section", "WIDTH\t10\nDEPTH\t2147483647\nHEIGHT\t2147483647\nLOAD_POS\t0,5,5\n",
+         0},
         {"size after a section",
          "WIDTH\t2\nDEPTH\t1\nHEIGHT\t1\n#DATA_BEGIN\naaaaaa\n#DATA_END\nWIDTH\t50\nDEPTH\t50\n#MAP_"
          "BEGIN\n1111\n#MAP_END\n",
