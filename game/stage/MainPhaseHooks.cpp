@@ -33,6 +33,10 @@ bool MainPhase::ReadHeroine(HeroineGauge&) {
     return false;
 }
 
+bool MainPhase::WriteHeroine(const HeroineGauge&) {
+    return false;
+}
+
 bool MainPhase::HeroineOrbGoal(float*) {
     return false;
 }
