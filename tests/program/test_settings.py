@@ -219,19 +219,18 @@ def main():
                 "QM.ini holds the raised volume while the game runs (%s)" % stored)
         c.check(run.game.proc.poll() is None, "the game is still running")
 
-        # Back in the title: the sub-menu, then the main menu answer the keys again.
+        # Back in the title's settings sub-menu, with the music at its new volume.
         time.sleep(1.0)
         loud_from = run.wave_bytes()
         time.sleep(1.5)
         loud_to = run.wave_bytes()
-        run.key("BackSpace")
-        time.sleep(1.0)
         before = run.screenshot()
         run.key("Down")
         time.sleep(1.0)
         after = run.screenshot()
-        # Row 3 (settings) was selected; Down shifts row 4's plate out instead.
-        c.check(before is not None and after is not None and diff(after.px(440, 424), before.px(440, 424)) > 30,
+        # The sound row was selected; Down wraps to row 0, whose plate now reaches past x 590.
+        c.check(before is not None and after is not None and brightness(before.px(590, 216)) < 100
+                and brightness(after.px(590, 216)) > 150,
                 "the title menu answers Down after the settings screen")
 
         quiet = rms(run.wave, quiet_from, quiet_to)
