@@ -142,6 +142,40 @@ def rms(path, start, end):
     return math.sqrt(sum((s / scale) ** 2 for s in samples) / count)
 
 
+def is_cursor_yellow(p):
+    r, g, b = p[:3]
+    return r > 200 and g > 150 and b < 120
+
+
+def luminance(p):
+    def lin(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(v) for v in p[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def cursor_right_edge(s, top):
+    """The rightmost x of the cursor arrow's pixels in the row band starting at top."""
+    right = -1
+    for y in range(top, top + 96, 2):
+        for x in range(0, 200):
+            if is_cursor_yellow(s.px(x, y)):
+                right = max(right, x)
+    return right
+
+
+def label_contrast(s, x0, x1, y0, y1, plate):
+    """Contrast of the darkest pixel of a label area against its plate."""
+    darkest = min((s.px(x, y) for x in range(x0, x1, 2) for y in range(y0, y1, 2)), key=luminance)
+    return contrast(darkest, plate)
+
+
 def is_menu(s):
     # The main menu: row 0's plate shifted right, row 1's in line.
     return diff(s.px(440, 216), s.px(440, 268)) > 30
@@ -194,6 +228,8 @@ def main():
             return
         c.check(fill_reaches(page, START_VOLUME) and not fill_reaches(page, START_VOLUME + 10),
                 "the music volume bar shows the stored volume")
+        edge = cursor_right_edge(page, 124)
+        c.check(0 <= edge < 112, "the cursor arrow stays left of the row label (right edge %d)" % edge)
         # The music before the change, once the menu sounds have died away.
         time.sleep(1.0)
         quiet_from = run.wave_bytes()
@@ -232,6 +268,33 @@ def main():
         c.check(before is not None and after is not None and brightness(before.px(590, 216)) < 100
                 and brightness(after.px(590, 216)) > 150,
                 "the title menu answers Down after the settings screen")
+        if after is not None:
+            # Row 1's label in black on its plate, and the plate beyond the label.
+            ratio = label_contrast(after, 44, 340, 252, 284, after.px(500, 268))
+            c.check(ratio >= 4.5, "the menu's row text against its plate measures %.1f:1" % ratio)
+
+        # The graphics page: row 6 column 0 is the soft-shadow switch and its check mark.
+        run.key("Return")
+        # The page once faded in: its panel over the background, no longer black.
+        graphics = run.wait_for_shot(lambda s: 8 < brightness(s.px(700, 168)) < 60, 20)
+        time.sleep(0.5)
+        for _ in range(5):
+            run.key("Down")
+            time.sleep(0.4)
+        time.sleep(0.5)
+        ini = read_ini(run.ini)
+        shadow_before = ini.get(("Graphics", "SoftShadow"))
+        marked_before = run.screenshot()
+        run.key("Return")
+        time.sleep(0.8)
+        marked_after = run.screenshot()
+        def has_mark(shot):
+            # The mark's cell at (112, 472), 48 x 48, drawn in yellow.
+            return any(is_cursor_yellow(shot.px(x, y)) for x in range(114, 160, 2) for y in range(474, 520, 2))
+
+        c.check(graphics is not None and marked_before is not None and marked_after is not None
+                and has_mark(marked_before) != has_mark(marked_after),
+                "confirm on the soft-shadow switch toggles its check mark (SoftShadow was %s)" % shadow_before)
 
         quiet = rms(run.wave, quiet_from, quiet_to)
         loud = rms(run.wave, loud_from, loud_to)
