@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/FileSystem.h"
 #include "platform/audio/WaveFormat.h"
 #include "platform/audio/WaveWriter.h"
+#include "platform/os/FileSystem.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ const float kVorbisQuality = 0.2f;
 const int kEncodeBlock = 1024;
 
 using Samples = std::vector<float>;  // interleaved, -1..1
-
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::string tmp = path + ".tmp";

@@ -4,7 +4,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -149,7 +148,6 @@ private:
     FT_Face face_ = nullptr;
 };
 
-
 bool Write(const std::string& folder, const char* name, const Image& img, gpu::DdsEncoding encoding) {
     std::vector<uint8_t> bytes;
     if (!gpu::WriteDds(img.dds, encoding, bytes)) {
@@ -250,7 +248,6 @@ Image Caution(Font& font) {
     return img;
 }
 
-
 // A right-pointing arrow whose tip is at (tipX, cy): the menus' cursor. It keeps left of
 // x = tipX, so a row label drawn further right is never covered.
 void FillPointer(Image& img, int tipX, int cy, int length, int halfHeight, uint32_t colour) {
@@ -348,7 +345,8 @@ Image Bar() {
     FillEllipse(img, 51, 236, 11, 11, Argb(200, 255, 255, 255));
     // Fill (0, 264, 512, 8): bright, so it stands out on the grey track (0, 328, 512, 8).
     for (int x = 0; x < 512; ++x) {
-        for (int y = 264; y < 272; ++y) img.At(x, y) = Argb(255, 120 + x * 100 / 511, 230, 255 - x * 60 / 511);
+        for (int y = 264; y < 272; ++y)
+            img.At(x, y) = Argb(255, 120 + x * 100 / 511, 230, 255 - x * 60 / 511);
     }
     FillRect(img, 0, 328, 512, 8, Argb(255, 255, 255, 255));
     return img;
