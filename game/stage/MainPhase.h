@@ -93,6 +93,8 @@ public:
     virtual void ReleaseEffects();
     // False when there is no heroine.
     virtual bool ReadHeroine(HeroineGauge& out);
+    // Sets the heroine's LIFE and ETHER and their maxima; false (nothing written) without her.
+    virtual bool WriteHeroine(const HeroineGauge& in);
     virtual bool HeroineOrbGoal(float goal[3]);
     virtual void GiveHeroineEther();
     virtual void LevelUpHeroine();

@@ -61,6 +61,18 @@ bool MainPhase::ReadHeroine(HeroineGauge& out) {
     return true;
 }
 
+// The settings screen's debug page sets the heroine's gauges.
+bool MainPhase::WriteHeroine(const HeroineGauge& in) {
+    PlayerAgent* heroine = Heroine();
+    if (!heroine)
+        return false;
+    heroine->life = in.life;
+    heroine->maxLife = in.maxLife;
+    heroine->ether = in.ether;
+    heroine->maxEther = in.maxEther;
+    return true;
+}
+
 // The orbs fly to a point above the heroine's middle.
 bool MainPhase::HeroineOrbGoal(float goal[3]) {
     PlayerAgent* heroine = Heroine();

@@ -274,6 +274,8 @@ int main(int argc, char** argv) {
 
     // A voice, and a hum whose middle second loops (byte offsets of 16-bit mono data).
     ok = ok && WriteWave(chapter + "voice/Voice01.wav", Voice(1.6, 180, {600, 1000, 2500}));
+    // A voice among the effects: the settings screen's voice test finds it by its "V_" name.
+    ok = ok && WriteWave(system + "V_Call.wav", Voice(0.9, 240, {800, 1300, 2700}));
     ok = ok && WriteWave(chapter + "Hum.wav", Tone(2.0, 110, 110, 0, 6, 0.35));
     ok = ok && WriteFile(chapter + "Hum.SLI", "LoopStart=44100\r\nLoopLength=88200\r\n");
 

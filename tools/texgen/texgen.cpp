@@ -31,18 +31,6 @@ const uint32_t kClear = 0x00000000;
 std::vector<SystemTexture> Textures() {
     using E = gpu::DdsEncoding;
     std::vector<SystemTexture> t;
-    t.push_back({"Bar.dds",
-                 512,
-                 512,
-                 kClear,
-                 E::Dxt5,
-                 {{0, 0, 512, 8, 0xffc0c0c0},
-                  {0, 8, 16, 8, 0xffe0e0e0},
-                  {16, 8, 16, 8, 0xffe0e0e0},
-                  {0, 192, 512, 24, 0xff404850},
-                  {32, 224, 32, 24, 0xff6080a0},
-                  {0, 264, 512, 8, 0xff40e060},
-                  {0, 328, 512, 8, 0xff202020}}});
     t.push_back(
         {"StatusArea.dds",
          512,
@@ -85,23 +73,6 @@ std::vector<SystemTexture> Textures() {
                  E::Dxt5,
                  {{0, 0, 512, 128, 0xfff0d060}, {0, 128, 256, 64, 0xffffffff}}});
     t.push_back({"BG_Menu.dds", 1280, 720, 0xff182838, E::Dxt1, {{0, 600, 1280, 120, 0xff203448}}});
-    t.push_back({"BaseUI.dds",
-                 1280,
-                 1024,
-                 kClear,
-                 E::Dxt5,
-                 {{64, 0, 640, 32, 0xff304860},
-                  {576, 0, 448, 32, 0xff405870},
-                  {0, 64, 192, 48, 0xff6080a0},
-                  {0, 128, 960, 128, 0xff385068},
-                  {448, 512, 576, 64, 0xff2c4054},
-                  {0, 576, 1280, 64, 0xc0101820},
-                  {0, 640, 256, 32, 0xffe0e0e0},
-                  {0, 672, 1024, 64, 0xffc0c8d0},
-                  {704, 704, 64, 32, 0xffc0c8d0},
-                  {768, 736, 128, 32, 0xffc0c8d0},
-                  {0, 768, 64, 64, 0xc0000000},
-                  {0, 896, 768, 96, 0xff80c0ff}}});
     std::vector<Region> runs;
     for (int k = 0; k < 12; ++k)
         runs.push_back({(k % 4) * 256 + 64, (k / 4) * 256 + 32, 128, 192, 0xffe0a0a0u});

@@ -1,8 +1,8 @@
-// Draws the title screen's own demo textures (background, logo, maker logo, portraits, caution
-// page) and writes them as DDS. Deterministic: fixed shapes, fixed font, no time stamps.
+// Draws the front end's demo textures (title background, logo, maker logo, portraits, caution
+// page, the menu and bar atlases, the settings background) and writes them as DDS.
+// Deterministic: fixed shapes, fixed font, no time stamps.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
 
 #include <cmath>
 #include <cstdint>
@@ -148,7 +148,6 @@ private:
     FT_Face face_ = nullptr;
 };
 
-
 bool Write(const std::string& folder, const char* name, const Image& img, gpu::DdsEncoding encoding) {
     std::vector<uint8_t> bytes;
     if (!gpu::WriteDds(img.dds, encoding, bytes)) {
@@ -249,6 +248,123 @@ Image Caution(Font& font) {
     return img;
 }
 
+// A right-pointing arrow whose tip is at (tipX, cy): the menus' cursor. It keeps left of
+// x = tipX, so a row label drawn further right is never covered.
+void FillPointer(Image& img, int tipX, int cy, int length, int halfHeight, uint32_t colour) {
+    for (int x = tipX - length; x <= tipX; ++x) {
+        int h = halfHeight * (tipX - x) / length;
+        for (int y = cy - h; y <= cy + h; ++y) Blend(img, x, y, colour, 255);
+    }
+}
+
+// A ring with a letter: the button marks of the legends.
+void ButtonMark(Image& img, Font& font, int x, int y, const std::string& letter, uint32_t colour) {
+    FillEllipse(img, x + 16, y + 16, 14, 14, Argb(255, 255, 255, 255));
+    FillEllipse(img, x + 16, y + 16, 11, 11, colour);
+    font.Centred(img, letter, x + 16, y + 3, 24, Argb(255, 255, 255, 255));
+}
+
+// The shared menu atlas: help strip, list band, section titles, row plates, bottom bar, button
+// legends, check mark and the six-frame cursor strip, each at the place the screens read it.
+Image BaseUI(Font& font) {
+    Image img(1280, 1024, kClear);
+    // The help strip (64, 0, 640, 32) and its cap (0, 64, 192, 48).
+    for (int x = 0; x < 640; ++x) {
+        int a = x < 560 ? 220 : 220 * (640 - x) / 80;
+        for (int y = 0; y < 32; ++y) Blend(img, 64 + x, y, Argb(a, 16, 32, 64), 255);
+    }
+    FillRect(img, 64, 30, 560, 2, Argb(255, 120, 170, 230));
+    FillRect(img, 0, 64, 176, 48, Argb(235, 20, 44, 84));
+    FillRect(img, 176, 64, 16, 48, Argb(255, 120, 170, 230));
+    font.Draw(img, "HELP", 64, 72, 30, Argb(255, 220, 236, 255));
+    // The list band (576, 0, 448, 32).
+    FillRect(img, 576, 0, 448, 32, Argb(160, 16, 32, 64));
+    FillRect(img, 576, 0, 448, 2, Argb(255, 120, 170, 230));
+    // Six section titles of 320 x 48 at y 128 and 192.
+    static const char* const kSections[6] = {"メインメニュー", "シナリオ選択", "難易度選択",
+                                             "実績",           "コンフィグ",   "デバッグ"};
+    for (int k = 0; k < 6; ++k) {
+        int x = (k % 3) * 320, y = 128 + (k / 3) * 64;
+        FillRect(img, x, y, 300, 48, Argb(230, 20, 44, 84));
+        FillRect(img, x + 300, y, 20, 48, Argb(255, 120, 170, 230));
+        font.Draw(img, kSections[k], x + 48, y + 8, 32, Argb(255, 255, 255, 255));
+    }
+    // The row plates: one light band (304..1024, 512, 64) that every plate is a right part of, so
+    // the black row text reads on it; the left end fades in under the cursor.
+    for (int x = 304; x < 1024; ++x) {
+        int a = x < 400 ? 255 * (x - 304) / 96 : 255;
+        for (int y = 520; y < 568; ++y) Blend(img, x, y, Argb(a, 226, 234, 244), 255);
+        Blend(img, x, 520, Argb(a, 140, 180, 230), 255);
+        Blend(img, x, 567, Argb(a, 90, 120, 170), 255);
+    }
+    // The bottom bar (0, 576, 1280, 64).
+    FillRect(img, 0, 576, 1280, 64, Argb(200, 10, 16, 32));
+    FillRect(img, 0, 576, 1280, 2, Argb(255, 120, 170, 230));
+    // Legends: button marks at y 640 and their captions at y 672.
+    ButtonMark(img, font, 0, 640, "A", Argb(255, 40, 150, 70));
+    font.Draw(img, "決定", 8, 674, 26, Argb(255, 255, 255, 255));
+    ButtonMark(img, font, 192, 640, "", Argb(255, 70, 80, 110));
+    FillPointer(img, 218, 656, 10, 8, Argb(255, 255, 255, 255));
+    FillRect(img, 200, 654, 8, 4, Argb(255, 255, 255, 255));
+    font.Draw(img, "選択", 196, 674, 26, Argb(255, 255, 255, 255));
+    ButtonMark(img, font, 224, 640, "B", Argb(255, 190, 50, 50));
+    font.Draw(img, "戻る", 264, 674, 26, Argb(255, 255, 255, 255));
+    FillRect(img, 704, 704, 64, 32, Argb(255, 192, 200, 208));
+    FillRect(img, 768, 736, 128, 32, Argb(255, 192, 200, 208));
+    FillRect(img, 0, 768, 64, 64, Argb(192, 0, 0, 0));
+    // The check mark (136, 774, 48, 48): white, tinted where it is drawn.
+    for (int t = 0; t < 36; ++t) {
+        int x = 142 + t;
+        int y = t < 12 ? 798 + t : 810 - (t - 12) * 28 / 24;
+        for (int d = -4; d <= 4; ++d) Blend(img, x, y + d, kOpaqueWhite, 255);
+    }
+    // The cursor strip: six frames of 128 x 96 at y 896, the arrow swinging towards the row.
+    static const int kSwing[6] = {0, 4, 8, 10, 8, 4};
+    for (int f = 0; f < 6; ++f) {
+        int tip = f * 128 + 92 + kSwing[f];
+        FillPointer(img, tip + 3, 899 + 34, 56, 22, Argb(160, 0, 0, 0));
+        FillPointer(img, tip, 896 + 34, 56, 22, Argb(255, 255, 208, 64));
+        FillPointer(img, tip - 12, 896 + 34, 32, 10, Argb(255, 255, 246, 200));
+    }
+    return img;
+}
+
+// The bar atlas: the status bars, the value bar's frame pieces, its track and its fill.
+Image Bar() {
+    Image img(512, 512, kClear);
+    FillRect(img, 0, 0, 512, 8, Argb(255, 192, 192, 192));
+    FillRect(img, 0, 8, 16, 8, Argb(255, 224, 224, 224));
+    FillRect(img, 16, 8, 16, 8, Argb(255, 224, 224, 224));
+    // Frame: middle (0, 192, 512, 24), left end (0, 224, 32, 24), right end (32, 224, 32, 24).
+    FillRect(img, 0, 192, 512, 24, Argb(200, 255, 255, 255));
+    FillRect(img, 0, 192, 512, 2, Argb(255, 255, 255, 255));
+    FillRect(img, 0, 214, 512, 2, Argb(255, 255, 255, 255));
+    FillEllipse(img, 12, 236, 11, 11, Argb(200, 255, 255, 255));
+    FillRect(img, 12, 224, 20, 24, Argb(200, 255, 255, 255));
+    FillRect(img, 32, 224, 20, 24, Argb(200, 255, 255, 255));
+    FillEllipse(img, 51, 236, 11, 11, Argb(200, 255, 255, 255));
+    // Fill (0, 264, 512, 8): bright, so it stands out on the grey track (0, 328, 512, 8).
+    for (int x = 0; x < 512; ++x) {
+        for (int y = 264; y < 272; ++y)
+            img.At(x, y) = Argb(255, 120 + x * 100 / 511, 230, 255 - x * 60 / 511);
+    }
+    FillRect(img, 0, 328, 512, 8, Argb(255, 255, 255, 255));
+    return img;
+}
+
+Image ConfigBackground(Font& font) {
+    Image img(1280, 720, 0);
+    VerticalGradient(img, Argb(255, 20, 36, 60), Argb(255, 60, 96, 130));
+    for (int i = 0; i < 20; ++i) {
+        for (int y = 0; y < 720; ++y) {
+            int x0 = i * 96 + y / 3 - 200;
+            for (int x = x0; x < x0 + 8; ++x) Blend(img, x, y, Argb(24, 255, 255, 255), 255);
+        }
+    }
+    font.Draw(img, "CONFIG", 880, 600, 96, Argb(48, 255, 255, 255));
+    return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,5 +387,8 @@ int main(int argc, char** argv) {
         ok = Write(folder, name.c_str(), Portrait(font, s), DdsEncoding::Dxt5) && ok;
     }
     ok = Write(folder, "caution.dds", Caution(font), DdsEncoding::Dxt1) && ok;
+    ok = Write(folder, "BaseUI.dds", BaseUI(font), DdsEncoding::Dxt5) && ok;
+    ok = Write(folder, "Bar.dds", Bar(), DdsEncoding::Dxt5) && ok;
+    ok = Write(folder, "BG_Config.dds", ConfigBackground(font), DdsEncoding::Dxt1) && ok;
     return ok ? 0 : 1;
 }

@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "TempFolder.h"
 #include "engine/App.h"
-#include "front/ConfigPhase.h"
-#include "platform/os/FileSystem.h"
 #include "engine/Log.h"
+#include "front/ConfigPhase.h"
+#include "front/TitlePhase.h"
+#include "front/TitleServices.h"
+#include "platform/os/FileSystem.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/SaveFiles.h"
-#include "TempFolder.h"
-#include "front/TitlePhase.h"
-#include "front/TitleServices.h"
 
 namespace {
 
@@ -68,6 +68,20 @@ public:
     RecordingStage* lastStage = nullptr;
 };
 
+// The settings screen reads the same scripted buttons as the title.
+class SharedConfigServices : public ConfigServices {
+public:
+    explicit SharedConfigServices(ScriptedServices* title) : title_(title) {}
+    bool IsPushed(int32_t b) override { return title_->IsPushed(b); }
+    bool IsDown(int32_t b) override { return title_->IsDown(b); }
+    void PlaySound(TitleSound which, audio::SoundBuffer* buffer) override {
+        title_->PlaySound(which, buffer);
+    }
+
+private:
+    ScriptedServices* title_;
+};
+
 class TitlePhaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,6 +97,7 @@ protected:
         app_->currentPhase = title_;
         fake_ = new ScriptedServices;
         title_->SetServices(fake_);
+        app_->configPhase->SetServices(new SharedConfigServices(fake_));
     }
     void TearDown() override {
         // The stand-in stage counts its deletion in the scripted services, which the title owns.
@@ -101,6 +116,13 @@ protected:
     }
     void Ticks(int n, const std::set<int32_t>& held = {}) {
         for (int i = 0; i < n; ++i) Tick(held);
+    }
+    // One tick of whichever phase is current, with these buttons held.
+    void TickCurrent(std::set<int32_t> held) {
+        fake_->prevHeld = fake_->held;
+        fake_->held = std::move(held);
+        app_->currentPhase->Update();
+        ++fake_->tick;
     }
     // Ticks until the state changes (at most limit); the number of ticks taken.
     int TicksInState(int limit = 1000) {
@@ -567,8 +589,15 @@ TEST_F(TitlePhaseTest, SettingsHandOverAndReturn) {
         EXPECT_EQ(app_->configPhase->state, row * 10);
         EXPECT_EQ(app_->configPhase->counter, 0);
         EXPECT_EQ(app_->configPhase->returnPhase, title_);
-        // The settings screen hands back; the title fades back into the sub-menu.
-        app_->currentPhase = app_->configPhase->returnPhase;
+        // The settings screen runs its fade-in, takes back, fades out and hands back by itself.
+        int settingsTicks = 0;
+        for (; app_->currentPhase == app_->configPhase && settingsTicks < 100; ++settingsTicks) {
+            TickCurrent(settingsTicks == 16 ? std::set<int32_t>{kButtonCancel} : std::set<int32_t>{});
+        }
+        EXPECT_EQ(settingsTicks, 16 + 1 + 16);
+        ASSERT_EQ(app_->currentPhase, title_);
+        EXPECT_EQ(app_->configPhase->state, kConfigIdle);
+        EXPECT_EQ(title_->state, kTitleFadeFromConfig);
         EXPECT_EQ(TicksInState(), 16);
         EXPECT_EQ(title_->state, kTitleSettings);
         EXPECT_EQ(title_->settingsCursor, row);
