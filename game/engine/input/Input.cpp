@@ -6,22 +6,21 @@
 
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "engine/Log.h"
+#include "engine/Window.h"
+#include "platform/input/Binding.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Joypad.h"
 #include "platform/input/Keyboard.h"
-#include "engine/Log.h"
 #include "platform/os/OsWindow.h"
 #include "platform/os/Resources.h"
 #include "platform/os/TextCodec.h"
-#include "engine/Window.h"
 
 namespace {
 
 const int kKeyNamesResource = 102;
 const int kControllerButtons = 16;  // logical buttons 0 to 15 have a controller binding
-const int32_t kHatBase = 128;
 const int32_t kHatEnd = 144;
-const int32_t kAxisBase = 256;
 const int32_t kAxisThreshold = 512;
 const int kButtonUp = 12, kButtonRight = 13, kButtonDown = 14, kButtonLeft = 15;
 const uint32_t kHatCentredLow = 0xFFFF;
@@ -187,17 +186,17 @@ bool Input::ControllerDown(int32_t n, bool previous) const {
     int32_t b = c->Button[n];
     if (b < 0)
         return false;
-    if (b < kHatBase)
+    if (b < input::kHatBase)
         return (s.buttons[b] & input::kPressed) != 0;
     if (b < kHatEnd)
-        return HatShows(s.pov[(b - kHatBase) / 4], (b - kHatBase) % 4);
-    if (b < kAxisBase)
+        return HatShows(s.pov[(b - input::kHatBase) / 4], (b - input::kHatBase) % 4);
+    if (b < input::kAxisBase)
         return false;
-    int32_t a = (b - kAxisBase) / 2;
+    int32_t a = (b - input::kAxisBase) / 2;
     if (a >= input::kJoyAxes)
         return false;
     int32_t v = AxisValue(s, a);
-    return (b - kAxisBase) % 2 == 0 ? v > kAxisThreshold : v < -kAxisThreshold;
+    return (b - input::kAxisBase) % 2 == 0 ? v > kAxisThreshold : v < -kAxisThreshold;
 }
 
 bool Input::StickDown(int32_t n, bool previous) const {
