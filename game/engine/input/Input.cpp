@@ -6,15 +6,15 @@
 
 #include "engine/App.h"
 #include "engine/Config.h"
-#include "engine/Log.h"
-#include "engine/Window.h"
 #include "platform/input/Binding.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Joypad.h"
 #include "platform/input/Keyboard.h"
+#include "engine/Log.h"
 #include "platform/os/OsWindow.h"
 #include "platform/os/Resources.h"
 #include "platform/os/TextCodec.h"
+#include "engine/Window.h"
 
 namespace {
 
