@@ -151,9 +151,10 @@ def game_closes_dialog(c, game_dir, display):
             return
         press(g, wid, "alt+r")
         # The game closes the dialog once its start-up (with the version check) is done.
+        # The game holds the output pipes it inherited, so wait for the process, not for them.
         code = None
         try:
-            code = g.wait(180)
+            code = g.proc.wait(180)
         except subprocess.TimeoutExpired:
             print(g.log_text())
         c.check(code == 0, "the game closes the dialog and Startup exits 0 (%r)" % code)
