@@ -214,3 +214,25 @@ TEST_F(StartupDialog, EveryLabelFitsAndOnePageShows) {
         }
     }
 }
+
+TEST_F(StartupDialog, EscClosesOnlyFromTheDialogsOwnControls) {
+    CStartupDlg& d = Open();
+    auto esc = [&](wxWindow* target) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_ESCAPE;
+        key.SetEventObject(target);
+        d.GetEventHandler()->ProcessEvent(key);
+    };
+    d.Tabs()->SetSelection(1);
+    ASSERT_TRUE(FocusOn(d.Controller()->ButtonField(3)));
+    esc(d.Controller()->ButtonField(3));
+    EXPECT_TRUE(d.IsShown()) << "a page keeps Esc";
+    EXPECT_EQ(d.Controller()->ButtonBinding(3), -1) << "and the controller page clears the focused binding";
+    d.Tabs()->SetSelection(2);
+    ASSERT_TRUE(FocusOn(d.Sound()->BgmVolume()));
+    esc(d.Sound()->BgmVolume());
+    EXPECT_TRUE(d.IsShown());
+    ASSERT_TRUE(FocusOn(d.Tabs()));
+    esc(d.Tabs());
+    EXPECT_FALSE(d.IsShown()) << "Esc on the dialog's own controls closes it";
+}
