@@ -16,6 +16,13 @@ void DialogLayout::Place(wxWindow* control, int x, int y, int width, int height)
     control->SetSize(wxRect(ToPixels(x, y), size));
 }
 
+void DialogLayout::PlaceRight(wxWindow* control, int x, int y, int width, int height) const {
+    Place(control, x, y, width, height);
+    wxRect r = control->GetRect();
+    int right = ToPixels(x + width, y).x;
+    control->Move(std::max(0, right - r.width), r.y);
+}
+
 wxPoint DialogLayout::ToPixels(int x, int y) const {
     return parent_->ConvertDialogToPixels(wxPoint(x, y));
 }

@@ -11,6 +11,9 @@ public:
 
     // Moves and sizes `control` to the rectangle in dialog units, grown to its best size.
     void Place(wxWindow* control, int x, int y, int width, int height) const;
+    // The same for a right-aligned label: it grows to the left, so it never runs under the control
+    // it labels.
+    void PlaceRight(wxWindow* control, int x, int y, int width, int height) const;
     wxPoint ToPixels(int x, int y) const;
     wxSize ToPixels(const wxSize& units) const;
 

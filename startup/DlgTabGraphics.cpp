@@ -18,7 +18,7 @@ struct Size {
 const Size kFullSizes[] = {{800, 600}, {1024, 768}, {1280, 720}};
 const Size kWindowSizes[] = {{640, 360}, {852, 480}, {1024, 576}, {1280, 720}};
 const int32_t kResolutions[] = {480, 720};
-const int kFullSizeCount = 3, kWindowSizeCount = 4, kResolutionCount = 2, kCascadeCount = 5;
+const int kFullSizeCount = 3, kWindowSizeCount = 4, kResolutionCount = 2;
 const int32_t kWindowCentred = -2147483647 - 1;  // X and Y: the game centres its window
 
 // One row of the quality presets, in the list's order.
@@ -93,9 +93,9 @@ CDlgTabGraphics::~CDlgTabGraphics() {}
 void CDlgTabGraphics::CreateControls() {
     DialogLayout at(this);
     auto label = [&](const char* text, int x, int y, int w, int h) {
-        at.Place(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition, wxDefaultSize,
-                                  wxALIGN_RIGHT | wxST_NO_AUTORESIZE),
-                 x, y, w, h);
+        at.PlaceRight(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition,
+                                       wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE),
+                      x, y, w, h);
     };
     auto box = [&](const char* text, int x, int y, int w, int h) {
         at.Place(new wxStaticBox(this, wxID_ANY, wxString::FromUTF8(text)), x, y, w, h);

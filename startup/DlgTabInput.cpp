@@ -125,9 +125,13 @@ void CDlgTabInput::CreateControls() {
     // Created in the focus order, which the binding steps rely on.
     auto field = [&](const Field& f) {
         long align = f.rightText ? wxALIGN_RIGHT | wxST_NO_AUTORESIZE : 0;
-        at.Place(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(f.label), wxDefaultPosition,
-                                  wxDefaultSize, align),
-                 f.labelX, f.labelY, f.labelWidth, 12);
+        wxStaticText* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(f.label), wxDefaultPosition,
+                                               wxDefaultSize, align);
+        if (f.rightText) {
+            at.PlaceRight(label, f.labelX, f.labelY, f.labelWidth, 12);
+        } else {
+            at.Place(label, f.labelX, f.labelY, f.labelWidth, 12);
+        }
         wxTextCtrl* edit =
             new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
         at.Place(edit, f.editX, f.editY, f.editWidth, 12);

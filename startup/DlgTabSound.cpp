@@ -37,9 +37,9 @@ CDlgTabSound::~CDlgTabSound() {}
 bool CDlgTabSound::OnInitDialog(const os::ProfileFile& profile) {
     DialogLayout at(this);
     auto label = [&](const char* text, int x, int y, int w, int h) {
-        at.Place(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition, wxDefaultSize,
-                                  wxALIGN_RIGHT | wxST_NO_AUTORESIZE),
-                 x, y, w, h);
+        at.PlaceRight(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition,
+                                       wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE),
+                      x, y, w, h);
     };
     auto slider = [&](int x, int y, int w, int h) {
         wxSlider* s = new wxSlider(this, wxID_ANY, 0, 0, kVolumeMax);

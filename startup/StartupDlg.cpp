@@ -105,12 +105,16 @@ bool CStartupDlg::OnInitDialog() {
         int x, width;
     } buttons[] = {{launch_, 114, 48}, {apply_, 168, 48}, {exit_, 228, 50}, {defaults_, 294, 66}};
     int bottom = buttonsY;
+    int right = 0;
     for (const auto& b : buttons) {
         at.Place(b.button, b.x, 0, b.width, 18);
-        b.button->Move(b.button->GetPosition().x + shift, buttonsY);
+        // A button grown for its label pushes the ones after it to the right.
+        int x = std::max(b.button->GetPosition().x + shift, right + (right ? gap : 0));
+        b.button->Move(x, buttonsY);
+        right = x + b.button->GetSize().x;
         bottom = std::max(bottom, buttonsY + b.button->GetSize().y);
     }
-    SetClientSize(std::max(origin.x * 2 + book.x, at.ToPixels(wxSize(367, 0)).x),
+    SetClientSize(std::max({origin.x * 2 + book.x, right + origin.x, at.ToPixels(wxSize(367, 0)).x}),
                   std::max(bottom + gap, at.ToPixels(wxSize(0, 407)).y));
     return true;
 }
