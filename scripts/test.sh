@@ -17,4 +17,6 @@ if [ "${QM_SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake --build build-sanitize -j"$(nproc)"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24" ./build-sanitize/tests/qm_tests
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" ./build-sanitize/tests/startup/qm_startup_tests
 fi

@@ -59,14 +59,7 @@ bool App::GetVersionString(const char* key, std::string& out) {
     if (versionResource_.Translations().empty() && !versionResource_.LoadFromFile(os::ProgramPath())) {
         return false;
     }
-    for (const auto& t : versionResource_.Translations()) {
-        char path[128];
-        snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", t.first, t.second, key);
-        if (versionResource_.Query(path, out)) {
-            return true;
-        }
-    }
-    return false;
+    return versionResource_.GetString(key, out);
 }
 
 bool App::ReadVersionResource() {

@@ -112,6 +112,14 @@ Joypad* InputSystem::CreateJoypad(int index) {
     return joypad;
 }
 
+void InputSystem::Pump() {
+    if (!joysticksStarted_) {
+        return;
+    }
+    SDL_JoystickUpdate();
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_FINGERDOWN - 1);
+}
+
 void InputSystem::Forget(Keyboard* keyboard) {
     std::lock_guard<std::mutex> hold(devicesLock_);
     if (keyboard_ == keyboard)

@@ -26,6 +26,9 @@ public:
     // Opens controller `index` (through SDL's game-controller mapping when SDL knows the
     // pad); null when it cannot be opened. The caller deletes it before this object.
     Joypad* CreateJoypad(int index);
+    // For a program without SDL's event loop: runs SDL's joystick update, which hands the
+    // controller its new values through the watch, and drops the queued joystick events.
+    void Pump();
 
     // Called by the devices' destructors.
     void Forget(Keyboard* keyboard);

@@ -111,4 +111,16 @@ bool VersionResource::Query(const std::string& path, std::string& value) const {
     return false;
 }
 
+bool VersionResource::GetString(const std::string& key, std::string& value) const {
+    value.clear();
+    for (const auto& t : translations_) {
+        char path[128];
+        snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", t.first, t.second, key.c_str());
+        if (Query(path, value)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace os

@@ -24,6 +24,8 @@ public:
     const std::vector<std::pair<uint16_t, uint16_t>>& Translations() const { return translations_; }
     // Value of "\StringFileInfo\%04x%04x\%s"-style path; false when absent.
     bool Query(const std::string& path, std::string& value) const;
+    // Value of a string key ("ProductName") under the first translation that has it.
+    bool GetString(const std::string& key, std::string& value) const;
 
 private:
     std::vector<std::pair<uint16_t, uint16_t>> translations_;

@@ -6,6 +6,7 @@
 
 #include "engine/Config.h"
 #include "engine/Log.h"
+#include "platform/input/Binding.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Joypad.h"
 #include "platform/input/Keyboard.h"
@@ -16,9 +17,7 @@ namespace {
 
 const int kKeyNamesResource = 102;
 const int kControllerButtons = 16;  // logical buttons 0 to 15 have a controller binding
-const int32_t kHatBase = 128;
 const int32_t kHatEnd = 144;
-const int32_t kAxisBase = 256;
 const int32_t kAxisThreshold = 512;
 const int kButtonUp = 12, kButtonRight = 13, kButtonDown = 14, kButtonLeft = 15;
 const uint32_t kHatCentredLow = 0xFFFF;
@@ -181,17 +180,17 @@ bool Input::ControllerDown(int32_t n, bool previous) const {
     int32_t b = c->Button[n];
     if (b < 0)
         return false;
-    if (b < kHatBase)
+    if (b < input::kHatBase)
         return (s.buttons[b] & input::kPressed) != 0;
     if (b < kHatEnd)
-        return HatShows(s.pov[(b - kHatBase) / 4], (b - kHatBase) % 4);
-    if (b < kAxisBase)
+        return HatShows(s.pov[(b - input::kHatBase) / 4], (b - input::kHatBase) % 4);
+    if (b < input::kAxisBase)
         return false;
-    int32_t a = (b - kAxisBase) / 2;
+    int32_t a = (b - input::kAxisBase) / 2;
     if (a >= input::kJoyAxes)
         return false;
     int32_t v = AxisValue(s, a);
-    return (b - kAxisBase) % 2 == 0 ? v > kAxisThreshold : v < -kAxisThreshold;
+    return (b - input::kAxisBase) % 2 == 0 ? v > kAxisThreshold : v < -kAxisThreshold;
 }
 
 bool Input::StickDown(int32_t n, bool previous) const {
