@@ -111,6 +111,8 @@ TEST_F(ScriptSandbox, BytecodeIsRefusedWithTheLoadersMessage) {
         "local k = 0\n"
         "local f, message = load(function() k = k + 1 return pieces[k] end, 'chunk')\n"
         "return message",
+        // A reader that hands out bytecode for ever is refused at its first piece.
+        "local f, message = load(function() return BYTECODE end, 'chunk') return message",
     };
     for (const char* snippet : loaders) {
         std::string result;
