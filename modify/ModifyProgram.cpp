@@ -116,7 +116,10 @@ int ModifyProgram::Run(int argc, char** argv) {
         PrintError("The game folder cannot be found.");
         return kExitCode;
     }
-    if (PendingFileReady(*sw) && Replace(*sw))
-        StartAfterwards(*sw);
+    // What the switch starts is started whether or not the file moved (a missing pending file
+    // included): the game hands a file it finds still pending over only once, so no loop follows.
+    if (PendingFileReady(*sw))
+        Replace(*sw);
+    StartAfterwards(*sw);
     return kExitCode;
 }

@@ -6,30 +6,45 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "ConsoleText.h"
+
 namespace {
 const long kHttpOk = 200;
 const int64_t kBytesPerKb = 1024;
 const int64_t kPercent = 100;
 }  // namespace
 
-FileReceiver::FileReceiver(int fd, const std::string& localName)
-    : fd_(fd), localName_(localName), length_(0), total_(0), shown_(false), writeFailed_(false) {}
+FileReceiver::FileReceiver(int fd, const std::string& localName, int64_t signedSize)
+    : fd_(fd),
+      localName_(localName),
+      length_(signedSize),
+      total_(0),
+      shown_(false),
+      writeFailed_(false),
+      writeError_(0),
+      wrongSize_(false) {}
 
 FileReceiver::~FileReceiver() {}
 
 bool FileReceiver::OnStart(long status, int64_t contentLength) {
-    if (status != kHttpOk || contentLength <= 0)
+    if (status != kHttpOk)
         return false;
-    length_ = contentLength;
-    std::printf("%s : %lld KB :   0%%", localName_.c_str(), static_cast<long long>(length_ / kBytesPerKb));
-    std::fflush(stdout);
+    // A server announcing another length than the signed one is not read at all.
+    if (contentLength >= 0 && contentLength != length_) {
+        wrongSize_ = true;
+        return false;
+    }
+    PrintConsole("%s : %lld KB :   0%%", localName_.c_str(), static_cast<long long>(length_ / kBytesPerKb));
     shown_ = true;
     return true;
 }
 
 bool FileReceiver::OnData(const char* data, size_t size) {
-    if (total_ + static_cast<int64_t>(size) > length_)
-        return false;  // more than announced
+    // Stops at the signed size, so a hostile server cannot fill the disk before the digest check.
+    if (total_ + static_cast<int64_t>(size) > length_) {
+        wrongSize_ = true;
+        return false;
+    }
     size_t done = 0;
     while (done < size) {
         ssize_t n = write(fd_, data + done, size - done);
@@ -37,13 +52,13 @@ bool FileReceiver::OnData(const char* data, size_t size) {
             continue;
         if (n <= 0) {
             writeFailed_ = true;
+            writeError_ = n < 0 ? errno : ENOSPC;
             return false;
         }
         done += static_cast<size_t>(n);
     }
     total_ += static_cast<int64_t>(size);
     // 64-bit arithmetic: a file of several GiB still shows 0..100 without wrapping.
-    std::printf("\b\b\b\b%3d%%", static_cast<int>(total_ * kPercent / length_));
-    std::fflush(stdout);
+    PrintConsole("\b\b\b\b%3d%%", static_cast<int>(total_ * kPercent / length_));
     return true;
 }

@@ -7,7 +7,8 @@
 
 class FileReceiver : public net::HttpReceiver {
 public:
-    FileReceiver(int fd, const std::string& localName);
+    // signedSize: the length the release's signature gives; nothing past it is written.
+    FileReceiver(int fd, const std::string& localName, int64_t signedSize);
     virtual ~FileReceiver();
 
     bool OnStart(long status, int64_t contentLength) override;
@@ -16,6 +17,11 @@ public:
     // The progress line was begun (the file's line is on the console).
     bool Shown() const { return shown_; }
     bool WriteFailed() const { return writeFailed_; }
+    // errno of the failed write.
+    int WriteError() const { return writeError_; }
+    // The server announced or sent another length than the signed one.
+    bool WrongSize() const { return wrongSize_; }
+    int64_t Received() const { return total_; }
 
 private:
     int fd_;
@@ -24,4 +30,6 @@ private:
     int64_t total_;
     bool shown_;
     bool writeFailed_;
+    int writeError_;
+    bool wrongSize_;
 };

@@ -5,17 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "ConsoleText.h"
 #include "FileReceiver.h"
-#include "platform/os/FileSystem.h"
 #include "platform/net/HttpTextReceiver.h"
-#include "platform/os/ProgramStart.h"
 #include "platform/net/ReleaseName.h"
 #include "platform/net/Sha256.h"
-#include "platform/os/Thread.h"
 #include "platform/net/UpdateServer.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/ProgramStart.h"
+#include "platform/os/Thread.h"
 
 namespace {
 
@@ -41,16 +44,17 @@ bool IsProgramFile(const std::string& name) {
 }
 
 void PrintError(const std::string& what) {
-    std::printf("Error : %s\n", what.c_str());
-    std::fflush(stdout);
+    PrintConsole("Error : %s\n", what.c_str());
 }
 
 }  // namespace
 
-UpdateProgram::UpdateProgram(const std::string& publicKeyHex) : publicKeyHex_(publicKeyHex), port_(0) {}
+UpdateProgram::UpdateProgram(const std::string& publicKeyHex)
+    : publicKeyHex_(publicKeyHex), port_(0), install_(nullptr) {}
 
 UpdateProgram::~UpdateProgram() {
     RemoveTemps();
+    delete install_;
 }
 
 std::string UpdateProgram::ReleasePath(const std::string& remoteName) const {
@@ -69,6 +73,8 @@ bool UpdateProgram::PrepareFolder() {
                    " cannot be written by this user. Run the update as a user who owns the game folder.");
         return false;
     }
+    install_ = new InstallFolder(folder_);
+    install_->RemoveLeftovers({});
     return true;
 }
 
@@ -106,6 +112,7 @@ bool UpdateProgram::FetchRelease() {
         PrintError("The release is refused: " + signature_.Error() + ".");
         return false;
     }
+    install_->RemoveLeftovers(list_.Local());
     return true;
 }
 
@@ -113,12 +120,8 @@ int UpdateProgram::CreateTemp(const std::string& localName, std::string& tempPat
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         if (attempt > 0)
             os::SleepMs(kCreateRetryMs);
-        std::string pattern = folder_ + "/." + localName + ".XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = mkstemp(name.data());
+        int fd = install_->CreateTemp(localName, tempPath);
         if (fd >= 0) {
-            tempPath = name.data();
             temps_.push_back(tempPath);
             return fd;
         }
@@ -126,46 +129,62 @@ int UpdateProgram::CreateTemp(const std::string& localName, std::string& tempPat
     return -1;
 }
 
+void UpdateProgram::PrintFileError(const FileReceiver& receiver, const std::string& local,
+                                   const std::string& what) {
+    // A file whose transfer never began has no progress line yet: its error line names it.
+    if (receiver.Shown())
+        PrintConsole("   Error : %s\n", what.c_str());
+    else
+        PrintConsole("%s :   Error : %s\n", local.c_str(), what.c_str());
+}
+
 bool UpdateProgram::Download(size_t index) {
     const std::string& remote = list_.Remote()[index];
     const std::string& local = list_.Local()[index];
-    std::string tempPath;
+    std::string expected, actual, tempPath;
+    int64_t size = 0;
+    if (!signature_.FileDigest(remote, expected) || !signature_.FileSize(remote, size)) {
+        PrintConsole("%s :   Error : File does not match its signature.\n", local.c_str());
+        return false;
+    }
     int fd = CreateTemp(local, tempPath);
     if (fd < 0) {
-        std::printf("%s :   Error : File cannot create.\n", local.c_str());
+        PrintConsole("%s :   Error : File cannot create.\n", local.c_str());
         return false;
     }
-    FileReceiver receiver(fd, local);
+    FileReceiver receiver(fd, local, size);
     net::HttpResult result;
     bool got = http_.Get(host_, port_, ReleasePath(remote), receiver, result);
+    errno = 0;
     bool written = !receiver.WriteFailed() && fsync(fd) == 0 &&
                    fchmod(fd, IsProgramFile(local) ? kProgramMode : kDocumentMode) == 0;
+    int writeError = receiver.WriteFailed() ? receiver.WriteError() : errno;
     close(fd);
-    // A file whose transfer never began has no progress line yet: its error line names it.
-    std::string prefixText = receiver.Shown() ? "   " : local + " :   ";
-    if (!got || result.status != kHttpOk || !result.complete || result.contentLength <= 0) {
-        std::printf("%sError : Download failed (HTTP %ld).\n", prefixText.c_str(), result.status);
-        return false;
-    }
+    // A failed write (a full disk) ends the transfer too: it is reported as what it is.
     if (!written) {
-        std::printf("%sError : File cannot write.\n", prefixText.c_str());
+        PrintFileError(receiver, local,
+                       std::string("File cannot write (") + std::strerror(writeError) + ").");
         return false;
     }
-    std::string expected, actual;
-    if (!signature_.FileDigest(remote, expected) || !net::Sha256FileHex(tempPath, actual) ||
-        actual != expected) {
-        std::printf("%sError : File does not match its signature.\n", prefixText.c_str());
+    if (receiver.WrongSize()) {
+        PrintFileError(receiver, local, "File is not the size it was signed with.");
         return false;
     }
-    std::printf("   Done!\n");
-    std::fflush(stdout);
+    if (!got || result.status != kHttpOk || !result.complete) {
+        PrintFileError(receiver, local, "Download failed (HTTP " + std::to_string(result.status) + ").");
+        return false;
+    }
+    if (receiver.Received() != size || !net::Sha256FileHex(tempPath, actual) || actual != expected) {
+        PrintFileError(receiver, local, "File does not match its signature.");
+        return false;
+    }
+    PrintConsole("   Done!\n");
     return true;
 }
 
 bool UpdateProgram::DownloadAll() {
-    std::printf("更新ファイル数 : %d\n", static_cast<int>(list_.Count()));
-    std::printf("ダウンロード中...\n");
-    std::fflush(stdout);
+    PrintConsole("更新ファイル数 : %d\n", static_cast<int>(list_.Count()));
+    PrintConsole("ダウンロード中...\n");
     for (size_t i = 0; i < list_.Count(); ++i)
         if (!Download(i))
             return false;
@@ -181,15 +200,13 @@ bool UpdateProgram::Commit() {
             return false;
         }
     }
-    // Every file is fetched and verified: only now is anything installed, each by one rename.
-    for (size_t i = 0; i < list_.Count(); ++i) {
-        std::string target = folder_ + "/" + list_.Local()[i];
-        if (!os::MoveFileOver(temps_[i], target)) {
-            PrintError("Cannot replace " + target + ".");
-            return false;
-        }
-        temps_[i].clear();
+    // Every file is fetched and verified: only now is anything installed, and all of it or nothing.
+    std::string error;
+    if (!install_->Install(temps_, list_.Local(), error)) {
+        PrintError(error + "; the installed files are put back as they were.");
+        return false;
     }
+    temps_.clear();
     return true;
 }
 
@@ -203,6 +220,10 @@ void UpdateProgram::RemoveTemps() {
 int UpdateProgram::Run(int argc, char** argv) {
     if (argc != 2)
         return kExitDone;
+    if (publicKeyHex_.empty()) {
+        PrintError("This build of update has no release key; it installs no release.");
+        return kExitFailed;
+    }
     release_ = argv[1];
     if (!net::IsReleaseName(release_)) {
         PrintError("Bad release name.");

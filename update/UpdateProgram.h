@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "InstallFolder.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ReleaseFileList.h"
 #include "platform/net/ReleaseSignature.h"
+
+class FileReceiver;
 
 class UpdateProgram {
 public:
@@ -14,7 +17,8 @@ public:
     virtual ~UpdateProgram();
 
     // Exit code: 0 after an installed release (the game is started) or for a wrong argument count;
-    // 1 when the release cannot be fetched or is refused (nothing installed, the game not started).
+    // 1 when the release cannot be fetched or is refused, or this build has no release key (nothing
+    // installed, the game not started).
     int Run(int argc, char** argv);
 
 private:
@@ -24,6 +28,7 @@ private:
     bool DownloadAll();
     bool Download(size_t index);
     int CreateTemp(const std::string& localName, std::string& tempPath);
+    void PrintFileError(const FileReceiver& receiver, const std::string& local, const std::string& what);
     bool Commit();
     void RemoveTemps();
     std::string ReleasePath(const std::string& remoteName) const;
@@ -36,5 +41,6 @@ private:
     net::HttpClient http_;
     net::ReleaseFileList list_;
     net::ReleaseSignature signature_;
+    InstallFolder* install_;
     std::vector<std::string> temps_;
 };

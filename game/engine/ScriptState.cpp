@@ -51,6 +51,12 @@ int SourceLoadString(lua_State* L) {
     return 1;
 }
 
+int RefuseChunk(lua_State* L, const char* chunkName) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "%s: precompiled chunks are not accepted", chunkName);
+    return 2;
+}
+
 // load (reader [, chunkname]) for source text only: the pieces are gathered, then checked.
 int SourceLoad(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
@@ -74,6 +80,10 @@ int SourceLoad(lua_State* L) {
             lua_pop(L, 1);
             break;
         }
+        // Refused at its first byte, as the loader does: a reader that never ends cannot keep the
+        // state gathering bytecode.
+        if (text.empty() && piece[0] == LUA_SIGNATURE[0])
+            return RefuseChunk(L, chunkName);
         text.append(piece, length);
         lua_pop(L, 1);
     }

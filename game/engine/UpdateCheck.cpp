@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/HandOverRecord.h"
 #include "engine/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpReceiver.h"
@@ -160,20 +161,39 @@ bool UpdateCheck::Run() {
 
 bool UpdateCheck::HandOverPendingFile() {
     bool modifyExists = os::FileExists(programFolder_ + "/modify");
+    HandOverRecord record(programFolder_);
+    record.Load();
+    record.Prune();
     for (const PendingFile& pending : kPendingFiles) {
-        if (!modifyExists || !os::FileExists(programFolder_ + "/" + pending.name))
+        if (!modifyExists || !MayHandOver(record, pending.name))
             continue;
         if (pending.message)
             os::ShowMessageBox(pending.message, kUpdateCaption, os::kMessageBoxWarning);
         return StartModify(pending.switchText);
     }
     os::SleepMs(kStartupCloseWaitMs);
-    if (modifyExists && os::FileExists(programFolder_ + "/" + kPendingStartup.name)) {
+    if (modifyExists && MayHandOver(record, kPendingStartup.name)) {
         CloseSettingsWindow();
         return StartModify(kPendingStartup.switchText);
     }
     // A settings program that launched the game closes itself.
     CloseSettingsWindow();
+    return true;
+}
+
+bool UpdateCheck::MayHandOver(HandOverRecord& record, const char* name) {
+    if (!os::FileExists(programFolder_ + "/" + name))
+        return false;
+    // modify starts the game again whether or not it moved the file: a file still pending as it
+    // was handed over could not be installed, and handing it over again would loop for ever.
+    if (record.HandedOverBefore(name)) {
+        LogPrintf("Could not install %s\n", name);
+        return false;
+    }
+    if (!record.Note(name)) {
+        LogPrintf("Could not write %s; %s is not handed over\n", HandOverRecord::kFileName, name);
+        return false;
+    }
     return true;
 }
 

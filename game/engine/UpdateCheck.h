@@ -5,6 +5,8 @@
 #include <string>
 
 // Four version numbers as read and their comparable number a*1000 + b*100 + c*10 + d.
+class HandOverRecord;
+
 struct VersionNumbers {
     int32_t part[4] = {0, 0, 0, 0};
     int64_t number = 0;
@@ -31,6 +33,8 @@ public:
 
 private:
     bool HandOverPendingFile();
+    // The pending file exists and was not handed over before in this state (noted now).
+    bool MayHandOver(HandOverRecord& record, const char* name);
     bool StartModify(const char* switchText);
     void CloseSettingsWindow();
 

@@ -1,5 +1,6 @@
-// "files.sig" of a release: its folder name, the SHA-256 of "files.txt" and of every listed file,
-// and an Ed25519 signature over all of that. Written by the signing tool, checked by `update`.
+// "files.sig" of a release: its folder name, the SHA-256 of "files.txt", the SHA-256 and size of
+// every listed file, and an Ed25519 signature over all of that. Written by the signing tool, checked by
+// `update`.
 #include "platform/net/ReleaseSignature.h"
 
 #include <sodium.h>
@@ -12,9 +13,11 @@
 namespace net {
 
 namespace {
-const char kHeader[] = "QMSIG1";
+// The second format adds each file's size; a file of the first is refused as unknown.
+const char kHeader[] = "QMSIG2";
 const char kSignatureTag[] = "signature\t";
 const size_t kDigestHexLength = 64;
+const size_t kMaxSizeDigits = 13;  // enough for kMaxSignedFileBytes
 
 bool SodiumReady() {
     return sodium_init() >= 0;
@@ -37,6 +40,15 @@ bool IsDigestHex(const std::string& hex) {
     return FromHex(hex, bytes, sizeof bytes);
 }
 
+// A decimal size of at most kMaxSignedFileBytes, digits only.
+bool ParseSize(const std::string& text, int64_t& size) {
+    if (text.empty() || text.size() > kMaxSizeDigits ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    size = std::stoll(text);
+    return size <= kMaxSignedFileBytes;
+}
+
 bool KeysOfSeed(const std::string& seedHex, unsigned char* pk, unsigned char* sk) {
     unsigned char seed[crypto_sign_SEEDBYTES];
     if (!SodiumReady() || !FromHex(seedHex, seed, sizeof seed))
@@ -55,7 +67,9 @@ std::string ReleaseSignature::SignedText() const {
     std::string text = std::string(kHeader) + "\n";
     text += "release\t" + release_ + "\n";
     text += "files.txt\t" + listDigest_ + "\n";
-    for (const auto& file : files_) text += "file\t" + file.first + "\t" + file.second + "\n";
+    for (const auto& file : files_)
+        text += "file\t" + file.first + "\t" + file.second.digest + "\t" + std::to_string(file.second.size) +
+                "\n";
     return text;
 }
 
@@ -109,14 +123,15 @@ bool ReleaseSignature::ParseSigned(const std::string& text) {
         error_ = "unknown signature format";
         return false;
     }
+    int64_t size = 0;
     while (std::getline(in, line)) {
         std::vector<std::string> f = SplitTabs(line);
         if (f.size() == 2 && f[0] == "release") {
             release_ = f[1];
         } else if (f.size() == 2 && f[0] == "files.txt" && IsDigestHex(f[1])) {
             listDigest_ = f[1];
-        } else if (f.size() == 3 && f[0] == "file" && IsDigestHex(f[2])) {
-            files_[f[1]] = f[2];
+        } else if (f.size() == 4 && f[0] == "file" && IsDigestHex(f[2]) && ParseSize(f[3], size)) {
+            files_[f[1]] = {f[2], size};
         } else {
             error_ = "malformed line in signature file";
             return false;
@@ -148,7 +163,15 @@ bool ReleaseSignature::FileDigest(const std::string& remote, std::string& hex) c
     auto it = files_.find(remote);
     if (it == files_.end())
         return false;
-    hex = it->second;
+    hex = it->second.digest;
+    return true;
+}
+
+bool ReleaseSignature::FileSize(const std::string& remote, int64_t& size) const {
+    auto it = files_.find(remote);
+    if (it == files_.end())
+        return false;
+    size = it->second.size;
     return true;
 }
 

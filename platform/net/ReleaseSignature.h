@@ -1,7 +1,9 @@
-// "files.sig" of a release: its folder name, the SHA-256 of "files.txt" and of every listed file,
-// and an Ed25519 signature over all of that. Written by the signing tool, checked by `update`.
+// "files.sig" of a release: its folder name, the SHA-256 of "files.txt", the SHA-256 and size of
+// every listed file, and an Ed25519 signature over all of that. Written by the signing tool, checked by
+// `update`.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -11,6 +13,8 @@ namespace net {
 
 const size_t kMaxSignatureFileBytes = 65536;
 const size_t kPublicKeyHexLength = 64;
+// Largest file size a signature may give (1 TiB); larger is a malformed line.
+const int64_t kMaxSignedFileBytes = int64_t(1) << 40;
 
 class ReleaseSignature {
 public:
@@ -19,7 +23,9 @@ public:
 
     void SetRelease(const std::string& name) { release_ = name; }
     void SetListDigest(const std::string& hex) { listDigest_ = hex; }
-    void AddFile(const std::string& remote, const std::string& hex) { files_[remote] = hex; }
+    void AddFile(const std::string& remote, const std::string& hex, int64_t size) {
+        files_[remote] = {hex, size};
+    }
 
     // The text of files.sig signed with the key made from a 32-byte seed (hex); false for a bad seed.
     bool Write(const std::string& seedHex, std::string& fileText) const;
@@ -31,6 +37,8 @@ public:
     const std::string& Release() const { return release_; }
     // False when the remote name has no digest.
     bool FileDigest(const std::string& remote, std::string& hex) const;
+    // False when the remote name has no entry; size is the file's signed length in bytes.
+    bool FileSize(const std::string& remote, int64_t& size) const;
     const std::string& Error() const { return error_; }
 
     // The public key (hex) of a 32-byte seed (hex); false for a bad seed.
@@ -44,7 +52,11 @@ private:
 
     std::string release_;
     std::string listDigest_;
-    std::map<std::string, std::string> files_;
+    struct SignedFile {
+        std::string digest;
+        int64_t size;
+    };
+    std::map<std::string, SignedFile> files_;
     std::string error_;
 };
 

@@ -1,7 +1,9 @@
 """`update` and `modify` as the game starts them, in a temporary game folder with a stub game:
 a signed release from a loopback server is installed and the game started; a tampered, foreign or
-unreachable release is refused with exit code 1 and nothing installed; `modify` moves pending files
-over their targets and, for the settings program, asks its window to close first."""
+unreachable release is refused with exit code 1 and nothing installed; an install that fails half-way
+puts every file back; `modify` moves pending files over their targets and, for the settings program,
+asks its window to close first. The `update` under test is the tests' own copy built with the
+TEST-ONLY key; the game folder's `update` has no key and refuses every release."""
 
 import ctypes
 import ctypes.util
@@ -18,8 +20,8 @@ import time
 
 from qmtest import Checker, Display, parse_args
 
-# TEST-ONLY signing key of the test release server; its public key is the build's default. Never a
-# real release key.
+# TEST-ONLY signing key of the test release server; only the tests' copy of `update` trusts its public
+# key. Never a real release key.
 TEST_ONLY_SEED = "30167c26b491bdaf611348bbf5b73420cde832ec524fe59874e3c7e3bef539f8"
 TEST_ONLY_PUBLIC_KEY = "269b0358fdcb5e46efd10e00f566c6d2c183a0f5da4b2f7c1dd4d5f7b53bfde1"
 RELEASE = "1.1.0.3"
@@ -31,10 +33,12 @@ echo "%s $(pwd)" >> "$(dirname "$0")/started.txt"
 
 
 class Server:
-    """A loopback HTTP server over a folder, remembering the requests it saw."""
+    """A loopback HTTP server over a folder, remembering the requests it saw. A path in `special`
+    is answered by its function instead (given the request handler)."""
 
     def __init__(self, root):
         self.requests = []
+        self.special = {}
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -43,7 +47,11 @@ class Server:
 
             def do_GET(self):
                 server.requests.append((self.path, self.headers.get("User-Agent", "")))
-                super().do_GET()
+                answer = server.special.get(self.path)
+                if answer:
+                    answer(self)
+                else:
+                    super().do_GET()
 
             def log_message(self, *a):
                 pass
@@ -74,14 +82,22 @@ def snapshot(folder):
             if os.path.isfile(os.path.join(folder, name))}
 
 
-def make_game_folder(game_dir):
-    folder = tempfile.mkdtemp(prefix="qm_update_game_")
-    for program in ("update", "modify"):
-        shutil.copy2(os.path.join(game_dir, program), folder)
+def testkey_update(game_dir):
+    return os.path.join(os.path.dirname(game_dir), "tests", "testkey", "update")
+
+
+def make_game_folder(game_dir, parent=None):
+    folder = tempfile.mkdtemp(prefix="qm_update_game_", dir=parent)
+    shutil.copy2(testkey_update(game_dir), folder)
+    shutil.copy2(os.path.join(game_dir, "modify"), folder)
     write(os.path.join(folder, "QM"), STUB % "old-QM", 0o755)
     write(os.path.join(folder, "QM_Pack2.dat"), b"old pack")
     write(os.path.join(folder, "readme.txt"), b"old readme")
     return folder
+
+
+def hidden(folder):
+    return [n for n in os.listdir(folder) if n.startswith(".")]
 
 
 def started(folder):
@@ -107,7 +123,7 @@ def run(folder, program, args, env_extra=None, timeout=60, cwd=None):
     env.update(env_extra or {})
     p = subprocess.run([os.path.join(folder, program)] + args, cwd=cwd or folder, env=env,
                        capture_output=True, timeout=timeout)
-    return p.returncode, p.stdout.decode("cp932", errors="replace")
+    return p.returncode, p.stdout.decode("utf-8", errors="replace")
 
 
 class Releases:
@@ -170,7 +186,8 @@ def good_release(c, game_dir, releases, server):
         shutil.rmtree(elsewhere, ignore_errors=True)
         c.check(code == 0, "a good release: exit 0 (got %s: %s)" % (code, out))
         lines = out.split("\n")
-        c.check(lines[:2] == ["更新ファイル数 : 4", "ダウンロード中..."], "the count and download lines: %r" % lines[:2])
+        c.check(lines[:2] == ["更新ファイル数 : 4", "ダウンロード中..."],
+                "the count and download lines, in UTF-8: %r" % lines[:2])
         c.check(out.count("   Done!\n") == 4, "every file ends with Done!")
         c.check("QM_Pack2.dat : 292 KB :   0%" in out and "\b\b\b\b100%" in out,
                 "a file line shows its KiB and the percentage up to 100")
@@ -182,7 +199,7 @@ def good_release(c, game_dir, releases, server):
         for program in ("QM", "update.ex_"):
             c.check(os.stat(os.path.join(folder, program)).st_mode & stat.S_IXUSR, "%s is executable" % program)
         c.check(read(os.path.join(folder, "readme.txt")) == b"old readme", "the readme waits under its pending name")
-        c.check(not [n for n in os.listdir(folder) if n.startswith(".")], "no temporary file is left")
+        c.check(not hidden(folder), "no temporary or kept-aside file is left")
         runs = wait_started(folder)
         c.check(runs == ["new-QM " + folder], "the new game is started from the game folder: %r" % runs)
         agents = {agent for path, agent in server.requests if RELEASE in path}
@@ -241,6 +258,183 @@ def refused_releases(c, game_dir, releases, server, relsign):
         closed = s.getsockname()[1]
     took = refused(c, game_dir, server, RELEASE, {"QM_UPDATE_SERVER": "127.0.0.1:%d" % closed})
     c.check(took < 30, "a closed port fails at once (%.1f s)" % took)
+
+
+def default_build_has_no_key(c, game_dir, releases, server):
+    """The game folder's own `update` trusts no key: even a well-signed release is refused."""
+    releases.make(RELEASE)
+    folder = make_game_folder(game_dir)
+    try:
+        shutil.copy2(os.path.join(game_dir, "update"), os.path.join(folder, "update"))
+        before = snapshot(folder)
+        asked = len(server.requests)
+        code, out = run(folder, "update", [RELEASE], {"QM_UPDATE_SERVER": "127.0.0.1:%d" % server.port})
+        c.check(code == 1 and out.count("\n") == 1 and "no release key" in out,
+                "the default build refuses with one line on its missing key (%s, %r)" % (code, out))
+        c.check(len(server.requests) == asked, "and asks the server nothing")
+        time.sleep(0.5)
+        c.check(snapshot(folder) == before and not started(folder), "nothing is touched or started")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    keys = (TEST_ONLY_PUBLIC_KEY.encode(), bytes.fromhex(TEST_ONLY_PUBLIC_KEY))
+    carriers = [name for name in sorted(os.listdir(game_dir))
+                if os.path.isfile(os.path.join(game_dir, name)) and
+                any(key in read(os.path.join(game_dir, name)) for key in keys)]
+    c.check(not carriers, "no file of the game folder carries the test key: %r" % carriers)
+
+
+def immutable(path, on):
+    return subprocess.run(["chattr", "+i" if on else "-i", path], capture_output=True).returncode == 0
+
+
+def failed_rename_puts_back(c, game_dir, releases, server):
+    """The second file cannot be replaced: the first, already replaced, is put back."""
+    releases.make(RELEASE)
+    folder = make_game_folder(game_dir)
+    pack = os.path.join(folder, "QM_Pack2.dat")
+    try:
+        if not immutable(pack, True):
+            print("note: chattr +i is not available here; the rename failure case is skipped")
+            return
+        before = snapshot(folder)
+        code, out = run(folder, "update", [RELEASE], {"QM_UPDATE_SERVER": "127.0.0.1:%d" % server.port})
+        c.check(code == 1 and "put back" in out, "a failed rename fails the install (%s, %r)" %
+                (code, out.strip().split("\n")[-1:]))
+        c.check(snapshot(folder) == before, "every installed file is byte-identical to before")
+        c.check(not hidden(folder), "no temporary or kept-aside file is left: %r" % hidden(folder))
+        time.sleep(0.5)
+        c.check(not started(folder), "the game is not started")
+    finally:
+        immutable(pack, False)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def watch_temps(folder, proc):
+    """Polls the temporary files while proc runs; returns the largest size seen."""
+    largest = 0
+    while proc.poll() is None:
+        for name in hidden(folder):
+            try:
+                largest = max(largest, os.stat(os.path.join(folder, name)).st_size)
+            except FileNotFoundError:
+                pass
+        time.sleep(0.005)
+    return largest
+
+
+def serve_body(body, length=None, pause_after=None):
+    """A handler answering 200 with body; Content-Length only when length is given; a pause after
+    pause_after bytes keeps the transfer open."""
+    def answer(handler):
+        handler.send_response(200)
+        if length is not None:
+            handler.send_header("Content-Length", str(length))
+        handler.end_headers()
+        try:
+            if pause_after is None:
+                handler.wfile.write(body)
+            else:
+                handler.wfile.write(body[:pause_after])
+                handler.wfile.flush()
+                time.sleep(20)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        handler.close_connection = True
+    return answer
+
+
+def sizes_bound_downloads(c, game_dir, releases, server):
+    """A file served longer than its signed size is refused, and no more than that size is written."""
+    name = "1.1.0.11"
+    signed = b"x" * 4000
+    releases.make(name, files={"big.bin": signed}, listing="big.bin\tbig.dat\n")
+    path = "/quellmoor/update/%s/big.bin" % name
+    for label, length in (("announced", 50 * 1024 * 1024), ("unannounced", None)):
+        server.special[path] = serve_body(os.urandom(8 * 1024 * 1024), length)
+        folder = make_game_folder(game_dir)
+        try:
+            before = snapshot(folder)
+            env = dict(os.environ, QM_UPDATE_SERVER="127.0.0.1:%d" % server.port)
+            p = subprocess.Popen([os.path.join(folder, "update"), name], cwd=folder, env=env,
+                                 stdout=subprocess.PIPE)
+            largest = watch_temps(folder, p)
+            out = p.communicate(timeout=60)[0].decode("utf-8", errors="replace")
+            c.check(p.returncode == 1 and "not the size it was signed with" in out,
+                    "a body %s longer than signed is refused (%s, %r)" % (label, p.returncode, out))
+            c.check(largest <= len(signed), "no more than the signed size was written (%d)" % largest)
+            c.check(snapshot(folder) == before and not hidden(folder), "nothing installed, nothing left")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    del server.special[path]
+
+
+def killed_run_leaves_nothing_for_ever(c, game_dir, releases, server):
+    releases.make(RELEASE)
+    pack = releases.files["QM_Pack2.dat"]
+    path = "/quellmoor/update/%s/QM_Pack2.dat" % RELEASE
+    server.special[path] = serve_body(pack, len(pack), pause_after=100000)
+    folder = make_game_folder(game_dir)
+    try:
+        env = dict(os.environ, QM_UPDATE_SERVER="127.0.0.1:%d" % server.port)
+        p = subprocess.Popen([os.path.join(folder, "update"), RELEASE], cwd=folder, env=env,
+                             stdout=subprocess.DEVNULL)
+        deadline = time.time() + 30
+        partial = []
+        while time.time() < deadline and not partial:
+            partial = [n for n in hidden(folder) if os.path.getsize(os.path.join(folder, n)) >= 100000]
+            time.sleep(0.02)
+        p.kill()
+        p.wait()
+        left = hidden(folder)
+        c.check(partial and left, "a run killed during a download leaves its temporary files: %r" % left)
+        del server.special[path]
+        code, out = run(folder, "update", [RELEASE], env)
+        c.check(code == 0, "the next run installs the release (%s)" % code)
+        c.check(not hidden(folder), "and removes what the killed run left: %r" % hidden(folder))
+        c.check(read(os.path.join(folder, "QM_Pack2.dat")) == pack, "the pack is the new one")
+    finally:
+        server.special.pop(path, None)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def empty_file_installs(c, game_dir, releases, server):
+    name = "1.1.0.12"
+    releases.make(name, files={"empty.bin": b"", "QM.bin": STUB % "new-QM"},
+                  listing="empty.bin\tempty.dat\nQM.bin\tQM\n")
+    folder = make_game_folder(game_dir)
+    try:
+        write(os.path.join(folder, "empty.dat"), b"old contents")
+        code, out = run(folder, "update", [name], {"QM_UPDATE_SERVER": "127.0.0.1:%d" % server.port})
+        c.check(code == 0 and out.count("   Done!\n") == 2, "a release with an empty file installs (%s, %r)" %
+                (code, out))
+        c.check(read(os.path.join(folder, "empty.dat")) == b"", "the empty file replaces the old one")
+        c.check(wait_started(folder) == ["new-QM " + folder], "and the new game is started")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def full_disk_is_a_write_error(c, game_dir, releases, server):
+    mount = tempfile.mkdtemp(prefix="qm_update_tmpfs_")
+    size = os.path.getsize(testkey_update(game_dir)) + os.path.getsize(os.path.join(game_dir, "modify"))
+    size += 2 * 1024 * 1024
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", mount],
+                      capture_output=True).returncode != 0:
+        print("note: no tmpfs can be mounted here; the full disk case is skipped")
+        os.rmdir(mount)
+        return
+    try:
+        folder = make_game_folder(game_dir, parent=mount)
+        free = os.statvfs(folder).f_bavail * os.statvfs(folder).f_frsize
+        name = "1.1.0.13"
+        releases.make(name, files={"huge.bin": os.urandom(free + 1024 * 1024)}, listing="huge.bin\thuge.dat\n")
+        before = snapshot(folder)
+        code, out = run(folder, "update", [name], {"QM_UPDATE_SERVER": "127.0.0.1:%d" % server.port})
+        c.check(code == 1 and "File cannot write (No space left on device)" in out and "HTTP" not in out,
+                "a full disk is reported as a write error (%s, %r)" % (code, out.strip().split("\n")[-1:]))
+        c.check(snapshot(folder) == before and not hidden(folder), "nothing installed, nothing left")
+    finally:
+        subprocess.run(["umount", mount], capture_output=True)
+        os.rmdir(mount)
 
 
 class TestWindow:
@@ -310,7 +504,7 @@ def unwritable_folder(c, game_dir, server):
         for program, args in (("update", [RELEASE]), ("modify", ["/U"])):
             p = subprocess.run(as_user + [os.path.join(folder, program)] + args, cwd="/", env=env,
                                capture_output=True, timeout=60)
-            out = p.stdout.decode("cp932", errors="replace")
+            out = p.stdout.decode("utf-8", errors="replace")
             c.check("cannot be written" in out, "%s reports a game folder it cannot write: %r" % (program, out))
             c.check(p.returncode == (1 if program == "update" else 0), "%s exit code %d" % (program, p.returncode))
         c.check(len(server.requests) == asked, "update asked the server nothing")
@@ -347,9 +541,10 @@ def modify_switches(c, game_dir):
         before = snapshot(folder)
         code, out = run(folder, "modify", ["/U"])
         c.check(code == 0 and "Error" in out, "a missing pending file is reported (%r)" % out)
-        c.check(snapshot(folder) == before, "and the target stays as it was")
-        time.sleep(0.5)
-        c.check(not started(folder), "and nothing is started")
+        c.check(wait_started(folder) == ["old-QM " + folder], "and the game is started all the same")
+        del_started = snapshot(folder)
+        del_started.pop("started.txt", None)
+        c.check(del_started == before, "and the target stays as it was")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -368,7 +563,7 @@ def modify_settings(c, game_dir, display):
         while p.poll() is None and time.time() < deadline:
             window.poll()
             time.sleep(0.02)
-        out = p.communicate(timeout=30)[0].decode("cp932")
+        out = p.communicate(timeout=30)[0].decode("utf-8")
         c.check(out == "Rename : Startup.ex_ -> Startup\n", "modify /S prints its rename line (%r)" % out)
         c.check(window.closed, "the window titled %s was asked to close" % SETTINGS_TITLE)
         runs = wait_started(folder)
@@ -389,10 +584,6 @@ def main():
     game_dir = os.path.abspath(args.game_dir)
     relsign = os.path.join(os.path.dirname(game_dir), "tools", "relsign", "relsign")
     c = Checker()
-    with open(os.path.join(game_dir, "update"), "rb") as f:
-        if TEST_ONLY_PUBLIC_KEY.encode() not in f.read():
-            print("skipped: update is built with a release key other than the test key")
-            return
     releases = Releases(relsign)
     server = Server(releases.root)
     display = Display()
@@ -402,6 +593,12 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         good_release(c, game_dir, releases, server)
         refused_releases(c, game_dir, releases, server, relsign)
+        default_build_has_no_key(c, game_dir, releases, server)
+        failed_rename_puts_back(c, game_dir, releases, server)
+        sizes_bound_downloads(c, game_dir, releases, server)
+        killed_run_leaves_nothing_for_ever(c, game_dir, releases, server)
+        empty_file_installs(c, game_dir, releases, server)
+        full_disk_is_a_write_error(c, game_dir, releases, server)
         unwritable_folder(c, game_dir, server)
         modify_switches(c, game_dir)
         modify_settings(c, game_dir, display)

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/os/FileSystem.h"
 #include "platform/net/ReleaseFileList.h"
 #include "platform/net/ReleaseName.h"
 #include "platform/net/ReleaseSignature.h"
 #include "platform/net/Sha256.h"
+#include "platform/os/FileSystem.h"
 
 namespace {
 
@@ -74,12 +74,14 @@ int Sign(const std::string& keyFile, const std::string& folder) {
     signature.SetListDigest(net::Sha256Hex(listText));
     for (const std::string& remote : list.Remote()) {
         std::string digest;
-        if (!net::ReleaseFileList::IsPlainFileName(remote) ||
-            !net::Sha256FileHex(folder + "/" + remote, digest)) {
+        struct stat st;
+        std::string path = folder + "/" + remote;
+        if (!net::ReleaseFileList::IsPlainFileName(remote) || stat(path.c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || !net::Sha256FileHex(path, digest)) {
             std::fprintf(stderr, "relsign: cannot read listed file %s\n", remote.c_str());
             return 1;
         }
-        signature.AddFile(remote, digest);
+        signature.AddFile(remote, digest, static_cast<int64_t>(st.st_size));
     }
     std::string text;
     if (!signature.Write(seed, text) ||

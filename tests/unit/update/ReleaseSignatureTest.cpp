@@ -1,6 +1,7 @@
 // files.sig: written by the signing side, checked by the update side against key, release and digests.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/net/ReleaseFileList.h"
@@ -28,8 +29,8 @@ SignedRelease MakeRelease(const std::string& name, const std::string& seed = kTe
     net::ReleaseSignature writer;
     writer.SetRelease(name);
     writer.SetListDigest(net::Sha256Hex(kList));
-    writer.AddFile("QM.bin", net::Sha256Hex("program"));
-    writer.AddFile("readme", net::Sha256Hex("text"));
+    writer.AddFile("QM.bin", net::Sha256Hex("program"), 7);
+    writer.AddFile("readme", net::Sha256Hex("text"), 0);
     EXPECT_TRUE(writer.Write(seed, r.sig));
     return r;
 }
@@ -41,7 +42,7 @@ TEST(ReleaseSignature, SeedGivesTheTestPublicKey) {
     EXPECT_FALSE(net::ReleaseSignature::PublicKeyOfSeed("abc", pub));
 }
 
-TEST(ReleaseSignature, AcceptsAGoodReleaseAndGivesItsDigests) {
+TEST(ReleaseSignature, AcceptsAGoodReleaseAndGivesItsDigestsAndSizes) {
     SignedRelease r = MakeRelease("1.1.0.3");
     net::ReleaseSignature reader;
     ASSERT_TRUE(reader.Read(r.sig, kTestOnlyPublicKey)) << reader.Error();
@@ -51,6 +52,27 @@ TEST(ReleaseSignature, AcceptsAGoodReleaseAndGivesItsDigests) {
     EXPECT_EQ(digest, net::Sha256Hex("program"));
     EXPECT_NE(digest, net::Sha256Hex("program tampered"));
     EXPECT_FALSE(reader.FileDigest("other", digest));
+    int64_t size = -1;
+    ASSERT_TRUE(reader.FileSize("QM.bin", size));
+    EXPECT_EQ(size, 7);
+    ASSERT_TRUE(reader.FileSize("readme", size));
+    EXPECT_EQ(size, 0) << "an empty file is a file of the release";
+    EXPECT_FALSE(reader.FileSize("other", size));
+}
+
+// A signer that writes a size outside the bound still makes a file the reader refuses.
+TEST(ReleaseSignature, RefusesSignedSizesOutsideTheBound) {
+    const int64_t sizes[] = {-1, net::kMaxSignedFileBytes + 1, INT64_MAX};
+    for (int64_t size : sizes) {
+        net::ReleaseSignature writer;
+        writer.SetRelease("1.1.0.3");
+        writer.SetListDigest(net::Sha256Hex(kList));
+        writer.AddFile("QM.bin", net::Sha256Hex("program"), size);
+        std::string sig;
+        ASSERT_TRUE(writer.Write(kTestOnlySeed, sig));
+        net::ReleaseSignature reader;
+        EXPECT_FALSE(reader.Read(sig, kTestOnlyPublicKey)) << "size " << size;
+    }
 }
 
 TEST(ReleaseSignature, RefusesWhatIsNotSignedForThisRelease) {
