@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "engine/App.h"
+#include "engine/PackFile.h"
 #include "engine/physics/Physics.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Thread.h"
 #include "platform/physics/Scene.h"
 #include "stage/MainPhase.h"
-#include "engine/PackFile.h"
 #include "stage/PlayerStatus.h"
-#include "platform/os/Thread.h"
 #include "stage/agent/EnemyAgent.h"
 
 namespace {
@@ -100,20 +100,27 @@ void StageFrameNoAgents(benchmark::State& state) {
 }
 BENCHMARK(StageFrameNoAgents);
 
-// The same frame as the game runs it: with the physics SDK, so the stage builds its scene and
-// every tick steps it. The map's bodies never move, so they rest and the step skips them.
-void StageFrameWithPhysics(benchmark::State& state) {
-    Bench b;
+// Opens the bench with the physics SDK, so the stage builds its scene; false (and skipped) without.
+bool OpenWithPhysics(Bench& b, benchmark::State& state) {
     if (!b.Open()) {
         state.SkipWithError("build the packs target first (no QM_Pack.dat)");
-        return;
+        return false;
     }
     gApp->physics = new Physics;
     if (!gApp->physics->Init()) {
         state.SkipWithError("no physics SDK");
         b.Close();
-        return;
+        return false;
     }
+    return true;
+}
+
+// The same frame as the game runs it: with the physics SDK, so the stage builds its scene and
+// every tick steps it. The map's bodies never move, so they rest and the step skips them.
+void StageFrameWithPhysics(benchmark::State& state) {
+    Bench b;
+    if (!OpenWithPhysics(b, state))
+        return;
     MainPhase* stage = b.Start();
     if (!CurrentPhysicsScene()) {
         state.SkipWithError("the stage made no physics scene");
@@ -134,16 +141,8 @@ BENCHMARK(StageFrameWithPhysics);
 // agents' mechanics beside their scripts; the goal is at most 3.
 void StageFrame255Agents(benchmark::State& state) {
     Bench b;
-    if (!b.Open()) {
-        state.SkipWithError("build the packs target first (no QM_Pack.dat)");
+    if (!OpenWithPhysics(b, state))
         return;
-    }
-    gApp->physics = new Physics;
-    if (!gApp->physics->Init()) {
-        state.SkipWithError("no physics");
-        b.Close();
-        return;
-    }
     MainPhase* stage = b.Start();
     for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
     for (int i = 0; i < 10; ++i) stage->Update();
