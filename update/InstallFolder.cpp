@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/FileSystem.h"
+
 namespace {
 
 // Temporary names carry a prefix of their own so that a later run knows them for its leftovers.
@@ -155,10 +157,5 @@ bool InstallFolder::Install(const std::vector<std::string>& temps, const std::ve
 }
 
 bool InstallFolder::Sync() const {
-    int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
+    return os::SyncFolder(folder_);
 }

@@ -21,7 +21,9 @@ std::string ApplicationDataFolder() {
     return std::string(home ? home : "") + "/.local/share";
 }
 
-std::string UserDataFolder() { return ApplicationDataFolder() + "/Tessivar/Quellmoor"; }
+std::string UserDataFolder() {
+    return ApplicationDataFolder() + "/Tessivar/Quellmoor";
+}
 
 bool CreateFolders(const std::string& path) {
     if (path.empty()) {
@@ -57,7 +59,9 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool SetWorkingFolder(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool SetWorkingFolder(const std::string& path) {
+    return chdir(path.c_str()) == 0;
+}
 
 bool FileExists(const std::string& path) {
     struct stat st;
@@ -102,7 +106,8 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// Makes a rename inside folder survive a crash of the system.
+}  // namespace
+
 bool SyncFolder(const std::string& folder) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -114,8 +119,6 @@ bool SyncFolder(const std::string& folder) {
     errno = saved;
     return ok;
 }
-
-}  // namespace
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     // A fresh name per write, created exclusively: a link planted at a known name is never
@@ -148,6 +151,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     return true;
 }
 
-bool MoveFileOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+bool MoveFileOver(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
 
 }  // namespace os

@@ -31,6 +31,9 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 // and errno tells why (ENOSPC for a full disk).
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
+// Flushes the folder itself, so the renames made in it survive a crash of the system.
+bool SyncFolder(const std::string& folder);
+
 // Renames over an existing target (never deletes it first).
 bool MoveFileOver(const std::string& from, const std::string& to);
 
