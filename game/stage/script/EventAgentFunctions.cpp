@@ -153,7 +153,10 @@ int Init(lua_State* L) {
         heroine->slot = slot;
         stage.agents[slot] = heroine;
     }
-    BaseAgent* agent = stage.agents[slot];
+    // Only the heroine is loaded again: an enemy in the slot keeps its own load.
+    PlayerAgent* agent = dynamic_cast<PlayerAgent*>(stage.agents[slot]);
+    if (!agent)
+        return 0;
     agent->Load(0);
     if (stage.continueStart) {
         stage.continueStart = 0;

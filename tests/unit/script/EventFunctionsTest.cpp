@@ -196,6 +196,32 @@ TEST_F(EventFunctions, SnippetsChangeTheStageAndItsAgents) {
              EXPECT_EQ(stage_->agents[0]->loaded, 1);
              EXPECT_EQ(app_->resetClock.load(), 1);
          }},
+        {"Init restores a continue", kStagePlay,
+         [&] {
+             stage_->continueStart = 1;
+             app_->status->life = 33;
+             app_->status->ether = 4;
+             app_->status->savedGauge = 500;
+         },
+         "Init(0)",
+         [&] {
+             ASSERT_NE(stage_->agents[0], nullptr);
+             EXPECT_EQ(stage_->agents[0]->life, 33);
+             EXPECT_EQ(stage_->agents[0]->ether, 4);
+             EXPECT_EQ(stage_->agents[0]->etherGauge, 500);
+             EXPECT_EQ(stage_->continueStart, 0);
+         }},
+        {"Init on an enemy's slot", kStagePlay,
+         [&] {
+             enemyFirst();
+             stage_->continueStart = 1;
+             app_->status->life = 33;
+         },
+         "Init(0)",
+         [&] {
+             EXPECT_EQ(stage_->agents[0], enemy);
+             EXPECT_NE(enemy->life, 33);
+         }},
         {"the loading mode is refused on a running stage", kStageEvent, both, "Mode(255)",
          [&] { EXPECT_EQ(stage_->state, kStageEvent); }},
         {"StageClear", kStageEvent, both, "StageClear()",
@@ -232,6 +258,7 @@ TEST_F(EventFunctions, SnippetsChangeTheStageAndItsAgents) {
         app_->status->chapter = 1;
         app_->status->killed[7] = 1;
         app_->resetClock = 0;
+        stage_->continueStart = 0;
         stage_->state = c.mode;
         c.place();
         Run(c.code);
