@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "agent/AgentFixture.h"
+#include "engine/Config.h"
 #include "engine/ScriptState.h"
 #include "engine/input/Input.h"
 #include "engine/model/C3DModel.h"
+#include "platform/input/VirtualJoypad.h"
 #include "stage/SaveFiles.h"
 #include "stage/script/EventScript.h"
 #include "stage/script/HostFunctions.h"
@@ -291,16 +293,34 @@ TEST_F(EventFunctions, BossSetAndGauge) {
 }
 
 TEST_F(EventFunctions, EventSkipNeedsASeenEventAndButton3) {
+    app_->config = new Config(temp_.File("QM.ini"));
+    input::VirtualJoypad pad;
+    ASSERT_TRUE(pad.Attach(false, 6, 16, 1));
     app_->input = new Input;
+    ASSERT_TRUE(app_->input->Init());
+    auto hold3 = [&](bool down) {
+        pad.SetButton(3, down);
+        pad.Update();
+        app_->input->Update();
+    };
+    hold3(true);
     Run("AllowEventSkip(2)");
-    EXPECT_EQ(stage_->skipShown, 0);
+    EXPECT_EQ(stage_->skipShown, 0) << "never seen";
     EXPECT_EQ(stage_->eventSkip, 0);
     app_->status->seenEvents[0] = 1u << 2;
+    hold3(false);
     Run("AllowEventSkip(2) AllowEventSkip(64) AllowEventSkip(-1)");
     EXPECT_EQ(stage_->skipShown, 1);
     EXPECT_EQ(stage_->eventSkip, 0) << "button 3 is not held";
+    hold3(true);
+    Run("AllowEventSkip(2)");
+    EXPECT_EQ(stage_->eventSkip, 1);
     Run("DisableEventSkip()");
     EXPECT_EQ(stage_->skipShown, 0);
+    EXPECT_EQ(stage_->eventSkip, 0);
+    delete app_->input;
+    app_->input = nullptr;
+    pad.Detach();
 }
 
 TEST_F(EventFunctions, SaveFileAndSetEventSkipWriteTheUserFiles) {
