@@ -139,3 +139,28 @@ TEST_F(MessageWindowTest, ThePromptBlinksOnlyWhileTheWindowWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessageWindowTest, TheSkipHintShowsOnlyWhenOffered) {
+    START();
+    for (int32_t shown : {0, 1}) {
+        SCOPED_TRACE(shown);
+        graphics_->device->SetRenderTarget(0, graphics_->mainSurface);
+        graphics_->device->Clear(gpu::kClearTarget, kGrey, 1, 0);
+        stage_->skipShown = shown;
+        stage_->DrawSkipHint();
+        std::vector<uint32_t> p;
+        int w = 0, h = 0;
+        ASSERT_TRUE(graphics_->device->ReadPixels(graphics_->mainSurface, p, w, h));
+        // Left of the two pictures, inside the half-black band.
+        uint32_t band = At(p, 20, 670);
+        if (shown)
+            EXPECT_NEAR(static_cast<int>(band & 0xff), 0x40, 2);
+        else
+            EXPECT_EQ(band, kGrey);
+        EXPECT_EQ(At(p, 20, 700), kGrey) << "below the band";
+    }
+}
+
+}  // namespace
