@@ -102,6 +102,9 @@ public:
     // Waits until no loader thread of the agent runs (the reaper lowers the count).
     void WaitForAgentLoaders(BaseAgent& agent);
     virtual void DrawStage();
+    // The message window and the event-skip hint over the stage image.
+    void DrawMessageWindow();
+    void DrawSkipHint();
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];
@@ -173,6 +176,8 @@ extern int32_t gStageTick;
 extern int32_t gStageLoading;
 extern std::atomic<int32_t> gInitThreads;
 extern int32_t gCurrentAgentSlot;
+// The message prompt's blink counter; it advances only while the window waits.
+extern int32_t gPromptBlink;
 
 uint32_t LoadStageThread(void* argument);
 // Shows the boots variant of the heroine's body (meshes "body0" to "body3") for a boots index.

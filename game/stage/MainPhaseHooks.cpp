@@ -128,6 +128,55 @@ bool MainPhase::AnyAgentUnloaded() {
 
 void MainPhase::DrawStage() {
     // The scene (camera, background, blocks via Map::DrawBackground and Map::DrawBlocks,
-    // agents, HUD) comes with the stage drawing; until then the frame stays black.
+    // agents, HUD) comes with the stage drawing; until then the frame is black under the
+    // message window and the skip hint.
     gApp->graphics->FillRect(0, 0, 1280, 720, 0xFF000000);
+    DrawMessageWindow();
+    DrawSkipHint();
+}
+
+int32_t gPromptBlink = 0;
+
+namespace {
+
+const int32_t kMessageX = 64;
+const int32_t kEventMessageY = 480;
+const int32_t kPlayMessageY = 400;
+const int32_t kOutline = 2;
+const int32_t kPromptGap = 24;
+const int32_t kPromptBlinkFrames = 8;
+const char kPrompt[] = "\x81\xa4";  // the down-pointing triangle
+
+}  // namespace
+
+// Backdrops, a black outline two pixels around, the white text, and the blinking prompt
+// while the window waits for the confirm button.
+void MainPhase::DrawMessageWindow() {
+    if (textState < 1)
+        return;
+    Graphics* g = gApp->graphics;
+    int32_t y = state == kStageEvent ? kEventMessageY : kPlayMessageY;
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            if (dx == 0 && dy == 0)
+                g->DrawText(textShown, kMessageX, y, 0xFF000000, 0, 1);
+            else
+                g->DrawText(textShown, kMessageX + kOutline * dx, y + kOutline * dy, 0xFF000000, 0, 0);
+        }
+    }
+    g->DrawText(textShown, kMessageX, y, 0xFFFFFFFF, 1, 0);
+    if (textState != 2)
+        return;
+    if ((gPromptBlink / kPromptBlinkFrames) % 2 == 0)
+        g->DrawText(kPrompt, g->textWidth + kMessageX + kPromptGap, g->textHeight + y, 0xFFFFFF00, 0, 0);
+    ++gPromptBlink;
+}
+
+void MainPhase::DrawSkipHint() {
+    if (!skipShown)
+        return;
+    Graphics* g = gApp->graphics;
+    g->FillRect(16, 656, 160, 32, 0x80000000);
+    g->DrawSprite(gApp->texBaseUI, 32, 32, 32, 656, 0xFFFFFFFF, 256, 640, 32, 32, 0);
+    g->DrawSprite(gApp->texBaseUI, 128, 32, 60, 656, 0xFFFFFFFF, 768, 736, 128, 32, 0);
 }

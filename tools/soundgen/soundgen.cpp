@@ -287,6 +287,8 @@ int main(int argc, char** argv) {
     // Music: intro then loop, the loop points in samples in the comment.
     ok = ok && WriteOgg(stage + "/BGM/MainTitle.ogg", Music(10.0, 2.0, {220, 175, 196, 147}, 120), 2, kRate,
                         LoopComment(2 * kRate, 10 * kRate - 4410), 0x514d01);
+    ok = ok && WriteOgg(stage + "/BGM/Chapter01.ogg", Music(8.0, 1.0, {196, 147, 165, 131}, 132), 2, kRate,
+                        LoopComment(kRate, 8 * kRate - 4410), 0x514d04);
     ok = ok && WriteOgg(stage + "/BGM/StageClear.ogg", Music(6.0, 1.0, {262, 196, 220, 175}, 150), 2, kRate,
                         LoopComment(kRate, 6 * kRate - 4410), 0x514d02);
 

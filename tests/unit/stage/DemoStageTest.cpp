@@ -1,6 +1,7 @@
-// The demo chapter from the built pack: the stage loads and starts, and moving the camera's
-// look-at point across the map loads and releases the blocks around the focus cell, with
-// ev_MapLoad and ev_MapRelease called for each.
+// The demo chapter from the built pack: the stage loads and starts with its opening event,
+// moving the camera's look-at point across the map loads and releases the blocks around the
+// focus cell, with ev_MapLoad and ev_MapRelease called for each, and the chapter's events
+// save the continue point and clear the stage.
 #include <atomic>
 #include <lua.hpp>
 #include <set>
@@ -8,8 +9,12 @@
 #include <tuple>
 
 #include "StageFixture.h"
+#include "engine/Config.h"
+#include "engine/input/Input.h"
 #include "engine/model/C3DModel.h"
+#include "platform/input/VirtualJoypad.h"
 #include "stage/MainPhase.h"
+#include "stage/SaveFiles.h"
 #include "stage/agent/EnemyAgent.h"
 #include "stage/agent/PlayerAgent.h"
 
@@ -26,6 +31,15 @@ protected:
         ASSERT_GE(s, 0) << "build the packs target first";
         streams_.push_back(s);
         ASSERT_TRUE(ReadPackDirectory(s, 1));
+        // A pad whose button 1 is the confirm button (the default bindings).
+        app_->config = new Config(temp_.File("QM.ini"));
+        ASSERT_TRUE(pad_.Attach(false, 6, 16, 1));
+        app_->input = new Input;
+        ASSERT_TRUE(app_->input->Init());
+        // A run as a new game starts it (the save files refuse a status without a level).
+        InitCharacter(0, app_->status);
+        app_->status->chapter = 1;
+        app_->status->continuePoint = continuePoint_;
         stage_ = new MainPhase;
         app_->mainPhase = stage_;
         app_->currentPhase = stage_;
@@ -40,10 +54,57 @@ protected:
     }
     void TearDown() override {
         stop_ = true;
-        reaper_.join();
+        if (reaper_.joinable())
+            reaper_.join();
+        delete app_->input;
+        app_->input = nullptr;
+        pad_.Detach();
         StageFixture::TearDown();
     }
-    void Frame() { stage_->Update(); }
+    void Frame() {
+        pad_.Update();
+        app_->input->Update();
+        stage_->Update();
+    }
+    // Frames until the message window waits for the confirm button, then the button held
+    // for two frames; false when the window never waited.
+    bool ConfirmMessage() {
+        for (int i = 0; i < 2000 && stage_->textState != 2; ++i) {
+            Frame();
+            os::SleepMs(1);
+        }
+        if (stage_->textState != 2)
+            return false;
+        EXPECT_EQ(std::string(stage_->textShown) + "@", std::string(stage_->textSource));
+        pad_.SetButton(1, true);
+        Frame();
+        Frame();
+        pad_.SetButton(1, false);
+        Frame();
+        return true;
+    }
+    // Frames until the running event has ended.
+    bool EventEnds() {
+        for (int i = 0; i < 2000 && stage_->map->eventActive; ++i) {
+            Frame();
+            os::SleepMs(1);
+        }
+        return !stage_->map->eventActive;
+    }
+    // Starts event n as the heroine's touch of its shape does.
+    void StartEvent(int32_t n) {
+        stage_->map->eventNumber = n;
+        stage_->map->eventStep = 0;
+        stage_->map->eventActive = 1;
+    }
+    // The opening: the heroine and the Golem placed, the message typed and confirmed.
+    void PlayOpening() {
+        Settle();
+        ASSERT_TRUE(ConfirmMessage());
+        ASSERT_TRUE(EventEnds());
+        Settle();
+        ASSERT_EQ(stage_->state, kStagePlay);
+    }
     // Frames (a millisecond apart, so the threads get on) until nothing is loading or waiting
     // to be placed.
     void Settle(int limit = 10000) {
@@ -89,14 +150,76 @@ protected:
         return v;
     }
 
+    int32_t continuePoint_ = 0;
+    input::VirtualJoypad pad_;
     MainPhase* stage_ = nullptr;
     std::thread reaper_;
     std::atomic<bool> stop_{false};
 };
 
-TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {
+TEST_F(DemoStageTest, TheOpeningPlacesTheAgentsAndWaitsForTheConfirmButton) {
     Settle();
-    ASSERT_EQ(stage_->state, kStagePlay);
+    ASSERT_EQ(stage_->state, kStageEvent);
+    PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
+    ASSERT_NE(heroine, nullptr);
+    EnemyAgent* golem = dynamic_cast<EnemyAgent*>(stage_->agents[1]);
+    ASSERT_NE(golem, nullptr);
+    EXPECT_EQ(golem->loaded, 1);
+    EXPECT_EQ(heroine->pos[0], 0);
+    EXPECT_EQ(golem->pos[0], 20);
+    EXPECT_EQ(golem->pos[2], -4);
+    EXPECT_EQ(golem->deadEvent, 7);
+    EXPECT_EQ(stage_->cameraTargetDest[1], 1);
+    ASSERT_TRUE(ConfirmMessage());
+    ASSERT_TRUE(EventEnds());
+    EXPECT_EQ(stage_->state, kStagePlay);
+    EXPECT_EQ(stage_->textState, 0);
+    PlayerStatus records;
+    ASSERT_EQ(LoadGlobal(&records), 1);
+    EXPECT_EQ(records.seenEvents[0] & 1u, 1u);
+}
+
+TEST_F(DemoStageTest, TheChaptersEventsReturnToPlaySaveAndClear) {
+    PlayOpening();
+    // The sign.
+    StartEvent(1);
+    ASSERT_TRUE(ConfirmMessage());
+    ASSERT_TRUE(EventEnds());
+    EXPECT_EQ(stage_->state, kStagePlay);
+    // The continue point.
+    StartEvent(5);
+    ASSERT_TRUE(EventEnds());
+    EXPECT_EQ(stage_->state, kStagePlay);
+    PlayerStatus saved;
+    InitCharacter(0, &saved);
+    ASSERT_EQ(LoadContinue(&saved, 0), 1);
+    EXPECT_EQ(saved.continuePoint, 1);
+    EXPECT_EQ(saved.savedMapWidth, 5);
+    // The way out.
+    StartEvent(7);
+    ASSERT_TRUE(ConfirmMessage());
+    ASSERT_TRUE(EventEnds());
+    EXPECT_EQ(stage_->state, kStageClear);
+    EXPECT_EQ(stage_->resultState, 1);
+}
+
+class DemoContinueTest : public DemoStageTest {
+protected:
+    DemoContinueTest() { continuePoint_ = 1; }
+};
+
+TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
+    Settle();
+    EXPECT_EQ(stage_->state, kStagePlay);
+    EXPECT_EQ(stage_->map->eventActive, 0);
+    EXPECT_EQ(stage_->textState, 0);
+    ASSERT_NE(dynamic_cast<PlayerAgent*>(stage_->agents[0]), nullptr);
+    EXPECT_EQ(stage_->agents[0]->pos[0], 44);
+    ASSERT_NE(stage_->agents[1], nullptr);
+}
+
+TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {
+    PlayOpening();
     Map& m = *stage_->map;
     ASSERT_EQ(m.width * m.depth * m.height, 20);
     ASSERT_NE(m.eventState, nullptr);
@@ -142,19 +265,15 @@ TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {
     EXPECT_EQ(Global("released"), 10);
 }
 
-// Agents placed as the stage's event functions place them: the heroine and a Golem loaded at
-// once keep the block counts; a Golem on a loader thread, its load retried every frame as
-// ev_MapLoad retries it, holds new blocks back until it is in, and then every block is ready.
+// The agents the opening placed: the heroine and a Golem loaded at once keep the block counts; a Golem on a
+// loader thread, its load retried every frame as ev_MapLoad retries it, holds new blocks back until it is in,
+// and then every block is ready.
 TEST_F(DemoStageTest, BlocksWaitForTheAgentsAndAreAllMadeReady) {
-    Settle();
-    ASSERT_EQ(stage_->state, kStagePlay);
-    PlayerAgent* heroine = new PlayerAgent;
-    stage_->agents[0] = heroine;
-    heroine->Load(0);
-    EnemyAgent* golem = new EnemyAgent;
-    golem->slot = 1;
-    stage_->agents[1] = golem;
-    golem->Init("Golem", 0, 0);
+    PlayOpening();
+    PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
+    ASSERT_NE(heroine, nullptr);
+    EnemyAgent* golem = dynamic_cast<EnemyAgent*>(stage_->agents[1]);
+    ASSERT_NE(golem, nullptr);
     ASSERT_EQ(golem->loaded, 1);
     EXPECT_EQ(golem->model->loaded, 1);
     EXPECT_NE(golem->lua, nullptr);
