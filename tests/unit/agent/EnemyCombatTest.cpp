@@ -220,3 +220,32 @@ TEST_F(Strikes, HerSwingReachesTheEnemyHitResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Strikes, EachHeroineLoadsHerOwnFolderAndScripts) {
+    const char* folders[] = {"Agent\\Serka", "Agent\\YSA"};
+    for (int32_t hero : {0, 1}) {
+        delete stage_->agents[0];
+        heroine_ = new PlayerAgent;
+        stage_->agents[0] = heroine_;
+        app_->status->heroine = hero;
+        app_->status->maxLife = 100;
+        heroine_->Load(0);
+        EXPECT_STREQ(heroine_->folder, folders[hero]);
+        ASSERT_EQ(heroine_->model->loaded, 1) << hero;
+        EXPECT_NE(heroine_->lua, nullptr) << hero;
+        EXPECT_NE(heroine_->eventLua, nullptr) << hero;
+        EXPECT_EQ(heroine_->life, 100);
+        // Her script gives her States in which she can be hurt and can fall.
+        EXPECT_NE(heroine_->damageState, 0);
+        EXPECT_NE(heroine_->fallState, 0);
+        EXPECT_NE(heroine_->deadState, 0);
+        // She stands on her soles: her lowest body shape ends just above her origin.
+        EXPECT_GE(heroine_->boundsCentre[1] - heroine_->boundsHalfExtent[1], heroine_->pos[1] - 0.01f);
+        EXPECT_LE(heroine_->boundsCentre[1] - heroine_->boundsHalfExtent[1], heroine_->pos[1] + 0.25f);
+    }
+    EXPECT_EQ(LogText().find("Error"), std::string::npos) << LogText();
+}
+
+}  // namespace
