@@ -249,3 +249,97 @@ TEST_F(Strikes, EachHeroineLoadsHerOwnFolderAndScripts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heroine on a floor among the shapes she touches.
+class Touches : public Strikes {
+protected:
+    void SetUp() override {
+        Strikes::SetUp();
+        golem_->pos[0] = 50;  // out of the way unless a test brings it
+        golem_->PlaceAndReadBounds();
+        golem_->model->MovePhyobjActors();
+        stage_->map = new Map;
+        Box(-10, -1, -10, 10, 0, 10, 5, "floor");
+        app_->status->maxLife = 100;
+        heroine_->Load(0);
+        ASSERT_EQ(heroine_->loaded, 1);
+        heroine_->pos[1] = 0;
+    }
+    phys::Actor* Box(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t group,
+                     const char* name) {
+        phys::Pose pose = phys::IdentityPose();
+        pose.position = phys::Vec3{(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2};
+        phys::ShapeDesc shape =
+            phys::BoxShape(phys::Vec3{(x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2}, group);
+        phys::Actor* actor =
+            app_->physics->scene->CreateActor(phys::MakeActorDesc(shape, phys::KinematicBody(), pose));
+        actor->SetName(name);
+        return actor;
+    }
+    void Frame() {
+        stage_->lastEther = heroine_->ether;
+        heroine_->Update();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+    }
+};
+
+TEST_F(Touches, AnEventShapeStartsItsEventOnce) {
+    Box(-1, 0, -1, 1, 2, 1, 9, "05");
+    Frame();
+    EXPECT_EQ(stage_->map->eventActive, 1);
+    EXPECT_EQ(stage_->map->eventNumber, 5);
+    stage_->map->eventActive = 0;
+    Frame();
+    EXPECT_EQ(stage_->map->eventActive, 0);
+}
+
+TEST_F(Touches, AWindShapePushesTheNextFrame) {
+    Box(-1, 0, -1, 1, 2, 1, 12, "3 0 -1");
+    heroine_->gravity = 0;
+    Frame();
+    EXPECT_NEAR(heroine_->windPush[0], 0.6f, 1e-6);
+    EXPECT_NEAR(heroine_->windPush[2], -0.2f, 1e-6);
+    float x = heroine_->pos[0], z = heroine_->pos[2];
+    Frame();
+    EXPECT_NEAR(heroine_->pos[0] - x, 0.016f * 0.2f * 3, 1e-5);
+    EXPECT_NEAR(heroine_->pos[2] - z, 0.016f * 0.2f * -1, 1e-5);
+}
+
+TEST_F(Touches, AHazardHurtsOnlyOnAFrameEtherWasSpent) {
+    Box(-1, 0, -1, 1, 2, 1, 17, "spikes");
+    Frame();
+    EXPECT_EQ(heroine_->life, 100);
+    stage_->lastEther = heroine_->ether + 1;
+    heroine_->Update();
+    EXPECT_EQ(heroine_->life, 99);
+    EXPECT_EQ(app_->status->damageTaken[1], 1);
+}
+
+TEST_F(Touches, BelowTwentySheFalls) {
+    heroine_->pos[1] = -25;
+    Frame();
+    EXPECT_EQ(heroine_->mainState, heroine_->fallState);
+    EXPECT_EQ(stage_->gameOverTimer, 240);
+}
+
+TEST_F(Touches, EnemyBodiesStopHerOnlyInTheirCollisionMode) {
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        golem_->pos[0] = 0.55f;
+        golem_->pos[1] = 0;
+        golem_->collisionMode = mode;
+        golem_->PlaceAndReadBounds();
+        golem_->model->MovePhyobjActors();
+        heroine_->pos[0] = 0;
+        heroine_->pos[1] = 0;
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        Frame();
+        if (mode == 2)
+            EXPECT_LT(heroine_->pos[0], -0.02f) << mode;
+        else
+            EXPECT_NEAR(heroine_->pos[0], 0.0f, 0.01f) << mode;
+    }
+}
+
+}  // namespace
