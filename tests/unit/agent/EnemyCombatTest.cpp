@@ -343,3 +343,30 @@ TEST_F(Touches, EnemyBodiesStopHerOnlyInTheirCollisionMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Her sideways push-out rays run through the middle of her bounds, so a step lower than that
+// is climbed (pushed up onto it) and a higher one stops her walk.
+TEST_F(Touches, AStepAboveHerMiddleStopsAWalkAndALowerOneIsClimbed) {
+    phys::Actor* low = Box(1, 0, -10, 2, 0.5f, 10, 5, "MapObject");
+    for (int frame = 0; frame < 8; ++frame) {
+        heroine_->vel[0] = 0.2f / 0.8f;
+        Frame();
+    }
+    EXPECT_GT(heroine_->pos[1], 0.3f);
+    app_->physics->scene->ReleaseActor(*low);
+    Box(1, 0, -10, 2, 0.75f, 10, 5, "MapObject");
+    for (float speed : {0.1f, 0.2f}) {
+        heroine_->pos[0] = 0;
+        heroine_->pos[1] = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            heroine_->vel[0] = speed / 0.8f;  // what is left after the frame's damping
+            Frame();
+        }
+        EXPECT_LT(heroine_->pos[0], 1.0f) << speed;
+        EXPECT_LT(heroine_->pos[1], 0.1f) << speed;
+    }
+}
+
+}  // namespace

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "platform/physics/Actor.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
-#include "platform/os/FileSystem.h"
 #include "engine/physics/Physics.h"
+#include "platform/os/FileSystem.h"
+#include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Shape.h"
-#include "TempFolder.h"
 #include "platform/physics/UserRaycastReport.h"
 
 namespace {
@@ -133,8 +133,8 @@ TEST_F(GeneratedPhyobjs, AMapBlocksShapesHaveTheirGroupsAndNames) {
     struct Expect {
         int32_t group;
         const char* actorName;
-    } expect[] = {{5, "MapObject"}, {8, "MapObject"}, {8, "MapObject"}, {8, "MapObject"}, {8, "MapObject"},
-                  {9, "01"},        {12, "0 3 0"},    {17, "MapObject"}};
+    } expect[] = {{5, "MapObject"}, {8, "MapObject"}, {8, "MapObject"}, {8, "MapObject"},
+                  {8, "MapObject"}, {9, "01"},        {12, "0 3 0"},    {17, "MapObject"}};
     ASSERT_EQ(model_->phyobjs.size(), sizeof expect / sizeof expect[0]);
     for (size_t i = 0; i < model_->phyobjs.size(); ++i) {
         const C3DPhyobj& o = *model_->phyobjs[i];
