@@ -286,6 +286,12 @@ protected:
 };
 
 TEST_F(Touches, AnEventShapeStartsItsEventOnce) {
+    // Names without two leading digits name no event.
+    Box(-1, 0, -1, 1, 2, 1, 9, "5");
+    Box(-1, 0, -1, 1, 2, 1, 9, "-3");
+    Frame();
+    EXPECT_EQ(stage_->map->eventActive, 0);
+    EXPECT_EQ(heroine_->lastEventShape, 0);
     Box(-1, 0, -1, 1, 2, 1, 9, "05");
     Frame();
     EXPECT_EQ(stage_->map->eventActive, 1);
@@ -296,8 +302,14 @@ TEST_F(Touches, AnEventShapeStartsItsEventOnce) {
 }
 
 TEST_F(Touches, AWindShapePushesTheNextFrame) {
-    Box(-1, 0, -1, 1, 2, 1, 12, "3 0 -1");
+    phys::Actor* partial = Box(-1, 0, -1, 1, 2, 1, 12, "2");
     heroine_->gravity = 0;
+    Frame();
+    EXPECT_NEAR(heroine_->windPush[0], 0.4f, 1e-6);  // the missing numbers read 0
+    EXPECT_EQ(heroine_->windPush[1], 0.0f);
+    EXPECT_EQ(heroine_->windPush[2], 0.0f);
+    app_->physics->scene->ReleaseActor(*partial);
+    Box(-1, 0, -1, 1, 2, 1, 12, "3 0 -1");
     Frame();
     EXPECT_NEAR(heroine_->windPush[0], 0.6f, 1e-6);
     EXPECT_NEAR(heroine_->windPush[2], -0.2f, 1e-6);
