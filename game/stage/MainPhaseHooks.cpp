@@ -28,7 +28,14 @@ void MainPhase::UpdateAgents() {
 
 void MainPhase::UpdateEffects() {}
 
-void MainPhase::UpdateCamera() {}
+void MainPhase::UpdateCamera() {
+    // Until the camera follows her itself, it looks at the heroine in play so the blocks
+    // stream around her.
+    PlayerAgent* heroine = Heroine();
+    if (state != kStagePlay || !heroine)
+        return;
+    for (int i = 0; i < 3; ++i) cameraTarget[i] = cameraTargetDest[i] = heroine->pos[i];
+}
 
 void MainPhase::UpdateResultTally() {}
 

@@ -283,6 +283,17 @@ int main(int argc, char** argv) {
     ok = ok && WriteWave(stage + "/Agent/Golem/Step.wav",
                          Concat({Noise(0.08, 8, 0.7, 31), Tone(0.12, 70, 50, 8, 6, 0.4)}));
     ok = ok && WriteWave(stage + "/Agent/Golem/Arrive.wav", Voice(0.8, 90, {400, 700, 1800}));
+    ok = ok && WriteWave(stage + "/Agent/Golem/Bite.wav",
+                         Concat({Noise(0.06, 20, 0.8, 32), Tone(0.1, 160, 80, 15, 5, 0.4)}));
+
+    // Each heroine's jump, swing and hurt voice.
+    for (const char* hero : {"Serka", "YSA"}) {
+        std::string folder = stage + "/Agent/" + hero + "/";
+        double pitch = hero[0] == 'S' ? 240 : 280;
+        ok = ok && WriteWave(folder + "Jump.wav", Tone(0.15, 300, 500, 14, 3, 0.35));
+        ok = ok && WriteWave(folder + "Swing.wav", Noise(0.18, 18, 0.6, 33));
+        ok = ok && WriteWave(folder + "Hurt.wav", Voice(0.4, pitch, {700, 1150, 2700}));
+    }
 
     // Music: intro then loop, the loop points in samples in the comment.
     ok = ok && WriteOgg(stage + "/BGM/MainTitle.ogg", Music(10.0, 2.0, {220, 175, 196, 147}, 120), 2, kRate,

@@ -177,30 +177,39 @@ BaseAgent::~BaseAgent() {
 
 void BaseAgent::CallStateFunction(std::initializer_list<StateGlobal> written,
                                   std::initializer_list<StateResult> readBack) {
-    if (!lua)
+    CallStateFunction(lua, state, written, readBack);
+}
+
+void BaseAgent::CallStateFunction(lua_State* L, int32_t number, std::initializer_list<StateGlobal> written,
+                                  std::initializer_list<StateResult> readBack) {
+    if (!L)
         return;
     for (const StateGlobal& g : written) {
-        lua_pushnumber(lua, g.value);
-        lua_setglobal(lua, g.name);
+        lua_pushnumber(L, g.value);
+        lua_setglobal(L, g.name);
     }
     char function[32];
-    std::snprintf(function, sizeof function, "state_%d", state);
-    CallScript(lua, function, {}, 0);
-    lua_settop(lua, 0);
+    std::snprintf(function, sizeof function, "state_%d", number);
+    CallScript(L, function, {}, 0);
+    lua_settop(L, 0);
     for (const StateResult& r : readBack) {
-        lua_getglobal(lua, r.name);
-        *r.field = ScriptArgs::ToInteger(lua_tonumber(lua, -1));
-        lua_pop(lua, 1);
+        lua_getglobal(L, r.name);
+        *r.field = ScriptArgs::ToInteger(lua_tonumber(L, -1));
+        lua_pop(L, 1);
     }
-    lua_settop(lua, 0);
+    lua_settop(L, 0);
 }
 
 void BaseAgent::CallInit(int32_t currentSlot) {
-    if (!lua)
+    CallInit(lua, currentSlot);
+}
+
+void BaseAgent::CallInit(lua_State* L, int32_t currentSlot) {
+    if (!L)
         return;
     gCurrentAgentSlot = currentSlot;
-    CallScript(lua, "Init", {}, 0);
-    lua_settop(lua, 0);
+    CallScript(L, "Init", {}, 0);
+    lua_settop(L, 0);
 }
 
 // ---- Orientation, motion, lip sync, movement ----
@@ -227,12 +236,29 @@ void BaseAgent::UpdateOrientation() {
     ReadBackYawPitchRoll(m.m, ypr);
 }
 
-void BaseAgent::UpdateMotion(float breathWeight) {
+const char* LowLifeMotion(const char* motion) {
+    static const char* const kTwins[][2] = {
+        {"Stand", "Stand_Damage"},         {"AttackEnd", "AttackEnd_Damage"},
+        {"Guard", "Guard_Damage"},         {"Upper", "Upper_Damage"},
+        {"UpperKick", "UpperKick_Damage"}, {"Somersault", "Somersault_Damage"},
+        {"JumpKick", "JumpKick_Damage"}};
+    for (const auto& twin : kTwins) {
+        if (std::strcmp(motion, twin[0]) == 0)
+            return twin[1];
+    }
+    return nullptr;
+}
+
+void BaseAgent::UpdateMotion(float breathWeight, const char* breathName, bool lowLife) {
     if (!model)
         return;
     for (int i = 0; i < kMotionLayers - 1; ++i) {
         motionFrame[i] %= kMotionFrames;
-        if (motionName[i][0]) {
+        const char* twin = lowLife && motionName[i][0] ? LowLifeMotion(motionName[i]) : nullptr;
+        if (twin) {
+            model->SetAnime(i, twin, motionFrame[i] * 0.25f, motionWeight[i]);
+            model->SetClothFlag(1);
+        } else if (motionName[i][0]) {
             model->SetAnime(i, motionName[i], motionFrame[i] * 0.25f, motionWeight[i]);
         } else if (i == 0) {
             model->SetAnime(0, "Init", 0, 1);
@@ -242,7 +268,7 @@ void BaseAgent::UpdateMotion(float breathWeight) {
             model->trackWeight[i] = 0;
         }
     }
-    model->SetAnime(kMotionLayers - 1, "Breath", static_cast<float>(breathFrame), breathWeight);
+    model->SetAnime(kMotionLayers - 1, breathName, static_cast<float>(breathFrame), breathWeight);
     model->UpdatePose();
     breathFrame = (breathFrame + 1) % kBreathFrames;
 }
@@ -412,6 +438,22 @@ void BaseAgent::GroundTest(phys::Scene* scene, RaycastReport& report, float ray[
                       report.impact[2] - report.origin[2]};
         if (Length3(d) < kGroundReach)
             onGround = 1;
+    }
+}
+
+void BaseAgent::StrikeWithBoxes(phys::Scene* scene, int32_t group, uint32_t mask,
+                                const std::function<void(phys::Shape*)>& hit) {
+    if (!scene || !model)
+        return;
+    for (const C3DPhyobj* o : model->phyobjs) {
+        if (!o->actor || o->group != group || (attackBox[0] && !std::strstr(attackBox, o->name)))
+            continue;
+        phys::Pose pose = o->actor->GlobalPose();
+        phys::Box box{
+            pose.position, {o->boxExtents[0], o->boxExtents[1], o->boxExtents[2]}, pose.orientation};
+        phys::Shape* found[kOverlapShapes];
+        uint32_t n = scene->OverlapOBBShapes(box, mask, kOverlapShapes, found);
+        for (uint32_t i = 0; i < n; ++i) hit(found[i]);
     }
 }
 

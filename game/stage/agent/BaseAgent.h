@@ -82,10 +82,14 @@ public:
     // toward zero (a non-number reads 0). A missing function keeps every field as it was.
     void CallStateFunction(std::initializer_list<StateGlobal> written,
                            std::initializer_list<StateResult> readBack);
+    // The same in another of the agent's states, calling "state_<number>".
+    void CallStateFunction(lua_State* L, int32_t number, std::initializer_list<StateGlobal> written,
+                           std::initializer_list<StateResult> readBack);
     // Turns toward the destination angles and reads yaw, pitch and roll back.
     void UpdateOrientation();
-    // Motion layers 0 to 2, the breathing track, the pose and the breath frame.
-    void UpdateMotion(float breathWeight);
+    // Motion layers 0 to 2, the breathing track, the pose and the breath frame. With lowLife
+    // the motions that have a "_Damage" twin play it instead.
+    void UpdateMotion(float breathWeight, const char* breathName = "Breath", bool lowLife = false);
     // One lip-sync letter per 8 frames; closeFirst shuts the mouth before reading.
     void UpdateLipSync(bool closeFirst);
     // Velocity plus one frame of acceleration (and gravity), plus extra.
@@ -100,6 +104,11 @@ public:
                         const std::function<bool(phys::Shape*)>& isObstacle);
     // The ground ray through every shape of the scene; report collects the mask's nearest hit.
     void GroundTest(phys::Scene* scene, RaycastReport& report, float ray[6], uint32_t mask);
+    // The attack boxes: every physics object of the group whose name occurs in attackBox (every
+    // one when it is empty), as an oriented box at its actor's pose; hit gets each shape of the
+    // mask it overlaps, at most 8 a box.
+    void StrikeWithBoxes(phys::Scene* scene, int32_t group, uint32_t mask,
+                         const std::function<void(phys::Shape*)>& hit);
     // The skirt wind: the map's terms (when there is a map) plus extra.
     void ClothWind(const float extra[3] = nullptr);
     // The common part of drawing (passes, current pose at alpha) and the debug box.
@@ -109,6 +118,7 @@ public:
     bool OwnsShape(const phys::Shape* shape) const;
     // The script's Init callback, with the current agent slot set to currentSlot.
     void CallInit(int32_t currentSlot);
+    static void CallInit(lua_State* L, int32_t currentSlot);
 
     C3DModel* model;
     int32_t state, counter;
@@ -195,6 +205,8 @@ private:
     BaseAgent& operator=(const BaseAgent&) = delete;
 };
 
+// The "_Damage" twin a motion plays at low LIFE, or null when it has none.
+const char* LowLifeMotion(const char* motion);
 // Yaw, pitch and roll of a rotation matrix (row-major, row vectors), the singular rows included.
 void ReadBackYawPitchRoll(const float m[4][4], float ypr[3]);
 // The morph target a lip-sync letter opens ("口あ".."口お" as the model stores them), or null.

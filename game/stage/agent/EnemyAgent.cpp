@@ -2,15 +2,22 @@
 #include "stage/agent/EnemyAgent.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "engine/App.h"
+#include "engine/Random.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/Physics.h"
+#include "engine/sound/Sound.h"
+#include "platform/gpu/Device.h"
 #include "platform/physics/Actor.h"
 #include "platform/physics/Shape.h"
+#include "stage/HitSeams.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/agent/AgentIds.h"
@@ -22,6 +29,15 @@ const uint32_t kWallGroups = 1u << 5;
 const uint32_t kSideGroups = 1u << 8;
 const uint32_t kEnemyBodyGroups = 1u << 7;
 const int32_t kKilledAreaMask = 0xFF;
+const int32_t kEnemyAttackGroup = 11;
+const uint32_t kHeroineBodyGroups = (1u << 1) | (1u << 2);
+const int32_t kFadeFrames = 30;
+const int32_t kHitFlashFrames = 20;
+const float kHeavyKnock = 0.8f;
+const int32_t kOrbDelays = 16;
+const float kOrbSpeed = 10.0f;
+const float kOrbJitter = 0.5f;
+const float kTwoPi = 2 * 3.14159f;
 
 // Loads the request's model under the load lock; the agent sees the result once the reaper
 // has lowered its loader count, also when the file could not be read.
@@ -37,7 +53,9 @@ uint32_t LoadRequestedModel(void* argument) {
     return 0;
 }
 
-void LoadNow(C3DModel& model, const char* path) {
+}  // namespace
+
+void LoadModelNow(C3DModel& model, const char* path) {
     std::mutex* lock = gApp ? gApp->loadLock : nullptr;
     if (lock) {
         std::lock_guard<std::mutex> hold(*lock);
@@ -46,6 +64,8 @@ void LoadNow(C3DModel& model, const char* path) {
         model.Load(path);
     }
 }
+
+namespace {
 
 // A heroine's model used as an actor shows one body variant.
 bool IsHeroineName(const char* name) {
@@ -113,7 +133,7 @@ void EnemyAgent::Init(const char* enemyName, int32_t threaded, int32_t mapArea) 
         if (threaded && StartModelLoader(*this, path, "M3D:EN", EnemyModelLoadThread))
             return;
         // Not threaded, or no thread to be had: load here rather than wait for ever.
-        LoadNow(*model, path);
+        LoadModelNow(*model, path);
     } else if (loaderCount.load() > 0) {
         return;
     }
@@ -206,8 +226,19 @@ void EnemyAgent::Update() {
         model->MovePhyobjActors();
     if (gApp && gApp->mainPhase)
         GroundTest(scene, gApp->mainPhase->raycast, gApp->mainPhase->cameraRay, GroundMask());
+    Attack(scene);
     UpdateCounters();
     ClothWind();
+}
+
+void EnemyAgent::Attack(phys::Scene* scene) {
+    MainPhase* stage = gApp ? gApp->mainPhase : nullptr;
+    if (dying || !stage || stage->state != kStagePlay || attack <= 0 || attackCooldown != 0)
+        return;
+    StrikeWithBoxes(scene, kEnemyAttackGroup, kHeroineBodyGroups, [&](phys::Shape* shape) {
+        const char* struck = shape->GetActor().Name();
+        gResolveHit(model->shapeName, stage, struck ? struck : "", 0, 0);
+    });
 }
 
 void EnemyAgent::UpdateCounters() {
@@ -233,9 +264,110 @@ void EnemyAgent::Draw(int32_t pass) {
     // A faded enemy is gone from the picture until the stage removes it.
     if (!loaded || (dying && deadState == 0 && deathTimer == 0))
         return;
-    DrawPose(pass, 1.0f);
-    if (pass < 0 || pass >= kTrailEntries)
-        DrawDebugBox();
+    if (pass >= 0 && pass < kTrailEntries) {
+        DrawPose(pass, 1.0f);
+        return;
+    }
+    if (dying && deadState == 0 && deathTimer > 0 && deathTimer <= kFadeFrames)
+        DrawFading();
+    else
+        DrawPose(pass, 1.0f);
+    DrawDebugBox();
 }
 
-void EnemyAgent::Damage(int32_t, gpu::Vector3) {}
+void EnemyAgent::DrawFading() {
+    Graphics* graphics = gApp ? gApp->graphics : nullptr;
+    BaseShader* shader = graphics ? graphics->currentShader : nullptr;
+    // A fading body casts no shadow.
+    if (shader && std::strcmp(shader->kind, "Shadow") == 0)
+        return;
+    gpu::RenderStates* states = graphics && graphics->device ? &graphics->device->States() : nullptr;
+    bool zWrite = states ? states->zWrite : true;
+    if (states)
+        states->zWrite = false;
+    DrawPose(-1, static_cast<float>(deathTimer) / kFadeFrames);
+    if (states)
+        states->zWrite = zWrite;
+}
+
+void EnemyAgent::Damage(int32_t amount, gpu::Vector3 knockBack) {
+    if (!loaded)
+        return;
+    float k[3] = {knockBack.x, knockBack.y, knockBack.z};
+    if (!gravity)
+        k[0] = k[1] = k[2] = 0;
+    if (dying || flash)
+        return;
+    int32_t rest = life - amount;
+    if (rest <= 0) {
+        Die();
+        return;
+    }
+    flash = kHitFlashFrames;
+    life = rest;
+    for (int i = 0; i < 3; ++i) vel[i] += 0.1f * k[i];
+    float len = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+    if (len > kHeavyKnock) {
+        vel[1] += 0.05f * len;
+        if (damageState > 0) {
+            state = damageState;
+            counter = 0;
+        }
+    }
+}
+
+void EnemyAgent::Die() {
+    life = 0;
+    dying = 1;
+    deathTimer = kFadeFrames;
+    flash = 0;
+    MainPhase* stage = gApp ? gApp->mainPhase : nullptr;
+    float centre[3] = {pos[0], pos[1] + 0.5f * boundsHalfExtent[1], pos[2]};
+    if (deadState == 0) {
+        gSpawnEffect("MonsterDeadA", centre[0], centre[1], centre[2], 0, 0, 0);
+        if (stage && gApp->sound) {
+            float at[3] = {pos[0] - stage->cameraEye[0], pos[1] - stage->cameraEye[1],
+                           pos[2] - stage->cameraEye[2]};
+            const float still[3] = {0, 0, 0};
+            gApp->sound->PlaySE3D(stage->stageSounds[0], stage->stageSounds3D[0], at, still, false);
+        }
+        vel[0] = vel[1] = vel[2] = 0;
+    } else {
+        state = deadState;
+        counter = 0;
+    }
+    if (stage)
+        ReleaseEtherOrbs(*stage, centre);
+    PlayerStatus* status = gApp ? gApp->status : nullptr;
+    if (status && counted && status->chapter >= 0 && status->chapter < kChapterSlots) {
+        ++status->kills[status->chapter];
+        if (exp > 0)
+            ++status->expKills[status->chapter];
+    }
+    if (deadEvent > 0 && stage && stage->map) {
+        stage->map->eventStep = 0;
+        stage->map->eventActive = 1;
+        stage->map->eventNumber = deadEvent;
+    }
+}
+
+void EnemyAgent::ReleaseEtherOrbs(MainPhase& stage, const float centre[3]) {
+    int32_t released = 0;
+    for (EtherOrb& orb : stage.etherOrbs) {
+        if (released >= etherDrop)
+            break;
+        if (orb.state != kOrbFree)
+            continue;
+        orb.state = kOrbWaiting;
+        orb.delay = static_cast<int32_t>((RandomInt() >> 1) % kOrbDelays);
+        float at[3];
+        for (int i = 0; i < 3; ++i)
+            at[i] = centre[i] + static_cast<float>(RandomInt() * (1.0 / 4294967296.0) - 0.5) * kOrbJitter;
+        for (float(&point)[3] : orb.trail) std::memcpy(point, at, sizeof at);
+        float a = kTwoPi * static_cast<float>(released) / static_cast<float>(etherDrop);
+        orb.velocity[0] = std::cos(a) * kOrbSpeed;
+        orb.velocity[1] = std::sin(a) * kOrbSpeed;
+        orb.velocity[2] = std::sin(0.2f * a * a + 0.7f) * kOrbSpeed;
+        ++released;
+    }
+}

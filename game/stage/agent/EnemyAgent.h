@@ -4,6 +4,8 @@
 
 #include "stage/agent/BaseAgent.h"
 
+class MainPhase;
+
 class EnemyAgent : public BaseAgent {
 public:
     EnemyAgent();
@@ -28,6 +30,11 @@ public:
 private:
     void FinishLoad();
     void UpdateCounters();
+    // The attack boxes against the heroine's body, in play and off cooldown.
+    void Attack(phys::Scene* scene);
+    void DrawFading();
+    void Die();
+    void ReleaseEtherOrbs(MainPhase& stage, const float centre[3]);
 };
 
 // The thread procedures of the agents' model loads ("M3D:EN", "M3D:PL"): the argument is a
@@ -45,3 +52,5 @@ struct ModelLoadRequest {
 // Starts the loader thread of model for the agent; false when no thread could be started.
 bool StartModelLoader(BaseAgent& agent, const char* path, const char* threadName,
                       uint32_t (*procedure)(void*));
+// Loads the model on the calling thread, under the load lock block loaders take.
+void LoadModelNow(C3DModel& model, const char* path);

@@ -231,7 +231,7 @@ TEST_F(AgentPhysics, TheHeroinesJoinsReadOnlyAPlayerAgent) {
     PlayerAgent* heroine = Place<PlayerAgent>(0);
     heroine->maxLife = 40;
     heroine->maxEther = 9;
-    heroine->Load(0);
+    heroine->life = 40;
     heroine->boundsHalfExtent[1] = 1;
     heroine->ether = 8;
     HeroineGauge gauge{};

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "platform/physics/Actor.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
-#include "platform/os/FileSystem.h"
 #include "engine/physics/Physics.h"
+#include "platform/os/FileSystem.h"
+#include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Shape.h"
-#include "TempFolder.h"
 #include "platform/physics/UserRaycastReport.h"
 
 namespace {
@@ -133,8 +133,8 @@ TEST_F(GeneratedPhyobjs, AMapBlocksShapesHaveTheirGroupsAndNames) {
     struct Expect {
         int32_t group;
         const char* actorName;
-    } expect[] = {{5, "MapObject"}, {8, "MapObject"}, {8, "MapObject"},
-                  {9, "01"},        {12, "0 3 0"},    {17, "MapObject"}};
+    } expect[] = {{5, "MapObject"}, {8, "MapObject"}, {8, "MapObject"}, {8, "MapObject"},
+                  {8, "MapObject"}, {9, "01"},        {12, "0 3 0"},    {17, "MapObject"}};
     ASSERT_EQ(model_->phyobjs.size(), sizeof expect / sizeof expect[0]);
     for (size_t i = 0; i < model_->phyobjs.size(); ++i) {
         const C3DPhyobj& o = *model_->phyobjs[i];
@@ -147,6 +147,12 @@ TEST_F(GeneratedPhyobjs, AMapBlocksShapesHaveTheirGroupsAndNames) {
     Scene().RaycastAllShapes(phys::Ray{{20, 1, 0}, {0, -1, 0}}, ground);
     EXPECT_NEAR(ground.nearest, 1.0f, 1e-4f);
     EXPECT_EQ(ground.name, "MapObject");
+    // The side walls stop a walk along x except through their gap around z = 0.
+    NearestOfMask wallAside(0x100), wallGap(0x100);
+    Scene().RaycastAllShapes(phys::Ray{{20, 1, 6}, {1, 0, 0}}, wallAside);
+    EXPECT_NEAR(wallAside.nearest, 9.5f, 1e-4f);
+    Scene().RaycastAllShapes(phys::Ray{{20, 1, 0}, {1, 0, 0}}, wallGap);
+    EXPECT_TRUE(wallGap.name.empty());
     // The event trigger is found by the heroine's event query (group 9) and named by its number.
     phys::Shape* found[8];
     phys::Bounds heroine{{19.7f, 0.0f, -8.3f}, {20.3f, 1.6f, -7.7f}};

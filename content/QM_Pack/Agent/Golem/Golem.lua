@@ -1,12 +1,15 @@
 -- The Golem: walks to its destination, stamping, then stands. Beaten, it falls and goes.
+-- Given State 3 by the stage it chases the heroine and bites instead; a beaten chaser fades.
 
 local speed = 0.05
 
 function Init()
   SetSE(0, "Step")
+  SetSE(1, "Bite")
   SetVoice(0, "Arrive")
   SetMaxHP(30)
-  SetAttack(5, 0.5)
+  SetAttack(0, 0.5)
+  SetAttackOBB("Arm")
   SetEther(3)
   SetEXP(10)
   SetDeadState(2)
@@ -48,5 +51,60 @@ function state_2()
   Counter = Counter + 1
   if Counter >= 60 then
     KillSelf()
+  end
+end
+
+local function toHeroine()
+  local px, _, pz = GetPlayerPos()
+  local x, _, z = GetPos()
+  local dx, dz = px - x, pz - z
+  return dx, dz, math.sqrt(dx * dx + dz * dz)
+end
+
+-- Chasing. A chaser has no beaten State: it fades out where it falls.
+function state_3()
+  SetDeadState(0)
+  SetDamageState(5)
+  Counter = Counter + 1
+  local dx, dz, d = toHeroine()
+  SetAnime(0, "Walk", Counter)
+  if d > 0 then
+    SetYPR(math.atan2(dz, dx), 0, 0)
+  end
+  if d < 1.6 then
+    SetVel(0, 0, 0)
+    State = 4
+    Counter = 0
+  elseif d < 30 then
+    SetVel(dx / d * speed, 0, dz / d * speed)
+  end
+end
+
+-- The bite: the arm strikes from frame 10 to 20.
+function state_4()
+  Counter = Counter + 1
+  SetVel(0, 0, 0)
+  SetAnime(0, "Attack", Counter)
+  if Counter == 10 then
+    SetAttack(5, 0.5)
+    SE(1)
+  end
+  if Counter == 20 then
+    SetAttack(0, 0.5)
+  end
+  if Counter >= 40 then
+    State = 3
+    Counter = 0
+  end
+end
+
+-- Hurt: a short stagger, then the chase goes on.
+function state_5()
+  Counter = Counter + 1
+  SetAttack(0, 0.5)
+  SetAnime(0, "Damage", Counter)
+  if Counter >= 20 then
+    State = 3
+    Counter = 0
   end
 end

@@ -1,0 +1,384 @@
+// Strikes and deaths: the enemy's damage and fade, its ether orbs and dead event, and the
+// attack boxes of both sides reaching the hit resolution with the demo models in Bullet.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/AgentFixture.h"
+#include "engine/model/C3DModel.h"
+#include "engine/physics/C3DPhyobj.h"
+#include "engine/physics/Physics.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/Scene.h"
+#include "stage/HitSeams.h"
+
+namespace {
+
+// What the seams were called with.
+struct SeamCall {
+    std::string first, second;
+    float y;
+};
+std::vector<SeamCall> gCalls;
+
+int32_t RecordHit(const char* attacker, MainPhase*, const char* struck, int32_t, int32_t) {
+    gCalls.push_back({attacker, struck, 0});
+    return 1;
+}
+int32_t RecordEnemyHit(MainPhase*, const char* attacker, phys::Actor* actor) {
+    gCalls.push_back({attacker, actor && actor->Name() ? actor->Name() : "", 0});
+    return 1;
+}
+int32_t RecordEffect(const char* type, float, float y, float, float, float, float) {
+    gCalls.push_back({type, "", y});
+    return 0;
+}
+
+class Combat : public AgentFixture {
+protected:
+    void SetUp() override {
+        AgentFixture::SetUp();
+        gCalls.clear();
+        gResolveHit = RecordHit;
+        gResolveEnemyHit = RecordEnemyHit;
+        gSpawnEffect = RecordEffect;
+        stage_->state = kStagePlay;
+    }
+    void TearDown() override {
+        gResolveHit = ResolveHit;
+        gResolveEnemyHit = ResolveEnemyHit;
+        gSpawnEffect = SpawnEffect;
+        stage_->ReleaseAgents();
+        AgentFixture::TearDown();
+    }
+    EnemyAgent* Enemy(int32_t slot) {
+        EnemyAgent* e = Place<EnemyAgent>(slot);
+        e->life = e->maxLife = 10;
+        e->pos[1] = 2;
+        e->boundsHalfExtent[1] = 1;
+        e->area = 3;
+        e->deadFlag = 40;
+        return e;
+    }
+};
+
+TEST_F(Combat, ADeathWithoutADeadStateFadesAndRemoves) {
+    EnemyAgent* e = Enemy(5);
+    e->Damage(10, gpu::Vector3{0, 0, 0});
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].first, "MonsterDeadA");
+    EXPECT_FLOAT_EQ(gCalls[0].y, 2.5f);
+    EXPECT_EQ(e->dying, 1);
+    EXPECT_EQ(e->deathTimer, 30);
+    e->Damage(10, gpu::Vector3{0, 0, 0});  // dying: ignored
+    EXPECT_EQ(gCalls.size(), 1u);
+    e->gravity = 0;
+    for (int frame = 0; frame < 29; ++frame) stage_->UpdateAgents();
+    EXPECT_EQ(e->deathTimer, 1);
+    EXPECT_EQ(app_->status->killed[5], 0);
+    stage_->UpdateAgents();
+    EXPECT_EQ(stage_->agents[5], nullptr);
+    EXPECT_EQ(app_->status->killed[5], 3);
+    EXPECT_NE(app_->status->flags[1] & (1u << 8), 0u);
+}
+
+TEST_F(Combat, ADeathWithADeadStateOnlySwitchesState) {
+    EnemyAgent* e = Enemy(5);
+    e->deadState = 7;
+    e->Damage(20, gpu::Vector3{0, 0, 0});
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(e->state, 7);
+    e->gravity = 0;
+    for (int frame = 0; frame < 40; ++frame) stage_->UpdateAgents();
+    ASSERT_EQ(stage_->agents[5], e);
+    EXPECT_EQ(app_->status->flags[1], 0u);
+}
+
+TEST_F(Combat, HitsInTheFlashTimeAndKnocksWithoutGravity) {
+    struct Case {
+        const char* what;
+        int32_t gravity, flash, damageState;
+        float knock;
+        int32_t wantLife, wantState;
+        float wantVelX, wantVelY;
+    };
+    const Case cases[] = {
+        {"light", 1, 0, 4, 0.8f, 7, 0, 0.08f, 0},
+        {"heavy", 1, 0, 4, 0.81f, 7, 4, 0.081f, 0.0405f},
+        {"heavy without a damage State", 1, 0, 0, 2, 7, 0, 0.2f, 0.1f},
+        {"no gravity, no knock", 0, 0, 4, 2, 7, 0, 0, 0},
+        {"in the flash time", 1, 5, 4, 2, 10, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EnemyAgent* e = Enemy(6);
+        e->gravity = c.gravity;
+        e->flash = c.flash;
+        e->damageState = c.damageState;
+        e->Damage(3, gpu::Vector3{c.knock, 0, 0});
+        EXPECT_EQ(e->life, c.wantLife) << c.what;
+        EXPECT_EQ(e->state, c.wantState) << c.what;
+        EXPECT_NEAR(e->vel[0], c.wantVelX, 1e-5) << c.what;
+        EXPECT_NEAR(e->vel[1], c.wantVelY, 1e-5) << c.what;
+        EXPECT_EQ(e->flash, c.flash ? c.flash : 20) << c.what;
+        delete e;
+        stage_->agents[6] = nullptr;
+    }
+}
+
+TEST_F(Combat, OrbsAsManyAsAreFreeAndTheDeadEvent) {
+    for (int i = 3; i < kEtherOrbs; ++i) stage_->etherOrbs[i].state = kOrbHoming;
+    stage_->map = new Map;
+    EnemyAgent* e = Enemy(5);
+    e->etherDrop = 5;
+    e->deadEvent = 12;
+    e->exp = 4;
+    e->Damage(99, gpu::Vector3{0, 0, 0});
+    for (int i = 0; i < 3; ++i) {
+        const EtherOrb& orb = stage_->etherOrbs[i];
+        EXPECT_EQ(orb.state, kOrbWaiting);
+        EXPECT_LT(orb.delay, 16);
+        EXPECT_NEAR(orb.trail[0][1], 2.5f, 0.25f);
+        EXPECT_EQ(orb.trail[7][0], orb.trail[0][0]);
+    }
+    EXPECT_EQ(stage_->map->eventActive, 1);
+    EXPECT_EQ(stage_->map->eventNumber, 12);
+    EXPECT_EQ(app_->status->kills[1], 1);
+    EXPECT_EQ(app_->status->expKills[1], 1);
+}
+
+// The demo heroine and Golem in a real scene.
+class Strikes : public Combat {
+protected:
+    void SetUp() override {
+        Combat::SetUp();
+        std::string pack = std::string(QM_GAME_DIR) + "/QM_Pack.dat";
+        int s = OpenPackStream(pack.c_str());
+        ASSERT_GE(s, 0) << "build the packs target first";
+        streams_.push_back(s);
+        ASSERT_TRUE(ReadPackDirectory(s, 1));
+        app_->physics = new Physics;
+        ASSERT_TRUE(app_->physics->Init());
+        ASSERT_TRUE(app_->physics->CreateScene());
+        golem_ = new EnemyAgent;
+        golem_->slot = 1;
+        stage_->agents[1] = golem_;
+        golem_->Init("Golem", 0, 0);
+        ASSERT_EQ(golem_->model->loaded, 1);
+        heroine_ = new PlayerAgent;
+        stage_->agents[0] = heroine_;
+    }
+    // The first physics object of the model in the group, at its actor's place.
+    static bool Where(C3DModel* model, int32_t group, float at[3]) {
+        for (C3DPhyobj* o : model->phyobjs) {
+            if (o->group == group && o->actor) {
+                phys::Pose p = o->actor->GlobalPose();
+                at[0] = p.position.x, at[1] = p.position.y, at[2] = p.position.z;
+                return true;
+            }
+        }
+        return false;
+    }
+    EnemyAgent* golem_ = nullptr;
+    PlayerAgent* heroine_ = nullptr;
+};
+
+TEST_F(Strikes, ABiteReachesTheHitResolutionWithBothNames) {
+    float arm[3];
+    ASSERT_TRUE(Where(golem_->model, 11, arm));
+    heroine_->pos[0] = arm[0];
+    heroine_->pos[1] = arm[1] - 1.0f;
+    heroine_->pos[2] = arm[2];
+    heroine_->Load(0);
+    ASSERT_EQ(heroine_->loaded, 1);
+    EXPECT_STREQ(heroine_->model->shapeName, "PLAYER");
+    app_->physics->scene->Simulate(1.0f / 60.0f);
+    golem_->attack = 5;
+    golem_->Update();
+    ASSERT_FALSE(gCalls.empty());
+    EXPECT_EQ(gCalls[0].first, "ENEMY_1");
+    EXPECT_EQ(gCalls[0].second, "PLAYER");
+    gCalls.clear();
+    golem_->attackCooldown = 3;
+    golem_->Update();
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(Strikes, HerSwingReachesTheEnemyHitResolution) {
+    heroine_->Load(0);
+    ASSERT_EQ(heroine_->loaded, 1);
+    heroine_->gravity = 0;
+    heroine_->attack = 10;
+    heroine_->Update();
+    ASSERT_FALSE(gCalls.empty());
+    EXPECT_EQ(gCalls[0].first, "PLAYER");
+    EXPECT_EQ(gCalls[0].second, "ENEMY_1");
+    gCalls.clear();
+    stage_->state = kStageEvent;
+    heroine_->Update();
+    EXPECT_TRUE(gCalls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Strikes, EachHeroineLoadsHerOwnFolderAndScripts) {
+    const char* folders[] = {"Agent\\Serka", "Agent\\YSA"};
+    for (int32_t hero : {0, 1}) {
+        delete stage_->agents[0];
+        heroine_ = new PlayerAgent;
+        stage_->agents[0] = heroine_;
+        app_->status->heroine = hero;
+        app_->status->maxLife = 100;
+        heroine_->Load(0);
+        EXPECT_STREQ(heroine_->folder, folders[hero]);
+        ASSERT_EQ(heroine_->model->loaded, 1) << hero;
+        EXPECT_NE(heroine_->lua, nullptr) << hero;
+        EXPECT_NE(heroine_->eventLua, nullptr) << hero;
+        EXPECT_EQ(heroine_->life, 100);
+        // Her script gives her States in which she can be hurt and can fall.
+        EXPECT_NE(heroine_->damageState, 0);
+        EXPECT_NE(heroine_->fallState, 0);
+        EXPECT_NE(heroine_->deadState, 0);
+        // She stands on her soles: her lowest body shape ends just above her origin.
+        EXPECT_GE(heroine_->boundsCentre[1] - heroine_->boundsHalfExtent[1], heroine_->pos[1] - 0.01f);
+        EXPECT_LE(heroine_->boundsCentre[1] - heroine_->boundsHalfExtent[1], heroine_->pos[1] + 0.25f);
+    }
+    EXPECT_EQ(LogText().find("Error"), std::string::npos) << LogText();
+}
+
+}  // namespace
+
+namespace {
+
+// The heroine on a floor among the shapes she touches.
+class Touches : public Strikes {
+protected:
+    void SetUp() override {
+        Strikes::SetUp();
+        golem_->pos[0] = 50;  // out of the way unless a test brings it
+        golem_->PlaceAndReadBounds();
+        golem_->model->MovePhyobjActors();
+        stage_->map = new Map;
+        Box(-10, -1, -10, 10, 0, 10, 5, "floor");
+        app_->status->maxLife = 100;
+        heroine_->Load(0);
+        ASSERT_EQ(heroine_->loaded, 1);
+        heroine_->pos[1] = 0;
+    }
+    phys::Actor* Box(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t group,
+                     const char* name) {
+        phys::Pose pose = phys::IdentityPose();
+        pose.position = phys::Vec3{(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2};
+        phys::ShapeDesc shape =
+            phys::BoxShape(phys::Vec3{(x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2}, group);
+        phys::Actor* actor =
+            app_->physics->scene->CreateActor(phys::MakeActorDesc(shape, phys::KinematicBody(), pose));
+        actor->SetName(name);
+        return actor;
+    }
+    void Frame() {
+        stage_->lastEther = heroine_->ether;
+        heroine_->Update();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+    }
+};
+
+TEST_F(Touches, AnEventShapeStartsItsEventOnce) {
+    // Names without two leading digits name no event.
+    Box(-1, 0, -1, 1, 2, 1, 9, "5");
+    Box(-1, 0, -1, 1, 2, 1, 9, "-3");
+    Frame();
+    EXPECT_EQ(stage_->map->eventActive, 0);
+    EXPECT_EQ(heroine_->lastEventShape, 0);
+    Box(-1, 0, -1, 1, 2, 1, 9, "05");
+    Frame();
+    EXPECT_EQ(stage_->map->eventActive, 1);
+    EXPECT_EQ(stage_->map->eventNumber, 5);
+    stage_->map->eventActive = 0;
+    Frame();
+    EXPECT_EQ(stage_->map->eventActive, 0);
+}
+
+TEST_F(Touches, AWindShapePushesTheNextFrame) {
+    phys::Actor* partial = Box(-1, 0, -1, 1, 2, 1, 12, "2");
+    heroine_->gravity = 0;
+    Frame();
+    EXPECT_NEAR(heroine_->windPush[0], 0.4f, 1e-6);  // the missing numbers read 0
+    EXPECT_EQ(heroine_->windPush[1], 0.0f);
+    EXPECT_EQ(heroine_->windPush[2], 0.0f);
+    app_->physics->scene->ReleaseActor(*partial);
+    Box(-1, 0, -1, 1, 2, 1, 12, "3 0 -1");
+    Frame();
+    EXPECT_NEAR(heroine_->windPush[0], 0.6f, 1e-6);
+    EXPECT_NEAR(heroine_->windPush[2], -0.2f, 1e-6);
+    float x = heroine_->pos[0], z = heroine_->pos[2];
+    Frame();
+    EXPECT_NEAR(heroine_->pos[0] - x, 0.016f * 0.2f * 3, 1e-5);
+    EXPECT_NEAR(heroine_->pos[2] - z, 0.016f * 0.2f * -1, 1e-5);
+}
+
+TEST_F(Touches, AHazardHurtsOnlyOnAFrameEtherWasSpent) {
+    Box(-1, 0, -1, 1, 2, 1, 17, "spikes");
+    Frame();
+    EXPECT_EQ(heroine_->life, 100);
+    stage_->lastEther = heroine_->ether + 1;
+    heroine_->Update();
+    EXPECT_EQ(heroine_->life, 99);
+    EXPECT_EQ(app_->status->damageTaken[1], 1);
+}
+
+TEST_F(Touches, BelowTwentySheFalls) {
+    heroine_->pos[1] = -25;
+    Frame();
+    EXPECT_EQ(heroine_->mainState, heroine_->fallState);
+    EXPECT_EQ(stage_->gameOverTimer, 240);
+}
+
+TEST_F(Touches, EnemyBodiesStopHerOnlyInTheirCollisionMode) {
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        golem_->pos[0] = 0.55f;
+        golem_->pos[1] = 0;
+        golem_->collisionMode = mode;
+        golem_->PlaceAndReadBounds();
+        golem_->model->MovePhyobjActors();
+        heroine_->pos[0] = 0;
+        heroine_->pos[1] = 0;
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        Frame();
+        if (mode == 2)
+            EXPECT_LT(heroine_->pos[0], -0.02f) << mode;
+        else
+            EXPECT_NEAR(heroine_->pos[0], 0.0f, 0.01f) << mode;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Her sideways push-out rays run through the middle of her bounds, so a step lower than that
+// is climbed (pushed up onto it) and a higher one stops her walk.
+TEST_F(Touches, AStepAboveHerMiddleStopsAWalkAndALowerOneIsClimbed) {
+    phys::Actor* low = Box(1, 0, -10, 2, 0.5f, 10, 5, "MapObject");
+    for (int frame = 0; frame < 8; ++frame) {
+        heroine_->vel[0] = 0.2f / 0.8f;
+        Frame();
+    }
+    EXPECT_GT(heroine_->pos[1], 0.3f);
+    app_->physics->scene->ReleaseActor(*low);
+    Box(1, 0, -10, 2, 0.75f, 10, 5, "MapObject");
+    for (float speed : {0.1f, 0.2f}) {
+        heroine_->pos[0] = 0;
+        heroine_->pos[1] = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            heroine_->vel[0] = speed / 0.8f;  // what is left after the frame's damping
+            Frame();
+        }
+        EXPECT_LT(heroine_->pos[0], 1.0f) << speed;
+        EXPECT_LT(heroine_->pos[1], 0.1f) << speed;
+    }
+}
+
+}  // namespace
