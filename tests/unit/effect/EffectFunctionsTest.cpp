@@ -12,7 +12,11 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
+#include "engine/physics/Physics.h"
 #include "platform/gpu/Texture.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Scene.h"
 #include "stage/effect/EffectData.h"
 #include "stage/effect/EffectDrawPath.h"
 #include "stage/effect/EffectInstance.h"
@@ -230,4 +234,112 @@ TEST_F(EffectFunctionsTest, HostileArgumentsChangeNothing) {
     EXPECT_EQ(PointListRegistry::LiveCount(), lists + 1);
     PointListRegistry::FreeOwnedBy(type_);
     EXPECT_EQ(PointListRegistry::LiveCount(), lists);
+}
+
+namespace {
+
+// Counts the hits it takes.
+template <typename Kind>
+class Struck : public Kind {
+public:
+    void Damage(int32_t, gpu::Vector3) override { ++hits; }
+    int hits = 0;
+};
+
+}  // namespace
+
+// The collision queries against a real physics scene.
+class EffectCollisionTest : public EffectFunctionsTest {
+protected:
+    void SetUp() override {
+        EffectFunctionsTest::SetUp();
+        app_->physics = new Physics;
+        ASSERT_TRUE(app_->physics->Init());
+        ASSERT_TRUE(app_->physics->CreateScene());
+        heroine_ = Place<Struck<PlayerAgent>>(0);
+        enemy_ = Place<Struck<EnemyAgent>>(5);
+        for (BaseAgent* a : {static_cast<BaseAgent*>(heroine_), static_cast<BaseAgent*>(enemy_)}) {
+            a->life = 1000;
+            a->hitSE = -1;
+        }
+        stage_->currentInstance = 3;
+    }
+    phys::Actor* Cube(const char* name, float x, float y, float z, float half, uint32_t group) {
+        phys::Pose pose = phys::IdentityPose();
+        pose.position = phys::Vec3{x, y, z};
+        phys::Actor* actor = app_->physics->scene->CreateActor(phys::MakeActorDesc(
+            phys::BoxShape(phys::Vec3{half, half, half}, group), phys::KinematicBody(), pose));
+        actor->SetName(name);
+        return actor;
+    }
+    double Query(const std::string& call) {
+        Lua("r = " + call);
+        return Global("r");
+    }
+    void Shot(float x, float y, float z, int attack) {
+        Lua("SetBulletInfo(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) +
+            ", 1,0,0, " + std::to_string(attack) + ", 0.5, -1)");
+    }
+
+    Struck<PlayerAgent>* heroine_ = nullptr;
+    Struck<EnemyAgent>* enemy_ = nullptr;
+};
+
+TEST_F(EffectCollisionTest, ShotsHitTheirSideAndReportWalls) {
+    Cube("ENEMY_5", 0, 0, 0, 0.5f, 7);
+    Cube("PLAYER", 10, 0, 0, 0.5f, 1);
+    Cube("MAP", 20, 0, 0, 0.5f, 5);
+    Shot(0, 0, 0, 20);
+    EXPECT_EQ(stage_->currentBullet, &stage_->bullets[3]);
+    EXPECT_EQ(Query("CollisionSphere(0, 0.3)"), 1);
+    EXPECT_EQ(enemy_->hits, 1);
+    EXPECT_EQ(Query("CollisionSphere(1, 0.3)"), 0) << "side 1 does not see the enemies' group";
+    Shot(10, 0, 0, 20);
+    EXPECT_EQ(Query("CollisionSphere(1, 0.3)"), 1);
+    EXPECT_EQ(heroine_->hits, 1);
+    Shot(20, 0, 0, 0);
+    EXPECT_EQ(Query("CollisionSphere(0, 0.3)"), 2) << "attack 0 still reports the wall";
+    Shot(0, 0, 0, 0);
+    enemy_->invincible = 0;
+    EXPECT_EQ(Query("CollisionSphere(0, 0.3)"), 0);
+    EXPECT_EQ(Query("CollisionSphere(0, 0/0)"), 0);
+}
+
+TEST_F(EffectCollisionTest, ReflectingEnemyTurnsTheShotAround) {
+    Cube("ENEMY_5", 0, 0, 0, 0.5f, 7);
+    enemy_->etherReflect = 1;
+    Lua("SetParam('vx', 1) SetParam('vz', -2) SetParam('Attacker', 0)");
+    Shot(0, 0, 0, 20);
+    EXPECT_EQ(Query("CollisionSphere(0, 0.3)"), 0);
+    EXPECT_EQ(enemy_->hits, 0);
+    Lua("vx = GetParam('vx') vz = GetParam('vz') who = GetParam('Attacker') c2 = GetParam('Counter2')");
+    EXPECT_EQ(Global("vx"), -1);
+    EXPECT_EQ(Global("vz"), 2);
+    EXPECT_EQ(Global("who"), 5);
+    EXPECT_EQ(Global("c2"), 0) << "only numbers the instance already has change";
+}
+
+TEST_F(EffectCollisionTest, ThinBoxHitsByYaw) {
+    Cube("ENEMY_5", 1.5f, 0, 0, 0.2f, 7);
+    Shot(0, 0, 0, 20);
+    EXPECT_EQ(Query("CollisionBox(0, 0.2, 0.2, 4, 0, 0, 0)"), 0);
+    EXPECT_EQ(Query("CollisionBox(0, 0.2, 0.2, 4, math.pi / 2, 0, 0)"), 1);
+}
+
+TEST_F(EffectCollisionTest, CylinderStrikesOnlyOnTheBand) {
+    heroine_->pos[0] = 3;
+    Shot(0, 0, 0, 20);
+    struct Row {
+        const char* call;
+        double expected;
+    } rows[] = {
+        {"CollisionCylinder(1, 4, 1, 1)", 0},  // inside the ring
+        {"CollisionCylinder(0, 2, 2, 1)", 0},
+        {"CollisionCylinder(2, 2, 2, 1)", 0},
+        {"CollisionCylinder(1, 2, 2, 1)", 1},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Query(r.call), r.expected) << r.call;
+    heroine_->invincible = 0;
+    heroine_->pos[1] = 2;
+    EXPECT_EQ(Query("CollisionCylinder(1, 2, 2, 1)"), 0) << "above halfHeight";
 }
