@@ -281,6 +281,8 @@ int main(int argc, char** argv) {
     ok = ok && WriteWave(stage + "/Agent/Golem/Step.wav",
                          Concat({Noise(0.08, 8, 0.7, 31), Tone(0.12, 70, 50, 8, 6, 0.4)}));
     ok = ok && WriteWave(stage + "/Agent/Golem/Arrive.wav", Voice(0.8, 90, {400, 700, 1800}));
+    // The thud of its blow landing.
+    ok = ok && WriteWave(stage + "/Agent/Golem/Hit.wav", Noise(0.2, 18, 0.8, 31));
 
     // Music: intro then loop, the loop points in samples in the comment.
     ok = ok && WriteOgg(stage + "/BGM/MainTitle.ogg", Music(10.0, 2.0, {220, 175, 196, 147}, 120), 2, kRate,
