@@ -2,12 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "agent/AgentFixture.h"
 #include "engine/Random.h"
+#include "engine/model/C3DModel.h"
+#include "engine/physics/C3DPhyobj.h"
+#include "engine/physics/Physics.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Scene.h"
 #include "stage/ResolveHit.h"
 #include "stage/effect/BulletRecord.h"
+#include "stage/effect/EffectInstance.h"
 
 namespace {
 
@@ -214,4 +222,61 @@ TEST_F(ResolveHitTest, HugeAttackClampsToInt32) {
     app_->status->level = INT32_MAX;
     ASSERT_EQ(Hit("PLAYER", "ENEMY_5"), 1);
     EXPECT_EQ(enemy_->taken, INT32_MAX);
+}
+
+TEST_F(ResolveHitTest, MeleeStartsTheAttackersSparkAtTheHitPoint) {
+    PackWriter w;
+    w.Add("Effect\\Spark.lua", "function Proc() end");
+    Mount(w);
+    stage_->LoadEffectTypes();
+    std::snprintf(heroine_->hitEffect, kHitEffectSize, "spark");
+    heroine_->destYpr[0] = 0.75f;
+    heroine_->knockBack = 1;
+    heroine_->boundsHalfExtent[1] = 0.5f;
+    heroine_->hitSE = 31;  // an empty slot plays nothing
+    ASSERT_EQ(Hit("PLAYER", "ENEMY_5"), 1);
+    EffectInstance* spark = stage_->effectInstances[0];
+    ASSERT_NE(spark, nullptr);
+    EXPECT_FLOAT_EQ(spark->ypr[0], 0.75f);
+    EXPECT_FLOAT_EQ(spark->pos[0], 1.5f) << "P = heroine + 1.5 k + half height";
+    EXPECT_FLOAT_EQ(spark->pos[1], heroine_->pos[1] + 0.5f);
+    EXPECT_FLOAT_EQ(stage_->popNumbers[0].position[0], 1.5f);
+    stage_->ReleaseEffectTypes();
+}
+
+TEST_F(ResolveHitTest, NamedPartsAddTheirGuardThroughTheStruckObject) {
+    app_->physics = new Physics;
+    ASSERT_TRUE(app_->physics->Init());
+    ASSERT_TRUE(app_->physics->CreateScene());
+    phys::Scene& scene = *app_->physics->scene;
+    auto actor = [&]() {
+        phys::Actor* a = scene.CreateActor(phys::MakeActorDesc(
+            phys::BoxShape(phys::Vec3{0.5f, 0.5f, 0.5f}, 7), phys::KinematicBody(), phys::IdentityPose()));
+        a->SetName("ENEMY_5");
+        return a;
+    };
+    phys::Actor* bodyActor = actor();
+    phys::Actor* armActor = actor();
+    enemy_->shotTarget = 2;
+    enemy_->model = new C3DModel;
+    C3DPhyobj* body = new C3DPhyobj;
+    std::snprintf(body->name, sizeof(body->name), "body");
+    body->actor = bodyActor;
+    C3DPhyobj* arm = new C3DPhyobj;
+    std::snprintf(arm->name, sizeof(arm->name), "arm");
+    arm->actor = armActor;
+    enemy_->model->phyobjs = {body, arm};
+    std::snprintf(enemy_->partName[2], kPartNameSize, "arm");
+    enemy_->partGuard[2] = 3;
+
+    EXPECT_EQ(ResolveEnemyHit(stage_, "PLAYER", bodyActor), 0) << "not one of the named parts";
+    EXPECT_EQ(enemy_->hits, 0);
+    ASSERT_EQ(ResolveEnemyHit(stage_, "PLAYER", armActor), 1);
+    EXPECT_EQ(enemy_->taken, 20) << "the part's guard 3 applies";
+    EXPECT_EQ(ResolveEnemyHit(stage_, "PLAYER", nullptr), 0);
+    stage_->state = kStageEvent;
+    enemy_->invincible = 0;
+    EXPECT_EQ(ResolveEnemyHit(stage_, "PLAYER", armActor), 0);
+    // The agent's objects leave the scene before it goes.
+    stage_->ReleaseAgents();
 }
