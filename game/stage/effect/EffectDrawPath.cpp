@@ -2,7 +2,6 @@
 #include "stage/effect/EffectDrawPath.h"
 
 #include <cstring>
-#include <memory>
 
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -21,18 +20,22 @@ std::function<void(const EffectDrawCall&)>& Capture() {
     return capture;
 }
 
-// A buffer of the kind that holds at least bytes, replaced by a larger one when it is short.
-gpu::GpuBuffer& Stream(std::unique_ptr<gpu::GpuBuffer>& buffer, gpu::GpuBuffer::Kind kind, size_t bytes) {
+// A buffer of the kind that holds at least bytes, replaced by a larger one (on the drawing
+// thread) when it is short.
+gpu::GpuBuffer& Stream(gpu::GpuBuffer*& buffer, gpu::GpuBuffer::Kind kind, size_t bytes) {
     if (!buffer || buffer->Size() < bytes) {
         size_t size = buffer ? buffer->Size() : 4096;
         while (size < bytes) size *= 2;
-        buffer.reset(new gpu::GpuBuffer(kind, size));
+        delete buffer;
+        buffer = new gpu::GpuBuffer(kind, size);
     }
     return *buffer;
 }
 
-std::unique_ptr<gpu::GpuBuffer> gVertexStream;
-std::unique_ptr<gpu::GpuBuffer> gIndexStream;
+// Left to the end of the program like the other shared stream buffers: their GL names must not
+// be deleted after the context has gone.
+gpu::GpuBuffer* gVertexStream = nullptr;
+gpu::GpuBuffer* gIndexStream = nullptr;
 
 Graphics* TheGraphics() {
     return gApp ? gApp->graphics : nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/AgentFixture.h"
+#include "engine/Random.h"
 #include "engine/ScriptState.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
@@ -263,6 +264,13 @@ protected:
             a->hitSE = -1;
         }
         stage_->currentInstance = 3;
+        // The hits draw random numbers; replayed, they leave the generator's own sequence alone.
+        static const std::vector<uint32_t> zeros(4096, 0u);
+        ReplayRandomInts(zeros.data(), zeros.size());
+    }
+    void TearDown() override {
+        ReplayRandomInts(nullptr, 0);
+        EffectFunctionsTest::TearDown();
     }
     phys::Actor* Cube(const char* name, float x, float y, float z, float half, uint32_t group) {
         phys::Pose pose = phys::IdentityPose();
@@ -342,4 +350,22 @@ TEST_F(EffectCollisionTest, CylinderStrikesOnlyOnTheBand) {
     heroine_->invincible = 0;
     heroine_->pos[1] = 2;
     EXPECT_EQ(Query("CollisionCylinder(1, 2, 2, 1)"), 0) << "above halfHeight";
+}
+
+TEST_F(EffectCollisionTest, AQueryMeetsAtMostEightShapes) {
+    // Actors keep the name's address: the names must outlive them.
+    static const char* const kNames[] = {"ENEMY_10", "ENEMY_11", "ENEMY_12", "ENEMY_13", "ENEMY_14",
+                                         "ENEMY_15", "ENEMY_16", "ENEMY_17", "ENEMY_18"};
+    std::vector<Struck<EnemyAgent>*> enemies;
+    for (int slot = 10; slot < 19; ++slot) {
+        Struck<EnemyAgent>* e = Place<Struck<EnemyAgent>>(slot);
+        e->life = 100;
+        enemies.push_back(e);
+        Cube(kNames[slot - 10], 0, 0, 0, 0.5f, 7);
+    }
+    Shot(0, 0, 0, 20);
+    EXPECT_EQ(Query("CollisionSphere(0, 0.3)"), 1);
+    int hits = 0;
+    for (Struck<EnemyAgent>* e : enemies) hits += e->hits;
+    EXPECT_EQ(hits, 8);
 }
