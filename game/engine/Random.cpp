@@ -1,6 +1,8 @@
 // MT19937.
 #include "engine/Random.h"
 
+#include <vector>
+
 namespace {
 
 const int kN = 624;
@@ -22,7 +24,19 @@ void SeedRandom(uint32_t seed) {
     }
 }
 
+namespace {
+std::vector<uint32_t> gReplay;
+size_t gReplayNext = 0;
+}  // namespace
+
+void ReplayRandomInts(const uint32_t* values, size_t count) {
+    gReplay.assign(values, values + (values ? count : 0));
+    gReplayNext = 0;
+}
+
 uint32_t RandomInt() {
+    if (gReplayNext < gReplay.size())
+        return gReplay[gReplayNext++];
     static const uint32_t mag01[2] = {0u, kMatrixA};
     if (gIndex >= kN) {
         if (gIndex == kN + 1) {
@@ -49,4 +63,6 @@ uint32_t RandomInt() {
     return y;
 }
 
-double RandomReal() { return static_cast<double>(RandomInt()) * (1.0 / 4294967296.0); }
+double RandomReal() {
+    return static_cast<double>(RandomInt()) * (1.0 / 4294967296.0);
+}

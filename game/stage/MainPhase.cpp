@@ -152,6 +152,7 @@ MainPhase::MainPhase()
       bossSet{},
       popNumbers{},
       currentBullet(nullptr),
+      bullets{},
       particleTexture(nullptr),
       cutinLineTexture(nullptr),
       cutinPictureTexture(nullptr),
@@ -218,6 +219,7 @@ MainPhase::MainPhase()
 
 MainPhase::~MainPhase() {
     ReleaseStage();
+    ReleaseEffectTypes();
     for (int i = 0; i < kStageSounds; ++i) {
         if (stageSounds3D[i])
             stageSounds3D[i]->Release();

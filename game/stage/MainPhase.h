@@ -11,6 +11,7 @@
 #include "stage/Map.h"
 #include "stage/PopNumber.h"
 #include "stage/agent/RaycastReport.h"
+#include "stage/effect/BulletRecord.h"
 
 namespace gpu {
 class Texture;
@@ -22,8 +23,7 @@ class SoundBuffer3D;
 class BaseAgent;
 class C3DModel;
 class EffectData;
-class EffectInstance;
-struct BulletRecord;
+struct EffectInstance;
 
 const int kAgentSlots = 256;
 const int kPopNumbers = 128;
@@ -91,6 +91,10 @@ public:
     virtual void UpdatePauseMenu();
     virtual void ReleaseAgents();
     virtual void ReleaseEffects();
+    // Deletes the instances and the 64 types (with the stage phase).
+    void ReleaseEffectTypes();
+    // Every instance with a type draws once (one effect pass).
+    void DrawEffectInstances();
     // False when there is no heroine.
     virtual bool ReadHeroine(HeroineGauge& out);
     // Sets the heroine's LIFE and ETHER and their maxima; false (nothing written) without her.
@@ -114,6 +118,7 @@ public:
     uint32_t bossSet[kAgentSlots / 32];
     PopNumber popNumbers[kPopNumbers];
     BulletRecord* currentBullet;
+    BulletRecord bullets[kEffectInstances];  // the shot record of each instance slot
     EtherOrb etherOrbs[kEtherOrbs];
     gpu::Texture* particleTexture;
     gpu::Texture* cutinLineTexture;

@@ -8,8 +8,6 @@
 #include "stage/agent/AgentIds.h"
 #include "stage/agent/PlayerAgent.h"
 
-void MainPhase::LoadEffectTypes() {}
-
 void MainPhase::UpdateAgents() {
     // Agents run in slot order with gCurrentAgentSlot naming the one updated. A removed agent
     // lives on until no loader thread writes into its model any more.
@@ -25,8 +23,6 @@ void MainPhase::UpdateAgents() {
         }
     }
 }
-
-void MainPhase::UpdateEffects() {}
 
 void MainPhase::UpdateCamera() {
     // Until the camera follows her itself, it looks at the heroine in play so the blocks
@@ -57,8 +53,6 @@ void MainPhase::ReleaseAgents() {
         agent = nullptr;
     }
 }
-
-void MainPhase::ReleaseEffects() {}
 
 bool MainPhase::ReadHeroine(HeroineGauge& out) {
     PlayerAgent* heroine = Heroine();

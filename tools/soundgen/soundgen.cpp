@@ -294,6 +294,8 @@ int main(int argc, char** argv) {
         ok = ok && WriteWave(folder + "Swing.wav", Noise(0.18, 18, 0.6, 33));
         ok = ok && WriteWave(folder + "Hurt.wav", Voice(0.4, pitch, {700, 1150, 2700}));
     }
+    // The thud of its blow landing.
+    ok = ok && WriteWave(stage + "/Agent/Golem/Hit.wav", Noise(0.2, 18, 0.8, 31));
 
     // Music: intro then loop, the loop points in samples in the comment.
     ok = ok && WriteOgg(stage + "/BGM/MainTitle.ogg", Music(10.0, 2.0, {220, 175, 196, 147}, 120), 2, kRate,

@@ -3,6 +3,7 @@
 // picture shows which region went where. Deterministic (fixed tables, fixed noise seed).
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -154,6 +155,25 @@ gpu::DdsImage Fog() {
     return img;
 }
 
+// A white disc whose alpha falls from the centre (power sets how soft), or a ring (band > 0)
+// peaking at radius 0.7: the effect scripts tint them with their vertex colours.
+gpu::DdsImage Glow(int size, float power, float band) {
+    gpu::DdsImage img;
+    img.width = img.height = size;
+    img.pixels.resize(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = band > 0 ? 1 - std::fabs(r - 0.7f) / band : 1 - r;
+            a = a <= 0 ? 0 : std::pow(a, power);
+            uint32_t alpha = static_cast<uint32_t>(a * 255 + 0.5f);
+            img.pixels[static_cast<size_t>(y) * size + x] = alpha << 24 | 0xffffff;
+        }
+    }
+    return img;
+}
+
 bool Write(const std::string& path, const gpu::DdsImage& img, gpu::DdsEncoding encoding) {
     std::vector<uint8_t> bytes;
     if (!gpu::WriteDds(img, encoding, bytes))
@@ -180,6 +200,11 @@ int main(int argc, char** argv) {
         ok = Write(folder + "/" + t.file, Draw(t), t.encoding) && ok;
     }
     ok = Write(folder + "/Fog.dds", Fog(), gpu::DdsEncoding::A8R8G8B8) && ok;
+    std::string effects = std::string(argv[1]) + "/Effect";
+    mkdir(effects.c_str(), 0755);
+    ok = Write(effects + "/Glow.dds", Glow(64, 1.5f, 0), gpu::DdsEncoding::A8R8G8B8) && ok;
+    ok = Write(effects + "/Spark.dds", Glow(32, 4.0f, 0), gpu::DdsEncoding::A8R8G8B8) && ok;
+    ok = Write(effects + "/Ring.dds", Glow(64, 1.0f, 0.3f), gpu::DdsEncoding::A8R8G8B8) && ok;
     if (!ok) {
         fprintf(stderr, "qm_texgen: writing into %s failed\n", folder.c_str());
         return 1;

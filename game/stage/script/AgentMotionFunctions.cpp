@@ -16,6 +16,8 @@
 #include "stage/PlayerStatus.h"
 #include "stage/agent/AgentIds.h"
 #include "stage/agent/BaseAgent.h"
+#include "stage/effect/EffectInstance.h"
+#include "stage/effect/SpawnEffect.h"
 #include "stage/script/AgentFunctions.h"
 #include "stage/script/ScriptArgs.h"
 
@@ -391,18 +393,41 @@ int Voice(lua_State* L) {
     return 0;
 }
 
-// Effects start through the effect system; until a stage has effect types none is found.
+// Effects start through the effect system; the handle is the instance slot or -1.
 int Effect(lua_State* L) {
-    lua_pushnumber(L, -1);
+    ScriptArgs args(L);
+    char name[kSpawnNameSize];
+    args.String(1, name, sizeof(name));
+    lua_pushnumber(L, SpawnEffect(name, args.Float(2), args.Float(3), args.Float(4), args.Float(5),
+                                  args.Float(6), args.Float(7)));
     return 1;
 }
 
-int SetEffectParam(lua_State*) {
+// The instance of a handle 0 to 255 of the running stage, or null.
+static EffectInstance* InstanceOfHandle(const ScriptArgs& args) {
+    int32_t slot = 0;
+    MainPhase* stage = gApp ? gApp->mainPhase : nullptr;
+    if (!stage || !args.Index(1, 0, kEffectInstances - 1, slot))
+        return nullptr;
+    return stage->effectInstances[slot];
+}
+
+int SetEffectParam(lua_State* L) {
+    ScriptArgs args(L);
+    char name[kEffectParamNameSize];
+    args.String(2, name, sizeof(name));
+    if (EffectInstance* instance = InstanceOfHandle(args))
+        SetInstanceParam(*instance, name, args.Float(3));
     return 0;
 }
 
 int GetEffectParam(lua_State* L) {
-    return ScriptArgs(L).ReturnZeros(1);
+    ScriptArgs args(L);
+    char name[kEffectParamNameSize];
+    args.String(2, name, sizeof(name));
+    EffectInstance* instance = InstanceOfHandle(args);
+    lua_pushnumber(L, instance ? GetInstanceParam(*instance, name) : 0.0f);
+    return 1;
 }
 
 }  // namespace agentfn

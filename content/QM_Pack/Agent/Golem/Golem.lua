@@ -6,12 +6,18 @@ local speed = 0.05
 function Init()
   SetSE(0, "Step")
   SetSE(1, "Bite")
+  SetSE(2, "Hit")
   SetVoice(0, "Arrive")
   SetMaxHP(30)
   SetAttack(0, 0.5)
   SetAttackOBB("Arm")
   SetEther(3)
   SetEXP(10)
+  SetScore(50)
+  SetGuard(2)
+  SetEtherGuard(1)
+  SetHitEffect("HitSpark")
+  SetHitSE(2)
   SetDeadState(2)
 end
 
@@ -37,10 +43,15 @@ function state_0()
   Counter = Counter + 1
 end
 
--- Standing.
+-- Standing, and throwing a shot at the heroine every two seconds.
 function state_1()
   SetVel(0, 0, 0)
   SetAnime(0, "Stand", Counter)
+  if Counter % 120 == 119 then
+    local x, y, z = GetPos()
+    local px, py, pz = GetPlayerPos()
+    Effect("EnemyShot", x, y + 1.2, z, math.atan2(pz - z, px - x), 0, 0)
+  end
   Counter = Counter + 1
 end
 
