@@ -297,7 +297,7 @@ TEST_F(EventFunctions, EventSkipNeedsASeenEventAndButton3) {
     input::VirtualJoypad pad;
     ASSERT_TRUE(pad.Attach(false, 6, 16, 1));
     app_->input = new Input;
-    ASSERT_TRUE(app_->input->Init());
+    ASSERT_TRUE(app_->input->Init(app_->config, nullptr));
     auto hold3 = [&](bool down) {
         pad.SetButton(3, down);
         pad.Update();

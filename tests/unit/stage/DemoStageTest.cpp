@@ -35,7 +35,7 @@ protected:
         app_->config = new Config(temp_.File("QM.ini"));
         ASSERT_TRUE(pad_.Attach(false, 6, 16, 1));
         app_->input = new Input;
-        ASSERT_TRUE(app_->input->Init());
+        ASSERT_TRUE(app_->input->Init(app_->config, nullptr));
         // A run as a new game starts it (the save files refuse a status without a level).
         InitCharacter(0, app_->status);
         app_->status->chapter = 1;
