@@ -82,7 +82,7 @@ bool Cloth::Build(btSoftBodyWorldInfo& info) {
     bend->m_kLST = std::clamp(desc_.bendingStiffness, 0.0f, 1.0f);
     sb.generateBendingConstraints(2, bend);
     sb.m_cfg.kDF = desc_.friction;
-    sb.m_cfg.piterations = 4;
+    sb.m_cfg.piterations = 2;
     sb.m_cfg.collisions = btSoftBody::fCollision::SDF_RS;
     sb.getCollisionShape()->setMargin(std::max(desc_.thickness, kMinMargin));
     sb.setUserIndex(int(group_));
