@@ -43,6 +43,8 @@ struct ClothDesc {
     float stretchingStiffness;  // 0..1
     float friction;
     uint32_t group;
+    // Bullet's soft bodies collide with themselves only through clusters, which is coarse and
+    // costly for a skirt; the request is kept but the cloth does not collide with itself.
     bool selfCollision;
     ClothReceiveBuffers receive;
     void** handle;  // cleared when the scene releases the cloth (may be null)
