@@ -291,6 +291,34 @@ TEST_F(ClothModels, ASubsetPastTheTrianglesPinsNothing) {
     sheet->subsets[0]->triangleCount = 1;
 }
 
+TEST_F(ClothModels, AVertexPinnedByTwoSubsetsFollowsTheLaterObject) {
+    using namespace fixtures;
+    M3dFile f;
+    f.materials.push_back(Material("", "[pin]Hips"));
+    f.materials.push_back(Material("", "[pin]Leg/rest"));
+    f.bones.push_back(Bone("Hips", "", {"Leg"}, 0, 0, 0));
+    f.bones.push_back(Bone("Leg", "Hips", {}, 0, 0, 0));
+    f.meshes.push_back(Mesh("[rigid]Hips/sphere", {0}, 16));
+    f.meshes.push_back(Mesh("[rigid]Leg/sphere", {0}, 16));
+    f.meshes.push_back(Mesh("[cloth]sheet", {0, 1}, 32));  // both triangles over vertices 0..2
+    C3DModel* model = FromImage(Image(f), false);
+    ASSERT_NE(model, nullptr);
+    C3DMesh* sheet = FindMesh(*model, "[cloth]sheet");
+    ASSERT_TRUE(sheet && sheet->cloth && sheet->cloth->cloth);
+    EXPECT_EQ(ClothOf(*sheet)->PinCount(), 6u);  // once per index position
+    C3DPhyobj* hips = Object(*model, "Hips");
+    C3DPhyobj* leg = Object(*model, "Leg");
+    ASSERT_TRUE(hips && hips->actor && leg && leg->actor);
+    phys::Vec3 start = At(sheet->cloth->vertices[1]);
+    phys::Vec3 l = leg->actor->GlobalPosition(), h = hips->actor->GlobalPosition();
+    leg->actor->SetGlobalPosition(phys::Vec3{l.x + 0.5f, l.y, l.z});
+    hips->actor->SetGlobalPosition(phys::Vec3{h.x - 0.5f, h.y, h.z});
+    Scene().Simulate(1.0f / 60.0f);
+    phys::Vec3 now = At(sheet->cloth->vertices[1]);
+    EXPECT_NEAR(now.x, start.x + 0.5f, 1e-4f);
+    EXPECT_NEAR(now.y, start.y, 1e-4f);
+}
+
 TEST_F(ClothModels, DeletingAModelLeavesNoClothOrPinAndRaysStillMeetTheHips) {
     C3DModel* model = Generated("Agent\\Serka\\Player.m3d", false);
     if (!model)
