@@ -92,7 +92,7 @@ bool Cloth::Build(btSoftBodyWorldInfo& info) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         lastGood_[i] = FromBt(x[i]);
     }
-    WriteBack();
+    // The receive buffers keep what the owner put there until the first step.
     return true;
 }
 
