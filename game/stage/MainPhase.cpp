@@ -49,7 +49,6 @@ const int32_t kLevelUpFrames = 128;
 const int32_t kLogoFrames = 240;
 const int32_t kRetryChapters = 8;
 const int32_t kPhysicsGroups = 32;
-const int32_t kClothOffGroup = 16;  // a piece of cloth taken off collides with nothing
 // Logical buttons the stage reads.
 const int32_t kButtonCancel = 0, kButtonConfirm = 1, kButtonSwitch = 3, kButtonZoom = 5, kButtonLock = 7,
               kButtonMenu = 9, kButtonCameraReset = 11;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics/Actor.h"
+#include "platform/physics/Cloth.h"
 #include "platform/physics/PhysMath.h"
 #include "platform/physics/SceneWorld.h"
 #include "platform/physics/Sdk.h"
@@ -18,6 +19,7 @@ namespace {
 
 const double kStepTolerance = 1e-6;  // of one step: 1/60 s is two 1/120 s steps despite rounding
 const float kRayBeyondWorld = 1.0f;  // endless rays are cut this far past the world's bounds
+const float kClothVoxelSize = 0.02f;  // cells of the cloth-against-shape distance field
 
 // Both broadphase queries collect the actors of the rigid bodies they meet and go on.
 bool AddRigidActor(const btBroadphaseProxy* proxy, std::vector<Actor*>& out) {
@@ -94,11 +96,56 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
     btVector3 g = ToBt(desc.gravity);
     world_->world.setGravity(g);
     world_->world.getWorldInfo().m_gravity = g;
+    // Cloth meets capsules of a few centimetres: the default field cells are far coarser.
+    world_->world.getWorldInfo().m_sparsesdf.setDefaultVoxelsz(kClothVoxelSize);
+    world_->world.getWorldInfo().m_sparsesdf.Reset();
+    // Pins and wind go in after the step has read the kinematic bodies' new poses.
+    world_->world.setInternalTickCallback(&Scene::BeforeTick, this, true);
+}
+
+void Scene::BeforeTick(btDynamicsWorld* world, float step) {
+    auto* scene = static_cast<Scene*>(world->getWorldUserInfo());
+    for (Cloth* cloth : scene->cloths_) {
+        cloth->BeforeSubStep(step);
+    }
+}
+
+Cloth* Scene::CreateCloth(const ClothDesc& desc) {
+    Cloth* cloth = new Cloth(*this, desc);
+    if (!cloth->Build(world_->world.getWorldInfo())) {
+        delete cloth;
+        Report(kCodeInvalidParameter, "cloth description is invalid", __FILE__, __LINE__);
+        return nullptr;
+    }
+    world_->world.addSoftBody(cloth->body_.get());
+    cloths_.push_back(cloth);
+    return cloth;
+}
+
+uint32_t Scene::SoftBodyCount() {
+    return uint32_t(world_->world.getSoftBodyArray().size());
+}
+
+void Scene::ReleaseCloth(Cloth& cloth) {
+    auto it = std::find(cloths_.begin(), cloths_.end(), &cloth);
+    if (it == cloths_.end()) {
+        Report(kCodeInvalidOperation, "released cloth does not belong to this scene", __FILE__, __LINE__);
+        return;
+    }
+    cloths_.erase(it);
+    world_->world.removeSoftBody(cloth.body_.get());
+    if (cloth.desc_.handle) {
+        *cloth.desc_.handle = nullptr;
+    }
+    delete &cloth;
 }
 
 Scene::~Scene() {
     if (!actors_.empty()) {
         Report(kCodeDebugWarning, "scene released with actors still in it", __FILE__, __LINE__);
+    }
+    while (!cloths_.empty()) {
+        ReleaseCloth(*cloths_.back());
     }
     std::vector<Actor*> left(actors_.begin(), actors_.end());
     std::sort(left.begin(), left.end(), Older);
@@ -130,6 +177,9 @@ void Scene::ReleaseActor(Actor& actor) {
     if (actors_.find(&actor) == actors_.end()) {
         Report(kCodeInvalidOperation, "released actor does not belong to this scene", __FILE__, __LINE__);
         return;
+    }
+    for (Cloth* cloth : cloths_) {
+        cloth->DropPinsOn(actor);
     }
     for (SubStepListener* listener : listeners_) {
         listener->OnActorReleased(actor);
@@ -271,6 +321,9 @@ void Scene::RunSubSteps(int count, float step) {
         }
         world_->world.stepSimulation(step, 0, step);
         ++subStepsRun_;
+        for (Cloth* cloth : cloths_) {
+            cloth->AfterSubStep();
+        }
         for (SubStepListener* listener : listeners_) {
             listener->OnSubStep(*this, step);
         }

@@ -10,11 +10,14 @@
 #include "platform/physics/GroupPairTable.h"
 #include "platform/physics/PhysicsTypes.h"
 
+class btDynamicsWorld;
 class btSoftRigidDynamicsWorld;
 
 namespace phys {
 
 class Actor;
+class Cloth;
+struct ClothDesc;
 class Sdk;
 class Shape;
 class SubStepListener;
@@ -62,6 +65,14 @@ public:
                                Shape** shapes);
     uint32_t OverlapOBBShapes(const Box& box, uint32_t activeGroups, uint32_t maxShapes, Shape** shapes);
 
+    // Null when the description is invalid (reported). The scene owns the cloth.
+    Cloth* CreateCloth(const ClothDesc& desc);
+    // Releases a cloth of this scene; anything else is reported and left alone.
+    void ReleaseCloth(Cloth& cloth);
+    uint32_t ClothCount() const { return uint32_t(cloths_.size()); }
+    // Soft bodies in the Bullet world (every cloth is one).
+    uint32_t SoftBodyCount();
+
     void AddSubStepListener(SubStepListener* listener);
     void RemoveSubStepListener(SubStepListener* listener);
 
@@ -76,6 +87,7 @@ private:
     int SubStepsFor(float elapsed, float& step);
     void RefreshDirtyPairs();
     void RunSubSteps(int count, float step);
+    static void BeforeTick(btDynamicsWorld* world, float step);
     template <typename Test>
     uint32_t Overlap(const Bounds& bounds, uint32_t activeGroups, uint32_t maxShapes, Shape** shapes,
                      Test test);
@@ -96,6 +108,7 @@ private:
     // Kinematic bodies carried by the last sub-steps; every other kinematic body rests.
     std::vector<Actor*> awake_;
     std::vector<SubStepListener*> listeners_;
+    std::vector<Cloth*> cloths_;  // owned, in creation order
     uint64_t nextSerial_;
     double accumulator_;
     uint64_t subStepsRun_;

@@ -4,10 +4,13 @@
 #include <mutex>
 
 #include "engine/App.h"
-#include "engine/model/C3DModel.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/model/C3DModel.h"
 #include "engine/model/MeshBuffer.h"
 #include "engine/model/MeshDeclaration.h"
+#include "platform/physics/Cloth.h"
+#include "platform/physics/ClothMesh.h"
+#include "platform/physics/Scene.h"
 
 namespace {
 
@@ -94,7 +97,17 @@ C3DMesh::~C3DMesh() {
 }
 
 void C3DMesh::ReleaseCloth(ClothData* record) {
-    // The simulation's cloth and cooked mesh are released by the cloth code before this.
+    if (!record) {
+        return;
+    }
+    // The cloth goes back to the scene holding it; a released scene has already freed it and
+    // cleared the pointer.
+    if (auto* cloth = static_cast<phys::Cloth*>(record->cloth)) {
+        cloth->GetScene().ReleaseCloth(*cloth);
+        record->cloth = nullptr;
+    }
+    delete static_cast<phys::ClothMesh*>(record->clothMesh);
+    record->clothMesh = nullptr;
     for (int i = 0; i < kClothDrawBuffers; ++i) {
         MeshBuffer::Release(record->drawVB[i]);
         MeshBuffer::Release(record->drawIB[i]);

@@ -27,6 +27,8 @@ public:
     void Draw(int slot, const gpu::Matrix& world, float alpha);
     // Writes this frame's skinned and morphed vertices into the draw buffers.
     void UpdateVertices(int shiftHistory);
+    // Releases the record's cloth through the scene holding it, its cooked mesh, the draw
+    // buffers and the receive buffers (not the record itself).
     static void ReleaseCloth(ClothData* record);
 
     // The shared declarations: skin (52-byte SkinVertex), draw (32-byte DrawVertex) and the
