@@ -99,7 +99,20 @@ public:
     virtual int32_t BossSetLife();
     // Waits until no loader thread of the agent runs (the reaper lowers the count).
     void WaitForAgentLoaders(BaseAgent& agent);
+    // The screens that replace the 3D frame.
+    virtual void DrawLoadingScreen();
+    virtual void DrawResultScreen();
+    virtual void DrawPauseMenu();
+    virtual void DrawCutinScreen();
+    // The 3D frame: set-up, skinning, the fixed or shader path, the tail.
     virtual void DrawStage();
+    // The overlays drawn last in the stage frame (message window, skip hint) and the effect
+    // instances of the current pass.
+    virtual void DrawMessageWindow();
+    virtual void DrawEffects();
+    void DrawEtherOrbs();
+    // The mirror plane for the heroine's layer (previous when she is below layer 0).
+    float MirrorHeight(float previous) const;
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];
@@ -158,8 +171,23 @@ public:
     // The inputs read at the start of the frame, by the role of their logical button: R2 lock-on,
     // L2 zoom, R3 camera reset, START menu, A confirm, B cancel, X switch (free camera with zoom).
     bool lockPushed, zoomHeld, cameraResetPushed, menuPushed, confirmPushed, cancelPushed, switchHeld;
+    // The camera stick (-1..1), the analog stick overridden by the held keys 16 to 19.
+    float stickX, stickY;
 
 private:
+    void SetUpCamera();
+    void DrawAgents(bool mirroredOnly);
+    void DrawBrightness(int32_t w, int32_t h, int32_t scale);
+    void DrawFixedScene(int32_t w, int32_t h);
+    void DrawShadowCascades();
+    void SetSceneParameters();
+    void DrawMirrorImage(int32_t w, int32_t h);
+    void DrawMirrorSurfaces(int32_t w, int32_t h, int32_t secondTarget);
+    void DrawAfterimages(BaseAgent& agent, int32_t w, int32_t h);
+    void DrawSoftShadows(int32_t w, int32_t h);
+    void DrawHdrGlow(int32_t w, int32_t h);
+    void DrawShaderScene(int32_t w, int32_t h);
+    void DrawFrameTail(int32_t w, int32_t h);
     void ReadInputs();
     void UpdateFrame();
     void SwitchCollisionGroups();
