@@ -6,6 +6,7 @@
 #include "SceneHarness.h"
 #include "stage/MainPhase.h"
 #include "stage/StageDrawState.h"
+#include "stage/agent/PlayerAgent.h"
 
 namespace {
 
@@ -135,6 +136,16 @@ TEST(StageDrawStateTest, ZoomAfterimageFollowsTheBlurSwitchAFrameLate) {
 TEST(StageDrawStateTest, MirrorPlaneFollowsTheHeroinesLayer) {
     MainPhase phase;
     EXPECT_EQ(phase.MirrorHeight(7), 0);  // no heroine
+    phase.map = new Map;
+    phase.map->height = 2;
+    phase.agents[0] = new PlayerAgent;
+    struct Row {
+        float y, height;
+    } rows[] = {{5, 0}, {15, 20}, {-25, 0}, {-35, 7}, {45, 40}, {200, 40}};
+    for (const Row& r : rows) {
+        phase.agents[0]->pos[1] = r.y;
+        EXPECT_EQ(phase.MirrorHeight(7), r.height) << r.y;
+    }
 }
 
 }  // namespace
