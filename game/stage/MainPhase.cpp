@@ -19,6 +19,7 @@
 #include "platform/gpu/Texture.h"
 #include "platform/physics/Scene.h"
 #include "stage/PlayerStatus.h"
+#include "stage/StageCamera.h"
 #include "stage/StageLight.h"
 
 int32_t gStageTick = 0;
@@ -51,7 +52,8 @@ const int32_t kRetryChapters = 8;
 const int32_t kPhysicsGroups = 32;
 // Logical buttons the stage reads.
 const int32_t kButtonCancel = 0, kButtonConfirm = 1, kButtonSwitch = 3, kButtonZoom = 5, kButtonLock = 7,
-              kButtonMenu = 9, kButtonCameraReset = 11;
+              kButtonMenu = 9, kButtonCameraReset = 11, kButtonCameraUp = 16, kButtonCameraRight = 17,
+              kButtonCameraDown = 18, kButtonCameraLeft = 19;
 const int32_t kBodyMeshes = 4;
 
 // System sounds of the stage.
@@ -211,7 +213,9 @@ MainPhase::MainPhase()
       menuPushed(false),
       confirmPushed(false),
       cancelPushed(false),
-      switchHeld(false) {
+      switchHeld(false),
+      stickX(0),
+      stickY(0) {
     state = 0;
     counter = 0;
 }
@@ -381,6 +385,12 @@ void MainPhase::ReadInputs() {
     confirmPushed = in && in->IsPushed(kButtonConfirm);
     cancelPushed = in && in->IsPushed(kButtonCancel);
     switchHeld = in && in->IsDown(kButtonSwitch);
+    stickX = stickY = 0;
+    if (in) {
+        StageCamera::ReadStick(in->GetAxis(2), in->GetAxis(3), in->IsDown(kButtonCameraUp),
+                               in->IsDown(kButtonCameraRight), in->IsDown(kButtonCameraDown),
+                               in->IsDown(kButtonCameraLeft), stickX, stickY);
+    }
 }
 
 void MainPhase::Update() {
@@ -493,9 +503,11 @@ void MainPhase::UpdateEtherOrbs() {
             orb.timer = 0;
             GiveHeroineEther();
             const float still[3] = {0, 0, 0};
+            // Sounds sit in the listener's frame: relative to the eye.
+            const float at[3] = {orb.trail[0][0] - cameraEye[0], orb.trail[0][1] - cameraEye[1],
+                                 orb.trail[0][2] - cameraEye[2]};
             if (stageSounds[kEtherSound] && gApp && gApp->sound) {
-                gApp->sound->PlaySE3D(stageSounds[kEtherSound], stageSounds3D[kEtherSound], orb.trail[0],
-                                      still, false);
+                gApp->sound->PlaySE3D(stageSounds[kEtherSound], stageSounds3D[kEtherSound], at, still, false);
             }
         } else {
             for (int i = 0; i < 3; ++i) orb.trail[0][i] += d[i] / len * kOrbSpeed * kFrameSeconds;
@@ -665,19 +677,4 @@ void MainPhase::HandBack(int32_t titleState) {
 void MainPhase::PlaySystemSound(int32_t n) {
     if (gApp && gApp->sound && gApp->systemSE[n])
         gApp->sound->PlaySE(gApp->systemSE[n], 127, 64, false, false);
-}
-
-// ---- Drawing ----
-
-void MainPhase::Draw() {
-    Graphics* g = gApp ? gApp->graphics : nullptr;
-    if (!g || !g->BeginScene())
-        return;
-    if (state == kStageLoading || gStageLoading == 1) {
-        g->FillRect(0, 0, 1280, 720, 0xFF000000);
-        g->DrawAscii(1040, 660, 16, 0xFFFFFFFF, "NOW LOADING");
-    } else {
-        DrawStage();
-    }
-    g->EndScene();
 }

@@ -105,10 +105,21 @@ public:
     virtual int32_t BossSetLife();
     // Waits until no loader thread of the agent runs (the reaper lowers the count).
     void WaitForAgentLoaders(BaseAgent& agent);
+    // The screens that replace the 3D frame.
+    virtual void DrawLoadingScreen();
+    virtual void DrawResultScreen();
+    virtual void DrawPauseMenu();
+    virtual void DrawCutinScreen();
+    // The 3D frame: set-up, skinning, the fixed or shader path, the tail.
     virtual void DrawStage();
-    // The message window and the event-skip hint over the stage image.
-    void DrawMessageWindow();
+    // The overlays drawn last in the stage frame: the message window and the event-skip hint.
+    virtual void DrawMessageWindow();
     void DrawSkipHint();
+    // The effect instances of the current pass, and the ether orbs.
+    virtual void DrawEffects();
+    void DrawEtherOrbs();
+    // The mirror plane for the heroine's layer (previous when she is below layer 0).
+    float MirrorHeight(float previous) const;
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];
@@ -168,8 +179,23 @@ public:
     // The inputs read at the start of the frame, by the role of their logical button: R2 lock-on,
     // L2 zoom, R3 camera reset, START menu, A confirm, B cancel, X switch (free camera with zoom).
     bool lockPushed, zoomHeld, cameraResetPushed, menuPushed, confirmPushed, cancelPushed, switchHeld;
+    // The camera stick (-1..1), the analog stick overridden by the held keys 16 to 19.
+    float stickX, stickY;
 
 private:
+    void SetUpCamera();
+    void DrawAgents(bool mirroredOnly);
+    void DrawBrightness(int32_t w, int32_t h, int32_t scale);
+    void DrawFixedScene(int32_t w, int32_t h);
+    void DrawShadowCascades();
+    void SetSceneParameters();
+    void DrawMirrorImage(int32_t w, int32_t h);
+    void DrawMirrorSurfaces(int32_t w, int32_t h, int32_t secondTarget);
+    void DrawAfterimages(BaseAgent& agent, int32_t w, int32_t h);
+    void DrawSoftShadows(int32_t w, int32_t h);
+    void DrawHdrGlow(int32_t w, int32_t h);
+    void DrawShaderScene(int32_t w, int32_t h);
+    void DrawFrameTail(int32_t w, int32_t h);
     void ReadInputs();
     void UpdateFrame();
     void SwitchCollisionGroups();
@@ -181,8 +207,6 @@ extern int32_t gStageTick;
 extern int32_t gStageLoading;
 extern std::atomic<int32_t> gInitThreads;
 extern int32_t gCurrentAgentSlot;
-// The message prompt's blink counter; it advances only while the window waits.
-extern int32_t gPromptBlink;
 
 uint32_t LoadStageThread(void* argument);
 // Shows the boots variant of the heroine's body (meshes "body0" to "body3") for a boots index.

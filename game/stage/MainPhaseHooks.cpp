@@ -1,10 +1,21 @@
 // The stage phase's joins to the agents, effects, camera, result tally, pause menu and stage
 // drawing. The agents' are filled; the others do nothing until their subsystems exist.
+#include <cstring>
+
 #include "engine/App.h"
+#include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/model/C3DModel.h"
+#include "engine/physics/C3DPhyobj.h"
+#include "engine/physics/Physics.h"
+#include "engine/sound/Sound.h"
+#include "platform/gpu/Device.h"
 #include "platform/os/Thread.h"
+#include "platform/physics/Scene.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
+#include "stage/StageCamera.h"
+#include "stage/StageDrawState.h"
 #include "stage/agent/AgentIds.h"
 #include "stage/agent/PlayerAgent.h"
 
@@ -24,13 +35,109 @@ void MainPhase::UpdateAgents() {
     }
 }
 
+namespace {
+// The point a lock-on id aims at: a hit part's shape for ids from 256 on, else the agent's
+// centre with its offset.
+LockState LockPoint(MainPhase& stage, int32_t id, float point[3]) {
+    if (id < 0)
+        return LockState::Missing;
+    BaseAgent* target = stage.agents[id % kAgentSlots];
+    if (!target)
+        return LockState::Missing;
+    for (int i = 0; i < 3; ++i) point[i] = target->pos[i] + target->targetOffset[i];
+    if (id < kAgentSlots)
+        return LockState::Target;
+    for (int i = 0; i < 3; ++i) point[i] = target->pos[i];
+    int32_t part = (id - kAgentSlots) / kAgentSlots;
+    if (part >= kHitParts || !target->model)
+        return LockState::Target;
+    for (C3DPhyobj* shape : target->model->phyobjs) {
+        if (shape && std::strcmp(shape->name, target->partName[part]) == 0) {
+            for (int i = 0; i < 3; ++i) point[i] = shape->posePosition[i];
+            break;
+        }
+    }
+    return LockState::Target;
+}
+
+bool CastCamera(MainPhase& stage, const float origin[3], const float dir[3], uint32_t mask, float& distance) {
+    phys::Scene* scene = CurrentPhysicsScene();
+    if (!scene)
+        return false;
+    stage.raycast.Reset(origin, mask);
+    for (int i = 0; i < 3; ++i) {
+        stage.cameraRay[i] = origin[i];
+        stage.cameraRay[3 + i] = dir[i];
+    }
+    scene->RaycastAllShapes(phys::Ray{{origin[0], origin[1], origin[2]}, {dir[0], dir[1], dir[2]}},
+                            stage.raycast);
+    if (!stage.raycast.hit)
+        return false;
+    distance = stage.raycast.nearest;
+    return true;
+}
+}  // namespace
+
 void MainPhase::UpdateCamera() {
-    // Until the camera follows her itself, it looks at the heroine in play so the blocks
-    // stream around her.
-    PlayerAgent* heroine = Heroine();
-    if (state != kStagePlay || !heroine)
-        return;
-    for (int i = 0; i < 3; ++i) cameraTarget[i] = cameraTargetDest[i] = heroine->pos[i];
+    StageCamera cam;
+    cam.distance = cameraDist;
+    cam.yaw = cameraYaw;
+    cam.pitch = cameraPitch;
+    for (int i = 0; i < 3; ++i) {
+        cam.eye[i] = cameraEye[i];
+        cam.target[i] = cameraTarget[i];
+        cam.eyeDest[i] = cameraEyeDest[i];
+        cam.targetDest[i] = cameraTargetDest[i];
+    }
+    Config* config = gApp ? gApp->config : nullptr;
+    if (state == kStageEvent) {
+        cam.EventStep();
+        cam.Ease(cameraCoefficient);
+    } else {
+        if (state == kStagePlay) {
+            CameraControls in{stickX,
+                              stickY,
+                              zoomHeld,
+                              switchHeld,
+                              cameraResetPushed,
+                              lockPushed,
+                              config && config->ReverseX != 0,
+                              config && config->ReverseY != 0};
+            // The heroine's own fields are read only when slot 0 holds her.
+            PlayerAgent* heroine = Heroine();
+            CameraHeroine h{};
+            if (heroine) {
+                for (int i = 0; i < 3; ++i) h.pos[i] = heroine->pos[i];
+                h.halfHeight = heroine->boundsHalfExtent[1];
+                h.yaw = heroine->ypr[0];
+                bool able =
+                    heroine->mainState != heroine->deadState && heroine->mainState != heroine->damageState;
+                h.lock = heroine->lockTarget != 0 && able ? LockPoint(*this, heroine->lockTarget, h.lockPoint)
+                                                          : LockState::None;
+            }
+            cam.PlayStep(in, heroine ? &h : nullptr,
+                         [this](const float o[3], const float d[3], uint32_t mask, float& distance) {
+                             return CastCamera(*this, o, d, mask, distance);
+                         });
+        }
+        cam.Ease(kCameraEase);
+    }
+    cameraDist = cam.distance;
+    cameraYaw = cam.yaw;
+    cameraPitch = cam.pitch;
+    for (int i = 0; i < 3; ++i) {
+        cameraEye[i] = cam.eye[i];
+        cameraTarget[i] = cam.target[i];
+        cameraEyeDest[i] = cam.eyeDest[i];
+        cameraTargetDest[i] = cam.targetDest[i];
+    }
+    // The listener sits at the origin of the sounds' frame (positions relative to the eye).
+    if (gApp && gApp->sound) {
+        const float facing[3] = {cameraTarget[0] - cameraEye[0], cameraTarget[1] - cameraEye[1],
+                                 cameraTarget[2] - cameraEye[2]};
+        const float origin[3] = {0, 0, 0};
+        gApp->sound->SetListener(facing, origin, origin);
+    }
 }
 
 void MainPhase::UpdateResultTally() {}
@@ -127,17 +234,6 @@ bool MainPhase::AnyAgentUnloaded() {
     return false;
 }
 
-void MainPhase::DrawStage() {
-    // The scene (camera, background, blocks via Map::DrawBackground and Map::DrawBlocks,
-    // agents, HUD) comes with the stage drawing; until then the frame is black under the
-    // message window and the skip hint.
-    gApp->graphics->FillRect(0, 0, 1280, 720, 0xFF000000);
-    DrawMessageWindow();
-    DrawSkipHint();
-}
-
-int32_t gPromptBlink = 0;
-
 namespace {
 
 const int32_t kMessageX = 64;
@@ -168,9 +264,10 @@ void MainPhase::DrawMessageWindow() {
     g->DrawText(textShown, kMessageX, y, 0xFFFFFFFF, 1, 0);
     if (textState != 2)
         return;
-    if ((gPromptBlink / kPromptBlinkFrames) % 2 == 0)
+    int32_t& blink = StageDrawState::Shared().promptBlink;
+    if ((blink / kPromptBlinkFrames) % 2 == 0)
         g->DrawText(kPrompt, g->textWidth + kMessageX + kPromptGap, g->textHeight + y, 0xFFFFFF00, 0, 0);
-    ++gPromptBlink;
+    ++blink;
 }
 
 void MainPhase::DrawSkipHint() {
@@ -181,3 +278,31 @@ void MainPhase::DrawSkipHint() {
     g->DrawSprite(gApp->texBaseUI, 32, 32, 32, 656, 0xFFFFFFFF, 256, 640, 32, 32, 0);
     g->DrawSprite(gApp->texBaseUI, 128, 32, 60, 656, 0xFFFFFFFF, 768, 736, 128, 32, 0);
 }
+
+void MainPhase::DrawLoadingScreen() {
+    Graphics* g = gApp->graphics;
+    g->device->SetRenderTarget(0, g->mainSurface);
+    if (!g->BeginScene())
+        return;
+    g->FillRect(0, 0, 1280, 720, 0xFF000000);
+    g->DrawAscii(1040, 660, 16, 0xFFFFFFFF, "NOW LOADING");
+    g->EndScene();
+}
+
+void MainPhase::DrawResultScreen() {
+    Graphics* g = gApp->graphics;
+    g->device->SetRenderTarget(0, g->mainSurface);
+    g->FillRect(0, 0, 1280, 720, 0xFF000000);
+}
+
+void MainPhase::DrawPauseMenu() {}
+
+void MainPhase::DrawCutinScreen() {
+    DrawStage();
+}
+
+void MainPhase::DrawEffects() {
+    DrawEffectInstances();
+}
+
+void MainPhase::DrawEtherOrbs() {}

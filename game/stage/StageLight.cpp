@@ -4,10 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/App.h"
+#include "engine/graphics/Graphics.h"
+
 StageLight gStageLight;
 
 namespace {
 const float kPi = 3.14159265358979f;
+
+gpu::Vector3 V3(const float* v) {
+    return {v[0], v[1], v[2]};
+}
 
 void Set3(float* d, float x, float y, float z) {
     d[0] = x;
@@ -43,6 +50,27 @@ void UpdateLightDirection(StageLight& light) {
     light.lightDirection[3] = 0;
 }
 
-void ApplyStageLight(const StageLight&) {
-    // The graphics object gets its camera, light and fog fields with the stage drawing.
+void ApplyStageLight(const StageLight& light) {
+    Graphics* g = gApp ? gApp->graphics : nullptr;
+    if (!g)
+        return;
+    g->up = V3(light.up);
+    g->nearZ = light.nearZ;
+    g->shadowDistance = light.shadowDistance;
+    g->farZ = light.farZ;
+    g->fov = light.fov;
+    g->aspect = light.aspect;
+    g->lightUp = V3(light.lightUp);
+    g->lightNear = light.lightNear;
+    g->lightFar = light.lightFar;
+    g->lightFarLimit = light.lightFarLimit;
+    g->lightFov = light.lightFov;
+    g->lightOffset = V3(light.lightOffset);
+    g->lightFocus = V3(light.lightFocus);
+    std::memcpy(g->lightDirection, light.lightDirection, sizeof g->lightDirection);
+    std::memcpy(g->lightColor, light.lightColor, sizeof g->lightColor);
+    std::memcpy(g->fogParam, light.fogParam, sizeof g->fogParam);
+    std::memcpy(g->fogColor, light.fogColor, sizeof g->fogColor);
+    std::memcpy(g->fogColor2, light.fogColor2, sizeof g->fogColor2);
+    for (int i = 0; i < kBoundsCorners; ++i) g->sceneBounds[i] = V3(light.sceneBounds[i]);
 }

@@ -27,5 +27,5 @@ extern StageLight gStageLight;
 void ResetStageLight(StageLight& light);
 // lightDirection = normalised (focus - offset, 0).
 void UpdateLightDirection(StageLight& light);
-// Copies the settings into the graphics object once it carries camera and light fields.
+// Copies the settings into the graphics object.
 void ApplyStageLight(const StageLight& light);

@@ -255,7 +255,8 @@ bool Device::CreateContext(Kind kind) {
 
 bool Device::BuildProgram() {
     std::string errors;
-    program_ = BuildGlslProgram(kVertexSource, std::string(kFragmentHead) + kGlslAlphaCompare + kFragmentMain, errors);
+    program_ = BuildGlslProgram(kVertexSource, std::string(kFragmentHead) + kGlslAlphaCompare + kFragmentMain,
+                                errors);
     if (!program_) {
         return false;
     }
@@ -480,6 +481,12 @@ bool Device::PrepareDraw(unsigned program) {
         return false;
     if (viewport_.width <= 0 || viewport_.height <= 0 || program == 0)
         return false;
+    // The 2D program writes colour 0 only; a second bound target keeps what it holds rather
+    // than taking undefined values.
+    if (program == program_ && !backBuffer) {
+        GLenum first[kMaxRenderTargets] = {GL_COLOR_ATTACHMENT0, GL_NONE, GL_NONE, GL_NONE};
+        glDrawBuffers(kMaxRenderTargets, first);
+    }
     glUseProgram(program);
     ApplyViewport(h, backBuffer);
     ApplyStates(backBuffer);

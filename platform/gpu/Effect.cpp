@@ -31,6 +31,9 @@ vec3 mul(vec3 v, mat3 m) { return m * v; }
 // on edges through centres (fxTarget.w: the vertical move in clip units); the window's rows
 // run upwards.
 const char* kVertexMain = R"(
+// Every effect computes the same positions from the same inputs, so a later pass (the glow
+// redraw) meets the depths an earlier one wrote.
+invariant gl_Position;
 void main() {
     vec4 p = VertexMain();
     p.x += fxTarget.x * p.w * (1.0 - 1.0 / 256.0);

@@ -1,6 +1,8 @@
 // Textures: CPU pixels, lazy GL objects and the deferred deletion of GL names.
 #include "platform/gpu/Texture.h"
 
+#include <vector>
+
 #include <epoxy/gl.h>
 
 #include <mutex>
@@ -76,7 +78,12 @@ unsigned Texture::Realize() {
     }
     glBindTexture(GL_TEXTURE_2D, name_);
     dirty_ = false;
-    const void* data = pixels_.empty() ? nullptr : pixels_.data();
+    // A texture without pixels (a render target) starts zeroed, not with whatever the driver
+    // left in the memory.
+    std::vector<uint8_t> zeros;
+    if (pixels_.empty())
+        zeros.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+    const void* data = pixels_.empty() ? static_cast<const void*>(zeros.data()) : pixels_.data();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (format_ == TextureFormat::R32F) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width_, height_, 0, GL_RED, GL_FLOAT, data);

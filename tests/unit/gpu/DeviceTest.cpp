@@ -373,6 +373,22 @@ TEST(DeviceTest, IndexedDrawsFromBuffersThroughADeclaration) {
     device->SetVertexDeclaration(nullptr);
 }
 
+TEST(DeviceTest, TargetsStartZeroedAndTwoDDrawsLeaveTheSecondTarget) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    Target first(4, 4), second(4, 4);
+    // A render target nobody has drawn into holds transparent black.
+    EXPECT_EQ(0u, Read(device, second.surface.get())[5]);
+    device->SetRenderTarget(0, first.surface.get());
+    device->SetRenderTarget(1, second.surface.get());
+    // A clear reaches every bound target; a 2D draw only the first.
+    device->Clear(gpu::kClearTarget, 0xffffffff, 1, 0);
+    Quad(device, 0, 0, 4, 4, 0xff00ff00);
+    device->SetRenderTarget(1, nullptr);
+    EXPECT_EQ(0xff00ff00u, Read(device, first.surface.get())[5]);
+    EXPECT_EQ(0xffffffffu, Read(device, second.surface.get())[5]);
+}
+
 TEST(DeviceTest, StretchRectScalesColourAndCopiesDepthPointSampledOnly) {
     REQUIRE_GPU(device);
     PlainStates(device);

@@ -19,6 +19,7 @@
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
 #include "stage/MainPhase.h"
+#include "stage/StageDrawState.h"
 
 namespace {
 
@@ -122,17 +123,17 @@ TEST_F(MessageWindowTest, TheLineSitsLowerInEventModeWithABlackOutline) {
 TEST_F(MessageWindowTest, ThePromptBlinksOnlyWhileTheWindowWaits) {
     START();
     // The prompt's cell starts 24 pixels past the text's 38-pixel advance: x 126.
-    gPromptBlink = 0;
+    StageDrawState::Shared().promptBlink = 0;
     for (int frame = 0; frame < 16; ++frame) {
         SCOPED_TRACE(frame);
         std::vector<uint32_t> p = Draw(kStageEvent, 2);
         uint32_t prompt = At(p, 150, 500);
         EXPECT_EQ(prompt, frame < 8 ? 0xffffff00u : kGrey);
     }
-    EXPECT_EQ(gPromptBlink, 16);
+    EXPECT_EQ(StageDrawState::Shared().promptBlink, 16);
     std::vector<uint32_t> typing = Draw(kStageEvent, 1);
     EXPECT_EQ(At(typing, 150, 500), kGrey);
-    EXPECT_EQ(gPromptBlink, 16) << "the counter runs only while the window waits";
+    EXPECT_EQ(StageDrawState::Shared().promptBlink, 16) << "the counter runs only while the window waits";
     std::vector<uint32_t> closed = Draw(kStageEvent, 0);
     EXPECT_EQ(At(closed, 80, 500), kGrey);
     EXPECT_EQ(At(closed, 63, 500), kGrey);

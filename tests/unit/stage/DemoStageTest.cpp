@@ -126,9 +126,10 @@ protected:
         return false;
     }
     void LookAt(int col, int row, int layer) {
-        stage_->cameraTarget[0] = 20.0f * col;
-        stage_->cameraTarget[1] = 20.0f * layer;
-        stage_->cameraTarget[2] = -20.0f * row;
+        // The camera eases toward its destination every frame: both are moved.
+        stage_->cameraTarget[0] = stage_->cameraTargetDest[0] = 20.0f * col;
+        stage_->cameraTarget[1] = stage_->cameraTargetDest[1] = 20.0f * layer;
+        stage_->cameraTarget[2] = stage_->cameraTargetDest[2] = -20.0f * row;
     }
     std::set<Cell> Loaded() const {
         Map& m = *stage_->map;

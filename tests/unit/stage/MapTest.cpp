@@ -201,6 +201,11 @@ TEST_F(MapTest, NoOptionalSectionsAndSnapshotsOfAnotherSize) {
         m.LoadMapInfo();
         ReapUntilLoaded(m);
         EXPECT_EQ(m.explored, nullptr);
+        // Without the glow keys the HDR mix leaves the picture as it is.
+        EXPECT_EQ(m.hdrGlow, 1);
+        EXPECT_EQ(m.maxLuminance, 1.0f);
+        EXPECT_EQ(m.minLuminance, 0.0f);
+        EXPECT_EQ(m.saturation, 1.0f);
         m.LoadMapModels();
     }
     // A smaller snapshot is not read past its end; one of the map's size is copied.

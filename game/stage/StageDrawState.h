@@ -1,0 +1,27 @@
+// What the stage drawing keeps from one drawn frame to the next, for the whole process: the
+// zoom afterimage level and its switch, the afterimage history clock, the fog scroll, the
+// prompt blink, and the timings of the last frame for the debug view.
+#pragma once
+
+#include <cstdint>
+
+struct StageDrawTimes {
+    double skinning, cascades, scene, agents, map, hdr;
+};
+
+class StageDrawState {
+public:
+    StageDrawState();
+    virtual ~StageDrawState();
+
+    static StageDrawState& Shared();
+    // Back to the process start (for tests).
+    void Reset();
+
+    int32_t afterimageLevel;   // 0..8
+    int32_t afterimageSwitch;  // bit 0 of the stage's blur as the previous frame ended
+    int32_t blurFrame;         // 0, 1, 2: histories shift on 0
+    uint32_t fogScroll;
+    int32_t promptBlink;
+    StageDrawTimes times;
+};
