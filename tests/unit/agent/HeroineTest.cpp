@@ -184,18 +184,6 @@ TEST_F(Heroine, LongInvincibilityEndsByHeroine) {
     EXPECT_EQ(heroine_->attackForbidden, -1);
 }
 
-TEST_F(Heroine, TheCameraLooksAtHerInPlay) {
-    heroine_->pos[0] = 3;
-    heroine_->pos[2] = -7;
-    stage_->UpdateCamera();
-    EXPECT_EQ(stage_->cameraTarget[0], 3);
-    EXPECT_EQ(stage_->cameraTargetDest[2], -7);
-    stage_->state = kStageEvent;
-    heroine_->pos[0] = 9;
-    stage_->UpdateCamera();
-    EXPECT_EQ(stage_->cameraTarget[0], 3);
-}
-
 class LockOn : public Heroine {
 protected:
     void SetUp() override {

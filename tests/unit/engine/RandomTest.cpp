@@ -1,17 +1,25 @@
 // The game's generator must be the reference MT19937.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "engine/Random.h"
 
-TEST(Random, UnseededStartsWithTheReferenceSequenceOfSeed5489) {
-    // This must be the first use of the generator in the test program: no test seeds before it.
-    EXPECT_EQ(RandomInt(), 3499211612u);
-    for (int i = 2; i < 10000; ++i) {
-        RandomInt();
-    }
-    EXPECT_EQ(RandomInt(), 4123659995u);  // the 10000th output
+TEST(RandomDeathTest, UnseededStartsWithTheReferenceSequenceOfSeed5489) {
+    // Other tests use the generator first, so the check runs in a fresh copy of this program,
+    // where nothing has seeded it yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ok = RandomInt() == 3499211612u;
+            for (int i = 2; i < 10000; ++i) {
+                RandomInt();
+            }
+            ok = ok && RandomInt() == 4123659995u;  // the 10000th output
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Random, SeededOutputsMatchTheReferenceGenerator) {

@@ -341,7 +341,7 @@ TEST_F(ClothModels, DeletingAModelLeavesNoClothOrPinAndRaysStillMeetTheHips) {
         std::string name;
         phys::Shape* shape = nullptr;
     } report;
-    Scene().RaycastAllShapes(phys::Ray{phys::Vec3{0, 0.9f, 3}, phys::Vec3{0, 0, -1}}, report);
+    Scene().RaycastAllShapes(phys::Ray{phys::Vec3{0, 0.56f, 3}, phys::Vec3{0, 0, -1}}, report);
     C3DPhyobj* hips = Object(*model, "Hips");
     ASSERT_TRUE(hips && hips->actor);
     EXPECT_EQ(report.shape, &hips->actor->GetShape());

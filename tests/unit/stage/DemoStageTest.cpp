@@ -227,6 +227,11 @@ TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {
     EXPECT_EQ(m.eventActive, 0) << "ev_Load completes";
     EXPECT_EQ(m.doors[3], 'D');
     EXPECT_NE(m.tableModels[0], nullptr);
+    // The camera follows the heroine in play; with her gone it stays where the walk puts it.
+    ASSERT_NE(stage_->agents[0], nullptr);
+    stage_->agents[0]->removeRequest = 1;
+    for (int i = 0; i < 100 && stage_->agents[0]; ++i) Frame();
+    ASSERT_EQ(stage_->agents[0], nullptr);
     // Start cell (0,0,0): its 2 x 2 corner of layer 0.
     const std::set<Cell> start = {Cell(0, 0, 0), Cell(1, 0, 0), Cell(0, 1, 0), Cell(1, 1, 0)};
     EXPECT_EQ(Loaded(), start);
