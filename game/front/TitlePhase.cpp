@@ -1,6 +1,7 @@
 // Title screen: state machine, run preparation and the start of stage runs.
 #include "front/TitlePhase.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,21 @@ const int32_t kLockRefusedEnd = 0xa0;
 const int32_t kMainRows = 5;
 const int32_t kMainRowsDebug = 6;
 const int32_t kRecordsRows = 5;
+const int32_t kRecordsBonusRow = 4;
+const int32_t kBonusPages = 3;
+const int32_t kRecordsPageTicks = 8;
+
+const int32_t kStoryEndChapter = 7;
+const int32_t kBossRushEndChapter = 15;
+const int32_t kEndingFadeTicks = 64;
+const int32_t kRollTicks = 3840;
+const int32_t kRollHurryStep = 32;
+const int32_t kRollHurryButton = 3;
+const int32_t kResultsScoreTick = 32;
+const int32_t kResultsTimeTick = 64;
+const int32_t kResultsUnlockTick = 96;
+const int32_t kResultsWaitTick = 128;
+const int32_t kResultsFadeTicks = 32;
 
 const int32_t kFirstDebugFlag = 1000;
 const int32_t kBossRushChapter = 9;
@@ -116,6 +132,10 @@ void DrawTitleText(const char* text, float x, float y, uint32_t colour) {
 void DrawTitleRect(float x, float y, float w, float h, uint32_t colour) {
     gApp->graphics->FillRect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
                              static_cast<int32_t>(h), colour);
+}
+
+void DrawTitleAscii(const char* text, float x, float y, int32_t size, uint32_t colour) {
+    gApp->graphics->DrawAscii(static_cast<int32_t>(x), static_cast<int32_t>(y), size, colour, text);
 }
 
 audio::SoundBuffer* LoadTitleSound(const char* path) {
@@ -441,6 +461,23 @@ void TitlePhase::Update() {
         case kTitleFadeFromConfig:
             Timed(kConfigFadeTicks, kTitleSettings);
             break;
+        case kTitleEndingFadeIn:
+            Timed(kEndingFadeTicks, kTitleEndingRoll);
+            break;
+        case kTitleEndingRoll:
+            UpdateEndingRoll();
+            break;
+        case kTitleEndingFadeOut:
+            if (Timed(kEndingFadeTicks, kTitleResults)) {
+                services_->StopBGM();
+            }
+            break;
+        case kTitleResults:
+            UpdateResults();
+            break;
+        case kTitleResultsFadeOut:
+            UpdateResultsFadeOut();
+            break;
         default:
             break;
     }
@@ -672,22 +709,256 @@ void TitlePhase::HandOverToConfig() {
     gApp->currentPhase = config;
 }
 
-// The records list comes with its own screen; until then cancel leads back out of it.
 void TitlePhase::UpdateRecords() {
     if (state == kTitleBackFromRecords) {
         Timed(kStepTicks, kTitleMainMenu);
-    } else if (state == kTitleRecords) {
-        if (ListReady(recordsEntry, prevRecordsEntry) && Held(kButtonCancel)) {
-            Enter(kTitleBackFromRecords, kSoundCursorCancel);
+        return;
+    }
+    if (state == kTitleRecordsPage) {
+        if (Timed(kRecordsPageTicks, kTitleRecords)) {
+            prevRecordsPage = recordsPage;
         }
-    } else {
-        Enter(kTitleRecords);
+        return;
+    }
+    if (!ListReady(recordsEntry, prevRecordsEntry)) {
+        return;
+    }
+    if (Held(kButtonCancel)) {
+        Enter(kTitleBackFromRecords, kSoundCursorCancel);
+    } else if (Held(kButtonUp)) {
+        MoveRow(recordsEntry, kRecordsRows, -1, kButtonUp);
+    } else if (Held(kButtonDown)) {
+        MoveRow(recordsEntry, kRecordsRows, 1, kButtonDown);
+    } else if (recordsEntry == kRecordsBonusRow && (Held(kButtonLeft) || Held(kButtonRight))) {
+        int32_t delta = Held(kButtonLeft) ? -1 : 1;
+        recordsPage = ((recordsPage + delta) % kBonusPages + kBonusPages) % kBonusPages;
+        Enter(kTitleRecordsPage, kSoundCursorMove);
     }
 }
 
-// The stage's hand-back (cleared, retry, quit) comes with the stage's return to the title.
+int32_t NextChapter(int32_t heroine, int32_t chapter) {
+    if (chapter == 4 || chapter == 12) {
+        return chapter + (heroine == 1 ? 2 : 1);
+    }
+    if (chapter == 5 || chapter == 6) {
+        return kStoryEndChapter;
+    }
+    if (chapter == 13 || chapter == 14) {
+        return kBossRushEndChapter;
+    }
+    return chapter + 1;
+}
+
+int32_t FinishedScenario(int32_t heroine, int32_t chapter) {
+    if (heroine != 0 && heroine != 1) {
+        return -1;
+    }
+    if (chapter == kStoryEndChapter) {
+        return heroine;
+    }
+    if (chapter == kBossRushEndChapter) {
+        return 2 + heroine;
+    }
+    return -1;
+}
+
 bool TitlePhase::UpdateHandBack() {
-    return state >= kTitleHandBackQuit && state <= kTitleHandBackCleared;
+    switch (state) {
+        case kTitleHandBackCleared:
+            UpdateStageCleared();
+            return true;
+        case kTitleHandBackRetry:
+            UpdateRetry();
+            return true;
+        case kTitleHandBackQuit:
+            UpdateQuit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TitlePhase::UpdateStageCleared() {
+    PlayerStatus* status = gApp->status;
+    status->chapter = NextChapter(status->heroine, status->chapter);
+    status->continuePoint = 0;
+    delete gApp->mainPhase;
+    gApp->mainPhase = nullptr;
+    if (status->chapter == kStoryEndChapter || status->chapter == kBossRushEndChapter) {
+        BeginEnding();
+        return;
+    }
+    // Story chapters are saved for the continue; boss-rush chapters never are.
+    if (status->chapter < kStoryEndChapter) {
+        SaveContinue(0, status);
+    }
+    MainPhase* stage = BeginStage();
+    if (stage) {
+        stage->Init();
+    }
+    gApp->resetClock = 1;
+}
+
+namespace {
+
+// Whether the continue file was written by this very run: a retry must not pick up the
+// equipment and flags of another heroine, difficulty or chapter.
+bool ContinueBelongsTo(const PlayerStatus& run) {
+    std::string bytes;
+    if (!os::ReadWholeFile(os::UserDataFolder() + "/" + kContinueFileName, bytes)) {
+        return false;
+    }
+    PlayerStatus* saved = new PlayerStatus;
+    bool sound = DecodeContinue(bytes, saved, false);
+    bool same = sound && saved->heroine == run.heroine && saved->difficulty == run.difficulty &&
+                saved->chapter == run.chapter;
+    delete saved;
+    return same;
+}
+
+}  // namespace
+
+void TitlePhase::UpdateRetry() {
+    MainPhase* stage = BeginStage();
+    if (!stage) {
+        return;
+    }
+    if (ContinueBelongsTo(*gApp->status)) {
+        LoadContinue(gApp->status, 1);
+    } else {
+        LogPrintf("%s はこのプレイのものではないため，章のはじめから再開します．\n", kContinueFileName);
+    }
+    stage->Init();
+}
+
+void TitlePhase::UpdateQuit() {
+    delete gApp->mainPhase;
+    gApp->mainPhase = nullptr;
+    BackToTitle();
+    services_->PlayBGM("BGM\\MainTitle.ogg");
+    gApp->resetClock = 1;
+}
+
+void TitlePhase::BeginEnding() {
+    // A second ending in the same process loads its pictures afresh.
+    ReleaseTexture(texBGED);
+    texBGED = LoadTitleTexture("System\\BG_ED.png");
+    static const char* const kRollFiles[3] = {"System\\ED_Roll1.png", "System\\ED_Roll2.png",
+                                              "System\\ED_Roll3.png"};
+    for (int32_t i = 0; i < 3; ++i) {
+        ReleaseTexture(texEDRoll[i]);
+        texEDRoll[i] = LoadTitleTexture(kRollFiles[i]);
+    }
+    Enter(kTitleEndingFadeIn);
+    gApp->resetClock = 1;
+}
+
+void TitlePhase::UpdateEndingRoll() {
+    ++counter;
+    // Only a player who has already seen the first scenario's ending may hurry it.
+    bool hurry = (gApp->status->clearFlags & 1u) != 0 &&
+                 (Held(kButtonConfirm) || Held(kButtonCancel) || Held(kRollHurryButton));
+    if (hurry) {
+        counter += kRollHurryStep;
+    }
+    if (counter >= kRollTicks) {
+        counter = 0;
+        state = kTitleEndingFadeOut;
+    }
+}
+
+namespace {
+
+bool RecordSlot(int32_t s, int32_t d) {
+    return s >= 0 && s < kRecordSlots && d >= 0 && d < kDifficulties;
+}
+
+// A stored time counts only when it is a real, positive duration.
+bool TimeSet(double t) {
+    return std::isfinite(t) && t > 0.0;
+}
+
+}  // namespace
+
+void TitlePhase::RecordScore(int32_t s, int32_t d) {
+    PlayerStatus* status = gApp->status;
+    scoreRecordFlag = 0;
+    if (RecordSlot(s, d) && (status->score > status->bestScore[s][d] || status->bestScore[s][d] == 0)) {
+        scoreRecordFlag = 1;
+        status->bestScore[s][d] = status->score;
+        services_->PlaySound(kSoundCursorOK, gApp->systemSE[kSoundCursorOK]);
+    } else {
+        services_->PlaySound(kSoundCursorMove, gApp->systemSE[kSoundCursorMove]);
+    }
+}
+
+void TitlePhase::RecordTime(int32_t s, int32_t d) {
+    PlayerStatus* status = gApp->status;
+    clearTime = 0.0;
+    for (int32_t i = 0; i < kChapterSlots; ++i) {
+        clearTime += status->playTime[i];
+    }
+    timeRecordFlag = 0;
+    if (RecordSlot(s, d) && TimeSet(clearTime) &&
+        (clearTime < status->bestTime[s][d] || !TimeSet(status->bestTime[s][d]))) {
+        timeRecordFlag = 1;
+        status->bestTime[s][d] = clearTime;
+        services_->PlaySound(kSoundCursorOK, gApp->systemSE[kSoundCursorOK]);
+    } else {
+        services_->PlaySound(kSoundCursorMove, gApp->systemSE[kSoundCursorMove]);
+    }
+}
+
+void TitlePhase::RecordUnlocks(int32_t s, int32_t d) {
+    PlayerStatus* status = gApp->status;
+    unlockNotice = -1;
+    if (!RecordSlot(s, d)) {
+        return;
+    }
+    uint32_t before = status->clearFlags;
+    if (s == 0 && (before & 1u) == 0) {
+        services_->PlaySound(kSoundCursorOK, gApp->systemSE[kSoundCursorOK]);
+        unlockNotice = 1;
+    } else if (s == 1 && (before & 2u) == 0) {
+        services_->PlaySound(kSoundCursorOK, gApp->systemSE[kSoundCursorOK]);
+        unlockNotice = 2;
+    }
+    status->clearFlags |= 1u << s;
+    if ((status->clearFlags & 0xfu) == 0xfu && (before & 0xfu) != 0xfu) {
+        unlockNotice = 3;
+    }
+    // The clear is written at once, so closing the game on the results page does not lose it.
+    SaveGlobal(status);
+}
+
+void TitlePhase::UpdateResults() {
+    PlayerStatus* status = gApp->status;
+    int32_t s = FinishedScenario(status->heroine, status->chapter);
+    int32_t d = status->difficulty;
+    if (counter == kResultsScoreTick) {
+        RecordScore(s, d);
+    } else if (counter == kResultsTimeTick) {
+        RecordTime(s, d);
+    } else if (counter == kResultsUnlockTick) {
+        RecordUnlocks(s, d);
+    }
+    if (++counter < kResultsWaitTick) {
+        return;
+    }
+    if (pushed_[kButtonConfirm]) {
+        Enter(kTitleResultsFadeOut, kSoundCursorOK);
+    } else {
+        counter = kResultsWaitTick - 1;
+    }
+}
+
+void TitlePhase::UpdateResultsFadeOut() {
+    if (!Timed(kResultsFadeTicks, kTitleLogo)) {
+        return;
+    }
+    SaveGlobal(gApp->status);
+    services_->PlayBGM("BGM\\MainTitle.ogg");
+    gApp->resetClock = 1;
 }
 
 MainPhase* TitlePhase::BeginStage() {
@@ -901,6 +1172,66 @@ const char* const kSettingsHelp[kSettingsRows] = {"グラフィックに関す�
                                                   "カメラ操作に関する設定を行います",
                                                   "サウンドに関する設定を行います"};
 
+const char* const kRecordsLabels[kRecordsRows] = {"「ミルテアとセルカ色」", "「決意に染まるユサ色」",
+                                                  "「百戦錬磨のセルカ色」", "「一騎当千のユサ色」",
+                                                  "取得クリアボーナス"};
+const char* const kRecordsHelp[kRecordsRows] = {
+    "シナリオ「ミルテアとセルカ色」のベストスコアです", "シナリオ「決意に染まるユサ色」のベストスコアです",
+    "シナリオ「百戦錬磨のセルカ色」のベストスコアです", "シナリオ「一騎当千のユサ色」のベストスコアです",
+    "これまでに取得したクリアボーナス一覧です"};
+const int32_t kBonusNames = 24;
+const int32_t kBonusesPerPage = 8;
+const char* const kBonusNameTable[kBonusNames] = {
+    "イージークリア", "ノーマルクリア", "ハードクリア",       "連戦クリア",   "レベル１クリア",
+    "低レベルクリア", "高レベルクリア", "ノーコンティニュー", "ノーダメージ", "マップ全制覇",
+    "アイテム全回収", "モノを大事に",   "動物愛護",           "省エネプレイ", "革靴プレイ",
+    "連射マスター",   "狙撃マスター",   "拳で語る",           "撃墜王",       "マッハクリア",
+    "くじけぬ心",     "緊急回避縛り",   "ジャンプ縛り",       "ブースト縛り"};
+const char* const kUnlockNotices[3] = {
+    "シナリオ「ミルテアとセルカ色」ＨＡＲＤ\nシナリオ「決意に染まるユサ色」が\n遊べるようになりました！",
+    "シナリオ「決意に染まるユサ色」ＨＡＲＤ\nシナリオ「百戦錬磨のセルカ色」\nシナリオ「一騎当千のユサ色」が\n"
+    "遊べるようになりました！",
+    "サウンドテストが\nできるようになりました！"};
+const char* const kDifficultyAscii[kDifficultyRows] = {"- EASY -", "- NORMAL -", "- HARD -"};
+const uint32_t kDifficultyColours[kDifficultyRows] = {0xff40ff40u, 0xffffff40u, 0xffff4040u};
+const uint32_t kRecordYellow = 0xffffff00u;
+const uint32_t kPanelColour = 0xa0101020u;
+const uint32_t kStripeColour = 0x80202040u;
+const uint32_t kLockedBonusColour = 0x80808080u;
+
+// Rows 0 to 3 follow the scenario locks; the bonus row is always open.
+bool RecordsEntryOpen(uint32_t clearFlags, int32_t entry) {
+    if (entry == kRecordsBonusRow) {
+        return true;
+    }
+    return entry >= 0 && entry < kScenarios && ScenarioUnlocked(clearFlags, entry);
+}
+
+// A colour whose own alpha is scaled by a (0..255).
+uint32_t Faded(uint32_t colour, int32_t a) {
+    uint32_t own = colour >> 24;
+    return (colour & 0xffffffu) | ((own * static_cast<uint32_t>(ClampAlpha(a)) / 255u) << 24);
+}
+
+// "%2d:%02d:%02d" of minutes, seconds and hundredths; dashes for no time or one too large to convert.
+void FormatTime(double ms, char* out, size_t size) {
+    const double kMaxHundredths = 2147483647.0;
+    if (!std::isfinite(ms) || ms <= 0.0 || ms / 10.0 >= kMaxHundredths) {
+        snprintf(out, size, "--:--:--");
+        return;
+    }
+    int32_t hundredths = static_cast<int32_t>(ms / 10.0);
+    snprintf(out, size, "%2d:%02d:%02d", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
+}
+
+void OutlinedText(const char* text, float x, float y, uint32_t colour, uint32_t outline) {
+    static const int kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (const auto& o : kAround) {
+        DrawTitleText(text, x + o[0], y + o[1], outline);
+    }
+    DrawTitleText(text, x, y, colour);
+}
+
 bool InMenuStates(int32_t s) {
     return (s >= kTitleMenuSlideIn && s <= kTitleFadeOutDebug) ||
            (s >= kTitleToRecords && s <= kTitleRecordsPage) ||
@@ -931,6 +1262,10 @@ void TitlePhase::Draw() {
     }
     if (state == kTitleCaution) {
         DrawCaution();
+    } else if (state >= kTitleEndingFadeIn && state <= kTitleEndingFadeOut) {
+        DrawEnding();
+    } else if (state == kTitleResults || state == kTitleResultsFadeOut) {
+        DrawResults();
     } else if (state == kTitleLogo) {
         DrawLogo();
     } else if (state == kTitleFadeIn || state == kTitlePrompt || InMenuStates(state)) {
@@ -1074,6 +1409,9 @@ void TitlePhase::DrawMenuScreen() {
     }
     // 5 and 6. The lists and the cursor icon.
     DrawLists();
+    if (SectionOf(state) == kSectionRecords) {
+        DrawRecords();
+    }
     // 7. The help strip.
     DrawHelpStrip();
     // 8. The title logo.
@@ -1271,6 +1609,24 @@ void TitlePhase::DrawLists() {
                       : animatedRow(settingsCursor, prevSettingsCursor);
     }
 
+    // The records list.
+    if (s >= kTitleToRecords && s <= kTitleRecordsPage) {
+        TitleListView list;
+        list.rows = kRecordsRows;
+        list.selected = recordsEntry;
+        list.previous = prevRecordsEntry;
+        list.live = s == kTitleRecords;
+        list.plate = kPlateScenario;
+        list.x = s == kTitleToRecords ? -1.5f * (kStepTicks - c) * (kStepTicks - c)
+                                      : (s == kTitleBackFromRecords ? -1.5f * c * c : 0);
+        for (int32_t i = 0; i < kRecordsRows; ++i) {
+            bool open = RecordsEntryOpen(flags, i);
+            list.labels[i] = open ? kRecordsLabels[i] : kLockedLabel;
+            list.colours[i] = open ? kWhite : kGreyRow;
+        }
+        DrawList(list);
+    }
+
     if (s != kTitleToRecords && s != kTitleRecords && s != kTitleBackFromRecords && s != kTitleRecordsPage) {
         DrawAnimatedIcon(iconX, 176 + kRowPitch * iconRow, kWhite, titleFrameCounter);
     }
@@ -1319,6 +1675,13 @@ void TitlePhase::BuildHelpText() {
             }
             break;
         }
+        case kSectionRecords:
+            if (state == kTitleBackFromRecords) {
+                help = kMainHelp[kMainRecords];
+            } else if (RecordsEntryOpen(flags, recordsEntry)) {
+                help = kRecordsHelp[recordsEntry];
+            }
+            break;
         case kSectionSettings:
             if (state == kTitleBackFromSettings) {
                 help = kMainHelp[kMainSettings];
@@ -1372,5 +1735,143 @@ void TitlePhase::DrawLegends() {
         Sprite(gApp->texBaseUI, 684, 656, kLegendCaptionMove, col);
         Sprite(gApp->texBaseUI, 768, 656, kLegendGlyphBack, col);
         Sprite(gApp->texBaseUI, 796, 656, kLegendCaptionBack, col);
+    }
+}
+
+void TitlePhase::DrawEnding() {
+    int32_t c = counter;
+    Sprite(texBGED, 0, 0, {0, 0, kScreenWidth, kScreenHeight}, kWhite);
+    if (state == kTitleEndingRoll) {
+        if (c >= 384 && c < 2432)
+            Sprite(texEDRoll[0], 128, static_cast<float>(1120 - c), {0, 0, 1024, 1024}, kWhite);
+        if (c >= 1408 && c < 3456)
+            Sprite(texEDRoll[1], 128, static_cast<float>(2116 - c), {0, 0, 1024, 1024}, kWhite);
+        if (c >= 2304 && c < 4480)
+            Sprite(texEDRoll[2], 128, static_cast<float>(3112 - c), {0, 0, 1024, 608}, kWhite);
+        if (c >= 2944) {
+            int32_t y = 3964 - c < 264 ? 264 : 3964 - c;
+            Sprite(texEDRoll[2], 128, static_cast<float>(y), {0, 640, 1024, 192}, kWhite);
+        }
+    } else if (state == kTitleEndingFadeIn) {
+        DrawTitleRect(0, 0, kScreenWidth, kScreenHeight, BlackAlpha(255 - 4 * c));
+    } else {
+        Sprite(texEDRoll[2], 128, 264, {0, 640, 1024, 192}, kWhite);
+        DrawTitleRect(0, 0, kScreenWidth, kScreenHeight, BlackAlpha(4 * c));
+    }
+}
+
+void TitlePhase::DrawResults() {
+    int32_t c = counter;
+    if (!gApp->status) {
+        return;
+    }
+    bool all = state == kTitleResultsFadeOut;
+    int32_t d = gApp->status->difficulty;
+    if (d >= 0 && d < kDifficultyRows) {
+        DrawTitleAscii(kDifficultyAscii[d], 256, 168, 48, kDifficultyColours[d]);
+    }
+    char text[32];
+    if (all || c >= kResultsScoreTick) {
+        DrawTitleAscii("SCORE :", 384, 224, 40, kWhite);
+        snprintf(text, sizeof text, "%8" PRId64, gApp->status->score);
+        DrawTitleAscii(text, 656, 224, 40, kWhite);
+        if (scoreRecordFlag)
+            DrawTitleAscii("RECORD!!", 880, 232, 32, kRecordYellow);
+    }
+    if (all || c > kResultsTimeTick) {
+        DrawTitleAscii("TIME  :", 384, 274, 40, kWhite);
+        FormatTime(clearTime, text, sizeof text);
+        DrawTitleAscii(text, 656, 274, 40, kWhite);
+        if (timeRecordFlag)
+            DrawTitleAscii("RECORD!!", 880, 282, 32, kRecordYellow);
+    }
+    if (all || c > kResultsUnlockTick) {
+        if (unlockNotice >= 1 && unlockNotice <= 3) {
+            DrawTitleText(kUnlockNotices[unlockNotice - 1], 320, unlockNotice == 2 ? 456.0f : 480.0f, kWhite);
+        }
+        Sprite(gApp->texBaseUI, 640, 656, kLegendGlyphMove, kWhite);
+        Sprite(gApp->texBaseUI, 668, 656, {704, 704, 64, 32}, kWhite);
+    }
+    if (all) {
+        DrawTitleRect(0, 0, kScreenWidth, kScreenHeight, BlackAlpha(8 * c));
+    }
+}
+
+void TitlePhase::DrawRecords() {
+    int32_t a = SectionAlpha(kSectionRecords);
+    if (a < 0) {
+        return;
+    }
+    int32_t t = cursorAnim % 64;
+    if (state == kTitleRecords && cursorAnim != 0 && t < kAnimTicks) {
+        DrawRecordsPanel(prevRecordsEntry, recordsPage, a * (kAnimTicks - t) / kAnimTicks);
+        DrawRecordsPanel(recordsEntry, recordsPage, a * t / kAnimTicks);
+    } else if (state == kTitleRecordsPage) {
+        DrawRecordsPanel(recordsEntry, prevRecordsPage,
+                         a * (kRecordsPageTicks - counter) / kRecordsPageTicks);
+        DrawRecordsPanel(recordsEntry, recordsPage, a * counter / kRecordsPageTicks);
+    } else {
+        DrawRecordsPanel(recordsEntry, recordsPage, a);
+    }
+    uint32_t col = Alpha(a);
+    if (recordsEntry == kRecordsBonusRow) {
+        Sprite(gApp->texBaseUI, 352, 656, kLegendGlyphOK, col);
+        Sprite(gApp->texBaseUI, 380, 656, kLegendCaptionOK, col);
+        Sprite(gApp->texBaseUI, 560, 656, {32, 640, 32, 32}, col);
+        Sprite(gApp->texBaseUI, 588, 656, {512, 672, 192, 32}, col);
+        Sprite(gApp->texBaseUI, 768, 656, kLegendGlyphBack, col);
+        Sprite(gApp->texBaseUI, 796, 656, kLegendCaptionBack, col);
+    } else {
+        Sprite(gApp->texBaseUI, 496, 656, kLegendGlyphOK, col);
+        Sprite(gApp->texBaseUI, 524, 656, kLegendCaptionOK, col);
+        Sprite(gApp->texBaseUI, 704, 656, kLegendGlyphBack, col);
+        Sprite(gApp->texBaseUI, 732, 656, kLegendCaptionBack, col);
+    }
+}
+
+void TitlePhase::DrawRecordsPanel(int32_t entry, int32_t page, int32_t alpha) {
+    const PlayerStatus* status = gApp->status;
+    if (!status || alpha <= 0 || !RecordsEntryOpen(status->clearFlags, entry)) {
+        return;
+    }
+    uint32_t white = Alpha(alpha);
+    char text[32];
+    if (entry < kScenarios) {
+        for (int32_t d = 0; d < kDifficultyRows; ++d) {
+            float y = static_cast<float>(192 * d);
+            DrawTitleRect(560, 96 + y, 704, 160, Faded(kPanelColour, alpha));
+            DrawTitleAscii(kDifficultyAscii[d], 576, 104 + y, 48, Faded(kDifficultyColours[d], alpha));
+            DrawTitleAscii("BEST SCORE :", 624, 160 + y, 40, white);
+            int64_t best = status->bestScore[entry][d];
+            if (best > 0) {
+                snprintf(text, sizeof text, "%8" PRId64, best);
+            } else {
+                snprintf(text, sizeof text, "--------");
+            }
+            DrawTitleAscii(text, 896, 160 + y, 40, white);
+            DrawTitleAscii("BEST TIME  :", 624, 210 + y, 40, white);
+            FormatTime(status->bestTime[entry][d], text, sizeof text);
+            DrawTitleAscii(text, 896, 210 + y, 40, white);
+        }
+        return;
+    }
+    if (page < 0 || page >= kBonusPages) {
+        return;
+    }
+    DrawTitleRect(560, 112, 704, 460, Faded(kPanelColour, alpha));
+    for (int32_t k = 0; k < 4; ++k) {
+        DrawTitleRect(560, static_cast<float>(174 + 112 * k), 704, 48, Faded(kStripeColour, alpha));
+    }
+    snprintf(text, sizeof text, "PAGE : %d/3", page + 1);
+    DrawTitleAscii(text, 1024, 608, 40, white);
+    for (int32_t i = 0; i < kBonusesPerPage; ++i) {
+        int32_t b = kBonusesPerPage * page + i;
+        float y = static_cast<float>(116 + 56 * i);
+        bool earned = (status->bonusBits[b / 32] >> (b % 32)) & 1u;
+        if (earned) {
+            OutlinedText(kBonusNameTable[b], 584, y, white, BlackAlpha(alpha));
+        } else {
+            OutlinedText(kLockedLabel, 584, y, Faded(kLockedBonusColour, alpha), BlackAlpha(alpha / 2));
+        }
     }
 }

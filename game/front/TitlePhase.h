@@ -58,6 +58,11 @@ enum TitleState : int32_t {
     kTitleHandBackQuit = kHandBackQuit,
     kTitleHandBackRetry = kHandBackRetry,
     kTitleHandBackCleared = kHandBackCleared,
+    kTitleEndingFadeIn = 0x800,
+    kTitleEndingRoll = 0x801,
+    kTitleEndingFadeOut = 0x802,
+    kTitleResults = 0x834,
+    kTitleResultsFadeOut = 0x835,
     kTitleLogo = 3000,
 };
 
@@ -109,6 +114,10 @@ bool DifficultyUnlocked(uint32_t clearFlags, int32_t s, int32_t d);
 void PrepareRun(PlayerStatus* status, int32_t s, int32_t d);
 // PlayerStatus for debug checkpoint k (InitCharacter included).
 void PrepareCheckpoint(PlayerStatus* status, int32_t k);
+// The chapter after clearing this one (chapter 7 and 15 end a scenario).
+int32_t NextChapter(int32_t heroine, int32_t chapter);
+// The scenario finished on reaching chapter 7 or 15 with this heroine, -1 for none.
+int32_t FinishedScenario(int32_t heroine, int32_t chapter);
 // Whether "Continue.dat" exists and its contents would be taken by LoadContinue.
 bool ContinueLoadable();
 
@@ -191,6 +200,16 @@ private:
     void UpdateRecords();
     // The hand-back of a stage; true when the tick was one of them (the frame counter stays).
     bool UpdateHandBack();
+    void UpdateStageCleared();
+    void UpdateRetry();
+    void UpdateQuit();
+    void BeginEnding();
+    void UpdateEndingRoll();
+    void UpdateResults();
+    void UpdateResultsFadeOut();
+    void RecordScore(int32_t s, int32_t d);
+    void RecordTime(int32_t s, int32_t d);
+    void RecordUnlocks(int32_t s, int32_t d);
     void HandOverToConfig();
 
     // The common start sequence up to the preparation: the old stage deleted, a new one made
@@ -218,6 +237,10 @@ private:
     void BuildHelpText();
     void DrawHelpStrip();
     void DrawLegends();
+    void DrawEnding();
+    void DrawResults();
+    void DrawRecords();
+    void DrawRecordsPanel(int32_t entry, int32_t page, int32_t alpha);
 
     TitleServices* services_;
     bool held_[kTitleButtons];

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "engine/App.h"
-#include "engine/sound/COggDecoder.h"
-#include "engine/input/Input.h"
-#include "stage/MainPhase.h"
-#include "engine/sound/Sound.h"
 #include "engine/Window.h"
+#include "engine/input/Input.h"
+#include "engine/sound/COggDecoder.h"
+#include "engine/sound/Sound.h"
+#include "stage/MainPhase.h"
 
 namespace {
 const int32_t kTitleVolume = 127;
@@ -38,6 +38,12 @@ void TitleServices::PlaySound(TitleSound which, audio::SoundBuffer* buffer) {
 void TitleServices::PlayBGM(const char* path) {
     if (gApp->sound) {
         gApp->sound->PlayBGM(path);
+    }
+}
+
+void TitleServices::StopBGM() {
+    if (gApp->sound) {
+        gApp->sound->StopBGM();
     }
 }
 

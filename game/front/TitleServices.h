@@ -30,6 +30,7 @@ public:
     // Plays once at volume 127, pan 64; an empty buffer plays nothing.
     virtual void PlaySound(TitleSound which, audio::SoundBuffer* buffer);
     virtual void PlayBGM(const char* path);
+    virtual void StopBGM();
     // Starts the music stream already set up by PlayBGM (nothing without one).
     virtual void PlayMusicStream();
     virtual void CloseWindow();

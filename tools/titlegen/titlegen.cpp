@@ -367,6 +367,34 @@ Image ConfigBackground(Font& font) {
 
 }  // namespace
 
+Image EndingBackground() {
+    Image img(1280, 720, 0);
+    VerticalGradient(img, Argb(255, 8, 8, 32), Argb(255, 40, 24, 72));
+    return img;
+}
+
+// One piece of the ending roll: lines of text in the piece's own colour, one every 96 pixels.
+Image RollPiece(Font& font, int height, const std::vector<std::string>& lines, uint32_t colour) {
+    Image img(1024, height, kClear);
+    int y = 64;
+    for (const std::string& line : lines) {
+        if (y + 64 > height) {
+            break;
+        }
+        font.Centred(img, line, 512, y, 40, colour);
+        y += 96;
+    }
+    return img;
+}
+
+// The last piece ends with the card that stays on screen: rows 640 to 831.
+Image RollEnd(Font& font) {
+    Image img = RollPiece(font, 832, {"テスト", "品質管理", "進行管理"}, Argb(255, 160, 255, 160));
+    FillRect(img, 0, 640, 1024, 192, Argb(255, 24, 24, 48));
+    font.Centred(img, "ＴＨＥ　ＥＮＤ", 512, 680, 96, Argb(255, 255, 220, 120));
+    return img;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: titlegen <QM_Pack stage folder> <font file>\n");
@@ -390,5 +418,17 @@ int main(int argc, char** argv) {
     ok = Write(folder, "BaseUI.dds", BaseUI(font), DdsEncoding::Dxt5) && ok;
     ok = Write(folder, "Bar.dds", Bar(), DdsEncoding::Dxt5) && ok;
     ok = Write(folder, "BG_Config.dds", ConfigBackground(font), DdsEncoding::Dxt1) && ok;
+    ok = Write(folder, "BG_ED.dds", EndingBackground(), DdsEncoding::Dxt1) && ok;
+    ok = Write(folder, "ED_Roll1.dds",
+               RollPiece(font, 1024, {"企画", "脚本", "キャラクター", "背景", "モデル"},
+                         Argb(255, 255, 160, 160)),
+               DdsEncoding::Dxt5) &&
+         ok;
+    ok = Write(folder, "ED_Roll2.dds",
+               RollPiece(font, 1024, {"プログラム", "サウンド", "音楽", "効果音", "演出"},
+                         Argb(255, 160, 200, 255)),
+               DdsEncoding::Dxt5) &&
+         ok;
+    ok = Write(folder, "ED_Roll3.dds", RollEnd(font), DdsEncoding::Dxt5) && ok;
     return ok ? 0 : 1;
 }

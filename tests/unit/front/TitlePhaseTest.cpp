@@ -2,6 +2,7 @@
 // cursor timing, unlocks, run preparation, debug checkpoints, continue, exit and settings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,7 @@ public:
     bool HasController() override { return controller; }
     void PlaySound(TitleSound which, audio::SoundBuffer*) override { sounds.push_back({tick, which}); }
     void PlayBGM(const char* path) override { bgm = path; }
+    void StopBGM() override { bgmStops.push_back(tick); }
     void PlayMusicStream() override { ++musicPlays; }
     void CloseWindow() override { ++closes; }
     MainPhase* NewStage() override {
@@ -62,6 +64,7 @@ public:
     int tick = 0;
     std::vector<std::pair<int, TitleSound>> sounds;
     std::string bgm;
+    std::vector<int> bgmStops;
     int musicPlays = 0;
     int closes = 0;
     int stagesDeleted = 0;
@@ -609,3 +612,375 @@ TEST_F(TitlePhaseTest, SettingsHandOverAndReturn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ContinuePath() {
+    return os::UserDataFolder() + "/" + kContinueFileName;
+}
+
+bool FileExists(const std::string& path) {
+    std::string bytes;
+    return os::ReadWholeFile(path, bytes);
+}
+
+}  // namespace
+
+TEST_F(TitlePhaseTest, ClearedChapterFollowsTheSuccessorRuleAndSavesStoryChapters) {
+    struct Case {
+        int32_t heroine, chapter, next;
+    };
+    const Case cases[] = {{0, 1, 2},  {0, 2, 3},   {0, 3, 4},   {0, 4, 5},   {0, 5, 7},   {0, 6, 7},
+                          {1, 1, 2},  {1, 2, 3},   {1, 3, 4},   {1, 4, 6},   {1, 5, 7},   {1, 6, 7},
+                          {0, 9, 10}, {0, 10, 11}, {0, 11, 12}, {0, 12, 13}, {0, 13, 15}, {0, 14, 15},
+                          {1, 9, 10}, {1, 10, 11}, {1, 11, 12}, {1, 12, 14}, {1, 13, 15}, {1, 14, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "heroine " << c.heroine << " chapter " << c.chapter);
+        EXPECT_EQ(NextChapter(c.heroine, c.chapter), c.next);
+        remove(ContinuePath().c_str());
+        InitCharacter(c.heroine, app_->status);
+        app_->status->heroine = c.heroine;
+        app_->status->chapter = c.chapter;
+        app_->status->continuePoint = 3;
+        delete app_->mainPhase;
+        app_->mainPhase = new RecordingStage(&fake_->stagesDeleted);
+        int deletedBefore = fake_->stagesDeleted;
+        fake_->lastStage = nullptr;
+        app_->resetClock = 0;
+        At(kTitleHandBackCleared);
+        int32_t frames = titleFrameCounter;
+        Tick();
+        EXPECT_EQ(titleFrameCounter, frames);
+        EXPECT_EQ(fake_->stagesDeleted, deletedBefore + 1);
+        EXPECT_EQ(app_->status->chapter, c.next);
+        EXPECT_EQ(app_->status->continuePoint, 0);
+        EXPECT_EQ(app_->resetClock, 1);
+        bool ending = c.next == 7 || c.next == 15;
+        if (ending) {
+            EXPECT_EQ(title_->state, kTitleEndingFadeIn);
+            EXPECT_EQ(app_->mainPhase, nullptr);
+            EXPECT_EQ(fake_->lastStage, nullptr);
+            EXPECT_EQ(app_->currentPhase, title_);
+        } else {
+            ASSERT_NE(fake_->lastStage, nullptr);
+            EXPECT_EQ(title_->state, kTitleHandBackCleared);
+            EXPECT_EQ(app_->mainPhase, fake_->lastStage);
+            EXPECT_EQ(app_->currentPhase, fake_->lastStage);
+            EXPECT_EQ(fake_->lastStage->inits, 1);
+            EXPECT_EQ(fake_->lastStage->chapterAtInit, c.next);
+        }
+        EXPECT_EQ(FileExists(ContinuePath()), c.next < 7);
+        if (c.next < 7) {
+            PlayerStatus saved;
+            ASSERT_EQ(LoadContinue(&saved, 0), 1);
+            EXPECT_EQ(saved.chapter, c.next);
+            EXPECT_EQ(saved.heroine, c.heroine);
+            EXPECT_EQ(saved.continuePoint, 0);
+        }
+        app_->currentPhase = title_;
+    }
+}
+
+TEST_F(TitlePhaseTest, ClearedChapterWhoseNextStageIsRefusedGoesToTheBlackScreen) {
+    fake_->failNew = true;
+    app_->status->chapter = 2;
+    size_t logBefore = Log().size();
+    At(kTitleHandBackCleared);
+    Tick();
+    EXPECT_EQ(title_->state, kTitleBlack);
+    EXPECT_EQ(app_->currentPhase, title_);
+    EXPECT_EQ(app_->mainPhase, nullptr);
+    EXPECT_GT(Log().size(), logBefore);
+}
+
+TEST_F(TitlePhaseTest, QuitDeletesTheStageAndReturnsThroughTheBlackScreenWithoutTheLogo) {
+    logoSeen = 1;
+    int deleted = 0;
+    app_->mainPhase = new RecordingStage(&deleted);
+    app_->currentPhase = title_;
+    At(kTitleHandBackQuit);
+    Tick();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(app_->mainPhase, nullptr);
+    EXPECT_EQ(title_->state, kTitleBlack);
+    EXPECT_EQ(fake_->bgm, "BGM\\MainTitle.ogg");
+    EXPECT_EQ(TicksInState(), 64);
+    EXPECT_EQ(title_->state, kTitleFadeIn);
+    EXPECT_EQ(fake_->musicPlays, 1);
+}
+
+TEST_F(TitlePhaseTest, RetryTakesOnlyThisRunsContinueAndKeepsTheLevelReached) {
+    struct Case {
+        int32_t savedHeroine, savedDifficulty, savedChapter;
+        bool taken;
+    };
+    const Case cases[] = {{0, 1, 3, true}, {1, 1, 3, false}, {0, 2, 3, false}, {0, 1, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "saved " << c.savedHeroine << "/" << c.savedDifficulty << "/" << c.savedChapter);
+        PlayerStatus saved;
+        InitCharacter(c.savedHeroine, &saved);
+        saved.heroine = c.savedHeroine;
+        saved.difficulty = c.savedDifficulty;
+        saved.chapter = c.savedChapter;
+        saved.level = 10;
+        saved.drinks = 5;
+        ASSERT_EQ(SaveContinue(2, &saved), 1);
+
+        InitCharacter(0, app_->status);
+        app_->status->difficulty = 1;
+        app_->status->chapter = 3;
+        app_->status->level = 12;
+        app_->status->drinks = 1;
+        app_->status->continuePoint = 0;
+        delete app_->mainPhase;
+        app_->mainPhase = new RecordingStage(&fake_->stagesDeleted);
+        int deletedBefore = fake_->stagesDeleted;
+        At(kTitleHandBackRetry);
+        Tick();
+        EXPECT_EQ(fake_->stagesDeleted, deletedBefore + 1);
+        ASSERT_NE(fake_->lastStage, nullptr);
+        EXPECT_EQ(app_->currentPhase, fake_->lastStage);
+        EXPECT_EQ(fake_->lastStage->inits, 1);
+        EXPECT_EQ(fake_->lastStage->continueStart, 0);
+        EXPECT_EQ(title_->state, kTitleHandBackRetry);
+        EXPECT_EQ(app_->status->level, 12);
+        EXPECT_EQ(app_->status->chapter, 3);
+        EXPECT_EQ(app_->status->drinks, c.taken ? 5 : 1);
+        EXPECT_EQ(app_->status->continuePoint, c.taken ? 2 : 0);
+        app_->currentPhase = title_;
+    }
+    // No file at all restarts the chapter the same way.
+    remove(ContinuePath().c_str());
+    app_->status->drinks = 1;
+    At(kTitleHandBackRetry);
+    Tick();
+    EXPECT_EQ(app_->status->drinks, 1);
+    EXPECT_EQ(fake_->lastStage->inits, 1);
+}
+
+TEST_F(TitlePhaseTest, EndingRollLastsItsCountAndIsHurriedOnlyAfterAnEarlierClear) {
+    struct Case {
+        uint32_t flags;
+        std::set<int32_t> held;
+        int ticks;
+    };
+    const Case cases[] = {{0, {}, 3840},
+                          {1, {}, 3840},
+                          {0, {kButtonConfirm}, 3840},
+                          {1, {kButtonConfirm}, 117},
+                          {1, {kButtonCancel}, 117},
+                          {1, {3}, 117},
+                          {1, {2}, 3840}};
+    for (const Case& c : cases) {
+        app_->status->clearFlags = c.flags;
+        At(kTitleEndingFadeIn);
+        EXPECT_EQ(TicksInState(), 64);
+        ASSERT_EQ(title_->state, kTitleEndingRoll);
+        int n = 0;
+        while (title_->state == kTitleEndingRoll && n < 5000) {
+            Tick(c.held);
+            ++n;
+            EXPECT_LE(title_->counter, 3840);
+        }
+        EXPECT_EQ(n, c.ticks) << "flags " << c.flags;
+        EXPECT_EQ(title_->counter, 0);
+        fake_->bgmStops.clear();
+        int start = fake_->tick;
+        EXPECT_EQ(TicksInState(), 64);
+        EXPECT_EQ(title_->state, kTitleResults);
+        EXPECT_EQ(fake_->bgmStops, std::vector<int>{start + 63});
+    }
+}
+
+TEST_F(TitlePhaseTest, ResultsRecordScoreAndTimeOnlyWhenBetter) {
+    const double kNaN = std::nan("");
+    struct Case {
+        int64_t best, score;
+        int32_t earlierFlag;
+        bool scoreRecord;
+        double bestTime, time;
+        bool timeRecord;
+    };
+    const Case cases[] = {
+        {100, 200, 0, true, 5000, 4000, true},
+        {200, 200, 0, false, 4000, 4000, false},
+        {300, 200, 1, false, 3000, 4000, false},
+        {0, 50, 0, true, 0, 4000, true},
+        {0, 0, 0, true, kNaN, 4000, true},
+        {-5, 3000000000LL, 0, true, -1, 4000, true},
+        {5000000000LL, 4000000000LL, 0, false, 100, kNaN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "best " << c.best << " score " << c.score << " time " << c.time);
+        PlayerStatus* st = app_->status;
+        st->heroine = 1;
+        st->chapter = 7;
+        st->difficulty = 2;
+        st->clearFlags = 2;
+        st->bestScore[1][2] = c.best;
+        st->score = c.score;
+        st->bestTime[1][2] = c.bestTime;
+        for (double& t : st->playTime) t = 0;
+        st->playTime[1] = c.time / 2;
+        st->playTime[6] = c.time / 2;
+        scoreRecordFlag = c.earlierFlag;
+        timeRecordFlag = 1;
+        At(kTitleResults);
+        Ticks(32);
+        int start = fake_->tick;
+        Tick();
+        EXPECT_EQ(scoreRecordFlag, c.scoreRecord ? 1 : 0);
+        EXPECT_EQ(st->bestScore[1][2], c.scoreRecord ? c.score : c.best);
+        EXPECT_EQ(SoundsFrom(start),
+                  std::vector<TitleSound>{c.scoreRecord ? kSoundCursorOK : kSoundCursorMove});
+        Ticks(31);
+        start = fake_->tick;
+        Tick();
+        EXPECT_EQ(timeRecordFlag, c.timeRecord ? 1 : 0);
+        if (c.timeRecord) {
+            EXPECT_DOUBLE_EQ(st->bestTime[1][2], c.time);
+        }
+        EXPECT_EQ(SoundsFrom(start),
+                  std::vector<TitleSound>{c.timeRecord ? kSoundCursorOK : kSoundCursorMove});
+        // Other slots stay untouched.
+        EXPECT_EQ(st->bestScore[0][2], 0);
+        EXPECT_EQ(st->bestTime[1][1], 0.0);
+    }
+}
+
+TEST_F(TitlePhaseTest, ResultsOutsideTheRecordSlotsUpdateNoRecord) {
+    struct Case {
+        int32_t heroine, difficulty;
+    };
+    for (const Case& c : {Case{2, 1}, Case{0, 3}, Case{0, -1}}) {
+        PlayerStatus* st = app_->status;
+        st->heroine = c.heroine;
+        st->chapter = 7;
+        st->difficulty = c.difficulty;
+        st->score = 500;
+        st->playTime[0] = 1000;
+        At(kTitleResults);
+        Ticks(97);
+        EXPECT_EQ(scoreRecordFlag, 0);
+        EXPECT_EQ(timeRecordFlag, 0);
+        for (int s = 0; s < kRecordSlots; ++s)
+            for (int d = 0; d < kDifficulties; ++d) {
+                EXPECT_EQ(st->bestScore[s][d], 0);
+                EXPECT_EQ(st->bestTime[s][d], 0.0);
+            }
+    }
+}
+
+TEST_F(TitlePhaseTest, ResultsAnnounceWhatBecamePlayable) {
+    struct Case {
+        int32_t heroine, chapter;
+        uint32_t before;
+        int32_t notice;
+        uint32_t after;
+        bool okSound;
+    };
+    const Case cases[] = {
+        {0, 7, 0x0, 1, 0x1, true},    {1, 7, 0x0, 2, 0x2, true},    {0, 7, 0x1, -1, 0x1, false},
+        {0, 7, 0xe, 3, 0xf, true},    {1, 7, 0xd, 3, 0xf, true},    {0, 15, 0xb, 3, 0xf, false},
+        {1, 15, 0x3, -1, 0xb, false}, {0, 15, 0xf, -1, 0xf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "heroine " << c.heroine << " chapter " << c.chapter << " flags " << c.before);
+        app_->status->heroine = c.heroine;
+        app_->status->chapter = c.chapter;
+        app_->status->difficulty = 0;
+        app_->status->clearFlags = c.before;
+        At(kTitleResults);
+        Ticks(96);
+        int start = fake_->tick;
+        Tick();
+        EXPECT_EQ(unlockNotice, c.notice);
+        EXPECT_EQ(app_->status->clearFlags, c.after);
+        EXPECT_EQ(SoundsFrom(start).size(), c.okSound ? 1u : 0u);
+    }
+}
+
+TEST_F(TitlePhaseTest, ResultsWaitForConfirmThenSaveTheRecordsAndPlayTheLogoAgain) {
+    logoSeen = 1;
+    PlayerStatus* st = app_->status;
+    st->heroine = 0;
+    st->chapter = 7;
+    st->difficulty = 1;
+    st->score = 1234;
+    st->playTime[3] = 60000;
+    At(kTitleResults);
+    Ticks(97);
+    // Already written: a game closed on the results page keeps the clear.
+    {
+        PlayerStatus reread;
+        ASSERT_EQ(LoadGlobal(&reread), 1);
+        EXPECT_EQ(reread.bestScore[0][1], 1234);
+        EXPECT_EQ(reread.clearFlags, 1u);
+    }
+    Ticks(200, {kButtonConfirm});  // held from before the wait: no fresh push
+    EXPECT_EQ(title_->state, kTitleResults);
+    EXPECT_EQ(title_->counter, 127);
+    Tick();
+    Tick({kButtonConfirm});
+    EXPECT_EQ(title_->state, kTitleResultsFadeOut);
+    EXPECT_EQ(fake_->sounds.back().second, kSoundCursorOK);
+    st->bestTime[0][1] = 55000;  // changed after the first write: the last write carries it
+    EXPECT_EQ(TicksInState(), 32);
+    EXPECT_EQ(title_->state, kTitleLogo);
+    EXPECT_EQ(fake_->bgm, "BGM\\MainTitle.ogg");
+    PlayerStatus reread;
+    ASSERT_EQ(LoadGlobal(&reread), 1);
+    EXPECT_EQ(reread.bestScore[0][1], 1234);
+    EXPECT_DOUBLE_EQ(reread.bestTime[0][1], 55000);
+    EXPECT_EQ(reread.clearFlags, 1u);
+    EXPECT_EQ(TicksInState(), 256);
+    EXPECT_EQ(title_->state, kTitleFadeIn);
+}
+
+TEST_F(TitlePhaseTest, RecordsScreenTurnsBonusPagesOnlyOnTheBonusRow) {
+    app_->status->clearFlags = 0;
+    At(kTitleRecords);
+    title_->recordsEntry = title_->prevRecordsEntry = 0;
+    for (int row = 0; row < 4; ++row) {
+        title_->recordsEntry = title_->prevRecordsEntry = row;
+        title_->cursorAnim = 0;
+        Ticks(20, {kButtonRight});
+        Ticks(20, {kButtonLeft});
+        EXPECT_EQ(title_->state, kTitleRecords);
+        EXPECT_EQ(title_->recordsPage, 0);
+    }
+    // Up from row 0 wraps to the bonus row, locked rows included.
+    title_->recordsEntry = title_->prevRecordsEntry = 0;
+    Tick({kButtonUp});
+    EXPECT_EQ(title_->recordsEntry, 4);
+    Ticks(12);
+    EXPECT_EQ(title_->cursorAnim, 0);
+    std::vector<int> turns;
+    std::vector<int32_t> pages;
+    int32_t last = title_->recordsPage;
+    for (int i = 0; i < 30; ++i) {
+        Tick({kButtonRight});
+        if (title_->recordsPage != last) {
+            turns.push_back(i);
+            pages.push_back(title_->recordsPage);
+            last = title_->recordsPage;
+        }
+    }
+    EXPECT_EQ(turns, (std::vector<int>{0, 9, 18, 27}));
+    EXPECT_EQ(pages, (std::vector<int32_t>{1, 2, 0, 1}));
+    Ticks(8);
+    EXPECT_EQ(title_->state, kTitleRecords);
+    EXPECT_EQ(title_->prevRecordsPage, title_->recordsPage);
+    Tick({kButtonLeft});
+    EXPECT_EQ(title_->recordsPage, 0);
+    Ticks(8);
+    Tick({kButtonLeft});
+    EXPECT_EQ(title_->recordsPage, 2);
+    Ticks(8);
+    Tick({kButtonCancel});
+    EXPECT_EQ(title_->state, kTitleBackFromRecords);
+    EXPECT_EQ(TicksInState(), 24);
+    EXPECT_EQ(title_->state, kTitleMainMenu);
+}
