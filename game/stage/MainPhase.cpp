@@ -200,7 +200,7 @@ MainPhase::MainPhase()
       lastEther(0),
       shownScore(0),
       resultLines(0),
-      resultShown(0),
+      resultShown(-1),
       resultScroll(0),
       logo(0),
       eventSkip(0),
@@ -673,8 +673,9 @@ void MainPhase::Draw() {
     if (!g || !g->BeginScene())
         return;
     if (state == kStageLoading || gStageLoading == 1) {
-        g->FillRect(0, 0, 1280, 720, 0xFF000000);
-        g->DrawAscii(1040, 660, 16, 0xFFFFFFFF, "NOW LOADING");
+        DrawLoadingScreen();
+    } else if (state == kStageClear) {
+        DrawResultScreen();
     } else {
         DrawStage();
     }

@@ -49,6 +49,17 @@ struct HeroineGauge {
     int32_t life, maxLife, ether, maxEther;
 };
 
+// Where and how the minimap draws: cell size and origin on the target, pixels per world unit,
+// colours. The play HUD's is Play(map); the pause screen brings its own.
+struct MinimapStyle {
+    int32_t cell = 16;
+    int32_t x0 = 0, y0 = 0;
+    float unitScale = 0.8f;
+    uint32_t background = 0x40000040, cells = 0xA0C0C0FF, doors = 0x80FFFFFF, heading = 0xA0FF0040;
+    uint32_t coneApex = 0xFFFFFFA0, coneEdge = 0x40FFFFA0;
+    static MinimapStyle Play(const Map& map);
+};
+
 class MainPhase : public BasePhase, public MapHost {
 public:
     MainPhase();
@@ -103,6 +114,25 @@ public:
     void WaitForAgentLoaders(BaseAgent& agent);
     virtual void DrawStage();
 
+    // The overlays after the 3D image, in their scenes (MainPhaseHud.cpp).
+    void DrawOverlays();
+    void DrawTargetMarkers();
+    void DrawWarnings();
+    void DrawPopNumbers();
+    void DrawBossGauge();
+    // Also drawn by the pause menu: only in play mode with a loaded heroine.
+    void DrawStatusPanel();
+    void DrawScoreTime();
+    void DrawLevelUp();
+    void DrawLogo();
+    void DrawMinimap(const MinimapStyle& style);
+    void DrawDarkness();
+    void DrawGameOverFade();
+    void DrawSkipHint();
+    void DrawDebugView();
+    void DrawLoadingScreen();
+    void DrawResultScreen();
+
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];
     Map* map;
@@ -151,7 +181,8 @@ public:
     int32_t lastEther;
     int64_t shownScore;
     std::vector<std::string> resultNames;
-    std::vector<int64_t> resultValues, resultPoints;
+    std::vector<std::string> resultValues;
+    std::vector<int64_t> resultPoints;
     int32_t resultLines, resultShown, resultScroll;
     int32_t logo;
     int32_t eventSkip;  // the player asked to skip a seen stage event

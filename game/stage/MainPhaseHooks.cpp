@@ -130,4 +130,5 @@ void MainPhase::DrawStage() {
     // The scene (camera, background, blocks via Map::DrawBackground and Map::DrawBlocks,
     // agents, HUD) comes with the stage drawing; until then the frame stays black.
     gApp->graphics->FillRect(0, 0, 1280, 720, 0xFF000000);
+    DrawOverlays();
 }
