@@ -87,6 +87,11 @@ public:
     void UpdateMessageWindow();
     void UpdateGauges();
     void UpdateScoreRoll();
+    // The shown score's step toward the score, in play and in the tally alike.
+    void RollShownScore();
+    // The tally's lines (time, kills, damage, bonuses); records the bonuses and saves them.
+    void BuildResultLines();
+    void AddResultLine(const std::string& name, const std::string& value, int64_t points);
     void UpdatePopNumbers();
     void UpdateGameOver();
     void UpdateLogo();

@@ -30,8 +30,6 @@ void MainPhase::UpdateEffects() {}
 
 void MainPhase::UpdateCamera() {}
 
-void MainPhase::UpdateResultTally() {}
-
 void MainPhase::UpdatePauseMenu() {
     // With no menu to show, a pause ends at once.
     pauseState = 0;
