@@ -671,6 +671,8 @@ void MainPhase::Draw() {
         DrawLoadingScreen();
     } else if (state == kStageClear) {
         DrawResultScreen();
+    } else if (cutin == 1) {
+        DrawCutinScreen();
     } else {
         DrawStage();
     }

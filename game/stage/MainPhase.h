@@ -137,6 +137,7 @@ public:
     void DrawDebugView();
     void DrawLoadingScreen();
     void DrawResultScreen();
+    void DrawCutinScreen();
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];

@@ -627,3 +627,100 @@ void MainPhase::DrawResultScreen() {
         g->FillRect(0, 0, kTargetWidth, kTargetHeight, WithAlpha(8 * t, 0));
     g->EndScene();
 }
+
+namespace {
+
+// Render target 0 for the cut-in's copies; the recorder has no device to switch.
+void SetTarget(Graphics* g, gpu::Surface* surface, bool clear) {
+    if (!g->device || !surface)
+        return;
+    g->device->SetRenderTarget(0, surface);
+    if (clear)
+        g->device->Clear(gpu::kClearTarget, kBlack, 1.0f, 0);
+}
+
+gpu::TransformedVertex TexturedVertex(float x, float y, uint32_t color, float u, float v) {
+    return gpu::TransformedVertex{x, y, 0.0f, 1.0f, color, u, v};
+}
+
+void Quad(Graphics* g, float cx, float cy, float w, float h, uint32_t color, float v0, float v1,
+          gpu::Texture* texture, int32_t blend) {
+    float l = cx - w / 2, r = cx + w / 2, t = cy - h / 2, b = cy + h / 2;
+    gpu::TransformedVertex q[4] = {TexturedVertex(l, t, color, 0, v0), TexturedVertex(r, t, color, 1, v0),
+                                   TexturedVertex(r, b, color, 1, v1), TexturedVertex(l, b, color, 0, v1)};
+    g->DrawVertices(q, 4, texture, blend);
+}
+
+uint32_t Argb(int64_t a, int64_t r, int64_t gr, int64_t b) {
+    auto byte = [](int64_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return byte(a) << 24 | byte(r) << 16 | byte(gr) << 8 | byte(b);
+}
+
+}  // namespace
+
+void MainPhase::DrawCutinScreen() {
+    Graphics* g = Gfx();
+    if (!g)
+        return;
+    ClearTarget(g);
+    const int32_t t = cutinTimer;
+    int32_t sw, sh;
+    SceneSize(sw, sh);
+    gpu::Surface* main = g->mainSurface;
+    // The frozen scene, darkened and reddened by a multiplied copy of itself.
+    if (g->BeginScene()) {
+        SetTarget(g, g->subSurfaces[3], true);
+        Sprite(g->subTextures[0], 0, 0, sw, sh, 0, 0, sw / 2, sh / 2, kWhite, kBlendOpaque);
+        SetTarget(g, main, false);
+        Sprite(g->subTextures[0], 0, 0, sw, sh, 0, 0, kTargetWidth, kTargetHeight, kWhite, kBlendOpaque);
+        Sprite(g->subTextures[3], 0, 0, sw / 2, sh / 2, 0, 0, kTargetWidth, kTargetHeight, 0x80FF8080,
+               kBlendMultiply);
+        g->EndScene();
+    }
+    // The previous cut-in frame, a little larger: a zooming trail.
+    if (g->BeginScene()) {
+        float c = std::cos(0.05f * t);
+        int32_t w = sw * 101 / 100, h = sh * 101 / 100;
+        Sprite(g->subTextures[2], 0, 0, sw / 2, sh / 2, (sw - w) / 2, (sh - h) / 2, w, h,
+               Argb(0x80, 0xFF, static_cast<int64_t>(224 + 31 * c), static_cast<int64_t>(192 + 63 * c)));
+        g->EndScene();
+    }
+    if (!g->BeginScene())
+        return;
+    for (int32_t i = 0; i < 128; ++i) {
+        float cx = static_cast<float>((t - i + 20) * 32);
+        float cy = 360.0f + static_cast<int32_t>(360 * std::sin(0.17f * i * i));
+        int64_t alpha = t >= 96 ? (128 - t) * 224 / 32 : 224;
+        uint32_t color = Argb(alpha, 255, static_cast<int64_t>(128 + 127 * std::cos(0.9f * i)),
+                              static_cast<int64_t>(192 + 63 * std::sin(0.2f * i)));
+        float v0 = 0.25f * (i % 2);
+        Quad(g, cx, cy, static_cast<float>(((i % 5) * 3 + 6) * 64), static_cast<float>((i % 3) * 8 + 8),
+             color, v0, v0 + 0.25f, cutinLineTexture, kBlendAdd);
+    }
+    for (int32_t k = 3; k >= 0; --k) {
+        int32_t tk = t - 2 * k * k;
+        if (tk < 0 || tk >= 120)
+            continue;
+        int64_t a = 255, side = 700;
+        float cx = 550;
+        if (tk < 64) {
+            side = static_cast<int64_t>((1 + (64 - tk) * 0.01) * 700);
+            if (tk < 32)
+                a = tk * 255 / 32;
+        } else {
+            cx = 550.0f + (tk - 64) * (tk - 64) / 8;
+            if (tk >= 104)
+                a = (120 - tk) * 255 / 16;
+        }
+        uint32_t color = Argb((4 - k) * a / 4, 255 - 63 * k, 255 - 32 * k, 255);
+        Quad(g, cx, 400, static_cast<float>(side), static_cast<float>(side), color, 0, 1, cutinPictureTexture,
+             k == 0 ? kBlendAlpha : kBlendHighlight);
+    }
+    // Keep this frame for the next one's trail.
+    SetTarget(g, g->subSurfaces[2], true);
+    Sprite(g->mainTexture, 0, 0, sw, sh, 0, 0, sw / 2, sh / 2, kWhite, kBlendOpaque);
+    SetTarget(g, main, false);
+    if (t < 24)
+        g->FillRect(0, 0, kTargetWidth, kTargetHeight, WithAlpha(240 - 10 * t, 0xFFFFFF));
+    g->EndScene();
+}

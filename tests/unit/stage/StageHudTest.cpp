@@ -413,3 +413,41 @@ TEST_F(StageHudTest, ResultScreenWindowAndDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageHudTest, CutinLayersLinesAndFlash) {
+    struct Case {
+        int32_t t;
+        int layers;
+        int32_t flashAlpha;  // -1 none
+    } cases[] = {{0, 1, 240}, {24, 4, -1}, {63, 4, -1}, {64, 4, -1}, {96, 4, -1}, {104, 4, -1}, {117, 4, -1}};
+    for (const Case& c : cases) {
+        calls_.clear();
+        stage_->cutin = 1;
+        stage_->cutinTimer = c.t;
+        stage_->DrawCutinScreen();
+        std::vector<DrawRecord> v = Of(DrawKind::Vertices);
+        ASSERT_EQ(v.size(), 128u + c.layers) << "T " << c.t;
+        // Line 0 centred at (T + 20) x 32, 6 x 64 wide.
+        EXPECT_FLOAT_EQ((v[0].vertices[0].x + v[0].vertices[1].x) / 2, (c.t + 20) * 32.0f);
+        EXPECT_FLOAT_EQ(v[0].vertices[1].x - v[0].vertices[0].x, 384.0f);
+        EXPECT_EQ(v[0].blend, kBlendAdd);
+        EXPECT_EQ(v[0].vertices[0].color >> 24,
+                  c.t >= 96 ? static_cast<uint32_t>((128 - c.t) * 224 / 32) : 224u);
+        const DrawRecord& front = v.back();
+        EXPECT_EQ(front.blend, kBlendAlpha) << "the front layer is drawn last";
+        std::vector<DrawRecord> fills = Of(DrawKind::Fill);
+        if (c.flashAlpha < 0) {
+            EXPECT_TRUE(fills.empty()) << c.t;
+        } else {
+            ASSERT_EQ(fills.size(), 1u);
+            EXPECT_EQ(static_cast<int32_t>(fills[0].color >> 24), c.flashAlpha);
+        }
+        if (c.t == 0) {
+            EXPECT_EQ(front.vertices[0].color >> 24, 0u) << "T 0: the front layer at alpha 0";
+        }
+    }
+}
+
+}  // namespace
