@@ -520,6 +520,16 @@ void MainPhase::DrawDebugView() {
             line(96, kWhite);
             snprintf(text, sizeof text, " -Counter:%d", h->mainCounter);
             line(128, kWhite);
+            for (int32_t m = 0; m < 3 && m < kMotionLayers; ++m) {
+                snprintf(text, sizeof text, "Motion %d :%.*s", m, kMotionNameSize, h->motionName[m]);
+                line(160 + 64 * m, kWhite);
+                snprintf(text, sizeof text, " -Counter:%d", h->motionFrame[m]);
+                line(192 + 64 * m, kWhite);
+            }
+            snprintf(text, sizeof text, "OnGround :%s", h->onGround ? "TRUE" : "FALSE");
+            line(352, kWhite);
+            snprintf(text, sizeof text, "HitShapes:%d", h->groundHits);
+            line(384, kWhite);
         }
         if (map && map->eventActive) {
             snprintf(text, sizeof text, "EventNo. :%d", map->eventNumber);
