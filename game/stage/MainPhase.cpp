@@ -202,7 +202,7 @@ MainPhase::MainPhase()
       lastEther(0),
       shownScore(0),
       resultLines(0),
-      resultShown(0),
+      resultShown(-1),
       resultScroll(0),
       logo(0),
       eventSkip(0),
@@ -616,13 +616,8 @@ void MainPhase::UpdateGauges() {
 }
 
 void MainPhase::UpdateScoreRoll() {
-    PlayerStatus* status = Status();
-    if (state != kStagePlay || !status)
-        return;
-    int64_t d = status->score - shownScore;
-    uint64_t distance = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
-    int64_t step = static_cast<int64_t>(static_cast<float>(std::sqrt(static_cast<double>(distance))));
-    shownScore += d < 0 ? -step : step;
+    if (state == kStagePlay)
+        RollShownScore();
 }
 
 void MainPhase::UpdatePopNumbers() {

@@ -49,6 +49,17 @@ struct HeroineGauge {
     int32_t life, maxLife, ether, maxEther;
 };
 
+// Where and how the minimap draws: cell size and origin on the target, pixels per world unit,
+// colours. The play HUD's is Play(map); the pause screen brings its own.
+struct MinimapStyle {
+    int32_t cell = 16;
+    int32_t x0 = 0, y0 = 0;
+    float unitScale = 0.8f;
+    uint32_t background = 0x40000040, cells = 0xA0C0C0FF, doors = 0x80FFFFFF, heading = 0xA0FF0040;
+    uint32_t coneApex = 0xFFFFFFA0, coneEdge = 0x40FFFFA0;
+    static MinimapStyle Play(const Map& map);
+};
+
 class MainPhase : public BasePhase, public MapHost {
 public:
     MainPhase();
@@ -76,6 +87,11 @@ public:
     void UpdateMessageWindow();
     void UpdateGauges();
     void UpdateScoreRoll();
+    // The shown score's step toward the score, in play and in the tally alike.
+    void RollShownScore();
+    // The tally's lines (time, kills, damage, bonuses); records the bonuses and saves them.
+    void BuildResultLines();
+    void AddResultLine(const std::string& name, const std::string& value, int64_t points);
     void UpdatePopNumbers();
     void UpdateGameOver();
     void UpdateLogo();
@@ -112,14 +128,30 @@ public:
     virtual void DrawCutinScreen();
     // The 3D frame: set-up, skinning, the fixed or shader path, the tail.
     virtual void DrawStage();
-    // The overlays drawn last in the stage frame: the message window and the event-skip hint.
+    // The message window over the stage image (inside the overlays' shared scene).
     virtual void DrawMessageWindow();
-    void DrawSkipHint();
     // The effect instances of the current pass, and the ether orbs.
     virtual void DrawEffects();
     void DrawEtherOrbs();
     // The mirror plane for the heroine's layer (previous when she is below layer 0).
     float MirrorHeight(float previous) const;
+
+    // The overlays after the 3D image, in their scenes (MainPhaseHud.cpp).
+    void DrawOverlays();
+    void DrawTargetMarkers();
+    void DrawWarnings();
+    void DrawPopNumbers();
+    void DrawBossGauge();
+    // Also drawn by the pause menu: only in play mode with a loaded heroine.
+    void DrawStatusPanel();
+    void DrawScoreTime();
+    void DrawLevelUp();
+    void DrawLogo();
+    void DrawMinimap(const MinimapStyle& style);
+    void DrawDarkness();
+    void DrawGameOverFade();
+    void DrawSkipHint();
+    void DrawDebugView();
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];
@@ -170,7 +202,8 @@ public:
     int32_t lastEther;
     int64_t shownScore;
     std::vector<std::string> resultNames;
-    std::vector<int64_t> resultValues, resultPoints;
+    std::vector<std::string> resultValues;
+    std::vector<int64_t> resultPoints;
     int32_t resultLines, resultShown, resultScroll;
     int32_t logo;
     int32_t eventSkip;  // the player asked to skip a seen stage event

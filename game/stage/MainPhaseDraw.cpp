@@ -636,8 +636,7 @@ void MainPhase::DrawFrameTail(int32_t w, int32_t h) {
              static_cast<float>(c->RenderHeight), kWhite, kBlendOpaque);
         g->EndScene();
     }
-    DrawMessageWindow();
-    DrawSkipHint();
+    DrawOverlays();
     s.afterimageSwitch = blur & 1;
     if (s.afterimageLevel > 0) {
         d->SetRenderTarget(0, g->subSurfaces[2]);

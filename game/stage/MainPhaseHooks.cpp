@@ -140,8 +140,6 @@ void MainPhase::UpdateCamera() {
     }
 }
 
-void MainPhase::UpdateResultTally() {}
-
 void MainPhase::UpdatePauseMenu() {
     // With no menu to show, a pause ends at once.
     pauseState = 0;
@@ -270,36 +268,7 @@ void MainPhase::DrawMessageWindow() {
     ++blink;
 }
 
-void MainPhase::DrawSkipHint() {
-    if (!skipShown)
-        return;
-    Graphics* g = gApp->graphics;
-    g->FillRect(16, 656, 160, 32, 0x80000000);
-    g->DrawSprite(gApp->texBaseUI, 32, 32, 32, 656, 0xFFFFFFFF, 256, 640, 32, 32, 0);
-    g->DrawSprite(gApp->texBaseUI, 128, 32, 60, 656, 0xFFFFFFFF, 768, 736, 128, 32, 0);
-}
-
-void MainPhase::DrawLoadingScreen() {
-    Graphics* g = gApp->graphics;
-    g->device->SetRenderTarget(0, g->mainSurface);
-    if (!g->BeginScene())
-        return;
-    g->FillRect(0, 0, 1280, 720, 0xFF000000);
-    g->DrawAscii(1040, 660, 16, 0xFFFFFFFF, "NOW LOADING");
-    g->EndScene();
-}
-
-void MainPhase::DrawResultScreen() {
-    Graphics* g = gApp->graphics;
-    g->device->SetRenderTarget(0, g->mainSurface);
-    g->FillRect(0, 0, 1280, 720, 0xFF000000);
-}
-
 void MainPhase::DrawPauseMenu() {}
-
-void MainPhase::DrawCutinScreen() {
-    DrawStage();
-}
 
 void MainPhase::DrawEffects() {
     DrawEffectInstances();

@@ -74,10 +74,20 @@ std::vector<SystemTexture> Textures() {
                  E::Dxt5,
                  {{0, 0, 512, 128, 0xfff0d060}, {0, 128, 256, 64, 0xffffffff}}});
     t.push_back({"BG_Menu.dds", 1280, 720, 0xff182838, E::Dxt1, {{0, 600, 1280, 120, 0xff203448}}});
+    // A runner in 12 poses: body, head and a stride that swings from pose to pose; then the
+    // caption with its three dots ending at x 345, 378 and 400.
     std::vector<Region> runs;
-    for (int k = 0; k < 12; ++k)
-        runs.push_back({(k % 4) * 256 + 64, (k / 4) * 256 + 32, 128, 192, 0xffe0a0a0u});
-    runs.push_back({0, 768, 512, 64, 0xffffffff});
+    for (int k = 0; k < 12; ++k) {
+        int x = (k % 4) * 256, y = (k / 4) * 256, stride = (k % 6) * 12, bob = (k % 3) * 6;
+        runs.push_back({x + 96, y + 40 + bob, 48, 48, 0xfff0c0a0u});
+        runs.push_back({x + 88, y + 92 + bob, 64, 88, 0xffe0a0a0u});
+        runs.push_back({x + 60 + stride, y + 184, 28, 56, 0xffc08080u});
+        runs.push_back({x + 152 - stride, y + 184, 28, 56, 0xffc08080u});
+    }
+    runs.push_back({0, 768, 300, 64, 0xffffffff});
+    runs.push_back({325, 800, 20, 20, 0xffffffff});
+    runs.push_back({358, 800, 20, 20, 0xffffffff});
+    runs.push_back({380, 800, 20, 20, 0xffffffff});
     t.push_back({"Loading.dds", 1024, 1024, kClear, E::Dxt5, runs});
     for (Region& r : runs) r.color = r.color == 0xffffffffu ? r.color : 0xffa0a0e0u;
     t.push_back({"Loading2.dds", 1024, 1024, kClear, E::Dxt5, runs});

@@ -309,6 +309,9 @@ Image BaseUI(Font& font) {
     font.Draw(img, "選択", 196, 674, 26, Argb(255, 255, 255, 255));
     ButtonMark(img, font, 224, 640, "B", Argb(255, 190, 50, 50));
     font.Draw(img, "戻る", 264, 674, 26, Argb(255, 255, 255, 255));
+    // The event-skip mark (256, 640, 32, 32): a fast-forward arrow.
+    ButtonMark(img, font, 256, 640, "", Argb(255, 70, 80, 110));
+    FillPointer(img, 280, 656, 10, 8, Argb(255, 255, 255, 255));
     FillRect(img, 704, 704, 64, 32, Argb(255, 192, 200, 208));
     FillRect(img, 768, 736, 128, 32, Argb(255, 192, 200, 208));
     FillRect(img, 0, 768, 64, 64, Argb(192, 0, 0, 0));

@@ -166,6 +166,8 @@ void Graphics::Init() {
         LogPrintf("Direct3Dデバイスの作成に失敗しました．\n");
         return;
     }
+    // The renderer's own name says more about the driver than the display's.
+    adapterInfo = device->RendererName();
     depthFormat = kDepthFormatD24S8;
     if (!CheckDepthFormat(depthFormat, 0, 0)) {
         LogPrintf("深度バッファのフォーマットが設定できませんでした．");
@@ -480,7 +482,7 @@ void Graphics::SetBlendMode(int32_t mode) {
 }
 
 bool Graphics::BeginScene() {
-    return device != nullptr;
+    return device != nullptr || recorder != nullptr;
 }
 
 void Graphics::EndScene() {}

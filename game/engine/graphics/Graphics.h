@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/DrawRecord.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/Matrix.h"
 
@@ -97,6 +98,10 @@ public:
     void DrawWorldQuad(const float* centre, const float* size, const gpu::Matrix& world, gpu::Texture* texture,
                        uint32_t color);
     void DrawScreenPass(int32_t width, int32_t height, gpu::Texture* texture);
+    // Screen-space vertices (pixels, rhw 1) as one triangle fan; without a texture the vertex
+    // colours alone, as FillRect.
+    void DrawVertices(const gpu::TransformedVertex* vertices, int32_t count, gpu::Texture* texture,
+                      int32_t blend);
 
     // Camera and shadow cascades.
     void SetCamera(gpu::Vector3 eye, gpu::Vector3 target, gpu::Vector3 upVector);
@@ -223,8 +228,13 @@ public:
     int32_t mode800x600;
     int32_t mode1024x768;
     int32_t mode1280x720;
+    // When set, every 2D call (sprites, ASCII, Shift-JIS text, fills, vertices) is appended here,
+    // the outer call only, and a scene begins even without a device.
+    std::vector<DrawRecord>* recorder = nullptr;
+    int32_t recordNesting = 0;
 
 private:
+    bool Recording() const { return recorder && recordNesting == 0; }
     bool CreateDevice();
     bool CreateRenderTexture(int width, int height, gpu::TextureFormat format, gpu::Texture*& texture,
                              gpu::Surface*& surface, const char* failure);

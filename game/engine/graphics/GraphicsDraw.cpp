@@ -20,10 +20,30 @@ bool SkippedGlyphLine(const std::string& line) {
     return line.empty() || line[0] == '#' || line[0] == '\r' || line[0] == '\n';
 }
 
+// Holds the recorder off while a call draws its parts.
+class NestedDraw {
+public:
+    explicit NestedDraw(int32_t& nesting) : nesting_(nesting) { ++nesting_; }
+    ~NestedDraw() { --nesting_; }
+
+private:
+    int32_t& nesting_;
+};
+
 }  // namespace
 
 void Graphics::DrawSprite(gpu::Texture* texture, float dstWidth, float dstHeight, float x, float y,
                           uint32_t color, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t blend) {
+    if (Recording()) {
+        DrawRecord r;
+        r.kind = DrawKind::Sprite;
+        r.texture = texture;
+        r.x = x, r.y = y, r.w = dstWidth, r.h = dstHeight;
+        r.sx = sx, r.sy = sy, r.sw = sw, r.sh = sh;
+        r.color = color;
+        r.blend = blend;
+        recorder->push_back(r);
+    }
     if (!ready || !device || !sprite)
         return;
     // An empty source or destination has no scale (and would divide by zero).
@@ -49,6 +69,15 @@ void Graphics::DrawSprite(gpu::Texture* texture, float dstWidth, float dstHeight
 }
 
 void Graphics::DrawAscii(int32_t x, int32_t y, int32_t size, uint32_t color, const char* text) {
+    if (Recording() && text) {
+        DrawRecord r;
+        r.kind = DrawKind::Ascii;
+        r.x = static_cast<float>(x), r.y = static_cast<float>(y), r.w = static_cast<float>(size);
+        r.color = color;
+        r.text = text;
+        recorder->push_back(r);
+    }
+    NestedDraw nested(recordNesting);
     if (!ready || !asciiChars || !text)
         return;
     int32_t penX = x, penY = y;
@@ -92,6 +121,17 @@ int32_t Graphics::FindGlyph(uint16_t code) const {
 
 void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, int32_t blend,
                         int32_t backdrop) {
+    if (Recording() && text) {
+        DrawRecord r;
+        r.kind = DrawKind::Text;
+        r.x = static_cast<float>(x), r.y = static_cast<float>(y);
+        r.color = color;
+        r.blend = blend;
+        r.backdrop = backdrop;
+        r.text = text;
+        recorder->push_back(r);
+    }
+    NestedDraw nested(recordNesting);
     if (!ready || !glyphList || !text)
         return;
     int32_t penX = x, penY = y;
@@ -139,6 +179,14 @@ void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, 
 }
 
 void Graphics::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color) {
+    if (Recording()) {
+        DrawRecord r;
+        r.kind = DrawKind::Fill;
+        r.x = static_cast<float>(x), r.y = static_cast<float>(y);
+        r.w = static_cast<float>(width), r.h = static_cast<float>(height);
+        r.color = color;
+        recorder->push_back(r);
+    }
     if (!device)
         return;
     blendMode = kBlendAlpha;
@@ -151,6 +199,27 @@ void Graphics::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uin
                                    {l, b, 0, 1, color, 0, 0}};
     device->SetTexture(0, nullptr);
     device->DrawTransformed(gpu::PrimitiveType::TriangleFan, v, 4);
+}
+
+void Graphics::DrawVertices(const gpu::TransformedVertex* vertices, int32_t count, gpu::Texture* texture,
+                            int32_t blend) {
+    if (!vertices || count < 3)
+        return;
+    if (Recording()) {
+        DrawRecord r;
+        r.kind = DrawKind::Vertices;
+        r.texture = texture;
+        r.blend = blend;
+        r.vertices.assign(vertices, vertices + count);
+        recorder->push_back(r);
+    }
+    if (!device)
+        return;
+    blendMode = blend;
+    if (blend >= 0 && blend < kBlendModes)
+        SetBlendMode(blend);
+    device->SetTexture(0, texture);
+    device->DrawTransformed(gpu::PrimitiveType::TriangleFan, vertices, count);
 }
 
 void Graphics::LoadTextureFile(const char* name, gpu::Texture** slot, uint32_t colorKey) {
