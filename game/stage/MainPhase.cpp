@@ -676,6 +676,8 @@ void MainPhase::Draw() {
     if (state == kStageLoading || gStageLoading == 1) {
         g->FillRect(0, 0, 1280, 720, 0xFF000000);
         g->DrawAscii(1040, 660, 16, 0xFFFFFFFF, "NOW LOADING");
+    } else if (pauseState >= 1) {
+        DrawPauseMenu();
     } else {
         DrawStage();
     }

@@ -108,6 +108,9 @@ public:
     void WaitForAgentLoaders(BaseAgent& agent);
     virtual void DrawStage();
     virtual void DrawPauseMenu();
+    // The pause screen's map of the stage (24 px cells) and the status panel over the menu.
+    virtual void DrawPauseMap();
+    virtual void DrawPauseStatus();
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];

@@ -131,3 +131,8 @@ void MainPhase::DrawStage() {
     // agents, HUD) comes with the stage drawing; until then the frame stays black.
     gApp->graphics->FillRect(0, 0, 1280, 720, 0xFF000000);
 }
+
+// The HUD's minimap and status panel draw these once the HUD is there.
+void MainPhase::DrawPauseMap() {}
+
+void MainPhase::DrawPauseStatus() {}

@@ -40,6 +40,10 @@ void MainPhase::DrawPauseMenu() {
     if (gApp->texBGMenu)
         g->DrawSprite(gApp->texBGMenu, 1280, 720, -8, 0, fade, 0, 0, 1280, 720, 0);
 
+    // No map from chapter 5 on.
+    if (map && status->chapter < 5 && map->width > 0 && map->height > 0)
+        DrawPauseMap();
+
     gpu::Texture* ui = gApp->texBaseUI;
     // Help line.
     Sprite(g, ui, 64, 0, 640, 32, 0, 44, fade);
@@ -107,6 +111,8 @@ void MainPhase::DrawPauseMenu() {
                     : p == 4 ? -6 * (12 - t) * (12 - t)
                              : 0;
     drawList(pauseTab, slide, true);
+
+    DrawPauseStatus();
 
     // The return-to-title question.
     if (p >= 7 && p <= 10) {
