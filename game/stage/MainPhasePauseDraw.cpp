@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "engine/App.h"
+#include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/GpuTypes.h"
 #include "stage/MainPhase.h"
 #include "stage/PauseRows.h"
 #include "stage/PlayerStatus.h"
@@ -27,6 +30,28 @@ void Sprite(Graphics* g, gpu::Texture* t, int32_t sx, int32_t sy, int32_t w, int
         g->DrawSprite(t, float(w), float(h), x, y, colour, sx, sy, w, h, 0);
 }
 
+// A blurred, darkened, sepia-tinted still of the last scene: sub target 0 shrunk into sub
+// target 3 at half, quarter and eighth size, then the four layers mixed over the main target.
+void DrawBackdrop(Graphics* g) {
+    gpu::Texture* scene = g->subTextures[0];
+    gpu::Texture* small = g->subTextures[3];
+    if (!g->device || !scene || !small || !g->subSurfaces[3] || !g->mainSurface)
+        return;
+    Config* config = gApp->config;
+    int32_t sh = config && config->Resolution > 0 ? config->Resolution : 720;
+    int32_t sw = sh * 16 / 9;
+    g->device->SetRenderTarget(0, g->subSurfaces[3]);
+    g->device->Clear(gpu::kClearTarget, 0xFF000000, 1.0f, 0);
+    g->DrawSprite(scene, float(sw / 2), float(sh / 2), 0, 0, kWhite, 0, 0, sw, sh, 0);
+    g->DrawSprite(scene, float(sw / 4), float(sh / 4), float(sw / 2), 0, kWhite, 0, 0, sw, sh, 0);
+    g->DrawSprite(scene, float(sw / 8), float(sh / 8), 0, float(sh / 2), kWhite, 0, 0, sw, sh, 0);
+    g->device->SetRenderTarget(0, g->mainSurface);
+    g->DrawSprite(scene, 1280, 720, 0, 0, 0xFF808080, 0, 0, sw, sh, 6);
+    g->DrawSprite(small, 1280, 720, 0, 0, 0xA0808080, 0, 0, sw / 2, sh / 2, 6);
+    g->DrawSprite(small, 1280, 720, 0, 0, 0x80806040, sw / 2, 0, sw / 4, sh / 4, 0);
+    g->DrawSprite(small, 1280, 720, 0, 0, 0x40808040, 0, sh / 2, sw / 8, sh / 8, 0);
+}
+
 }  // namespace
 
 void MainPhase::DrawPauseMenu() {
@@ -37,6 +62,7 @@ void MainPhase::DrawPauseMenu() {
     const int32_t p = pauseState, t = pauseCounter;
     // The fade colour of the opening and closing.
     uint32_t fade = p == 1 ? WithAlpha(kWhite, 16 * t) : p == 2 ? WithAlpha(kWhite, 255 - 16 * t) : kWhite;
+    DrawBackdrop(g);
     if (gApp->texBGMenu)
         g->DrawSprite(gApp->texBGMenu, 1280, 720, -8, 0, fade, 0, 0, 1280, 720, 0);
 
