@@ -30,6 +30,14 @@ void Sprite(Graphics* g, gpu::Texture* t, int32_t sx, int32_t sy, int32_t w, int
         g->DrawSprite(t, float(w), float(h), x, y, colour, sx, sy, w, h, 0);
 }
 
+// The cursor's animation frame from BaseUI at a fractional row.
+void DrawCursorFrame(Graphics* g, gpu::Texture* ui, float x, float y, uint32_t colour) {
+    int32_t f = (gStageTick / 3) % 6;
+    if (f < 0)
+        f += 6;
+    Sprite(g, ui, 128 * f, 896, 128, 96, x, y, colour);
+}
+
 // A blurred, darkened, sepia-tinted still of the last scene: sub target 0 shrunk into sub
 // target 3 at half, quarter and eighth size, then the four layers mixed over the main target.
 void DrawBackdrop(Graphics* g) {
@@ -137,6 +145,17 @@ void MainPhase::DrawPauseMenu() {
                     : p == 4 ? -6 * (12 - t) * (12 - t)
                              : 0;
     drawList(pauseTab, slide, true);
+    {
+        int32_t cursor = PauseCursorOf(*this, pauseTab);
+        float c = float(cursor);
+        if (moving)
+            c = (cursor * k + pauseCursor[pauseTab][1] * (6 - k)) / 6.0f;
+        else if (p == 4 && t < 6)
+            c = (PauseCursorOf(*this, pauseShownTab) * (6 - t) + cursor * t) / 6.0f;
+        int32_t first = cursor >= kPauseListRows ? cursor - (kPauseListRows - 1) : 0;
+        if (PauseRows(pauseTab) > 0)
+            DrawCursorFrame(g, ui, 0, float(176 + int32_t(52 * (c - first))), fade);
+    }
 
     DrawPauseStatus();
 
@@ -148,6 +167,9 @@ void MainPhase::DrawPauseMenu() {
         g->FillRect(256, 256, 800, 256, WithAlpha(0, panel));
         g->DrawText("タイトル画面に戻ります。よろしいですか？", 272, 288, kWhite, 0, 0);
         g->DrawText("いいえ\nはい", 512, 384, kWhite, 0, 0);
+        bool answerMoving = p == 9 && t > 0 && k < 6;
+        float c = answerMoving ? (confirmChoice * k + confirmPrev * (6 - k)) / 6.0f : float(confirmChoice);
+        DrawCursorFrame(g, ui, 384, float(364 + int32_t(56 * c)), kWhite);
     }
     // Fades to and from the settings screen and to the title.
     if (p == 5)
