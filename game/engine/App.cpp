@@ -434,3 +434,13 @@ uint32_t App::MainLoop(void*) {
     app->EndGameThread();
     return 0;
 }
+
+void App::OpenConfigPage(int32_t pageState) {
+    if (!configPhase)
+        return;
+    configPhase->state = pageState;
+    configPhase->counter = 0;
+    configPhase->returnPhase = currentPhase;
+    configPhase->LoadSoundLists();
+    currentPhase = configPhase;
+}

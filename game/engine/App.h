@@ -95,6 +95,9 @@ public:
     // After the schedule looked at a clock reset read as seen: clears it when the schedule
     // took it (pending false), keeping any request made since.
     void ClearSeenClockReset(int32_t seen, bool pending);
+    // Makes the settings screen current on the page of the entry state, returning to the phase
+    // current now when the page is left.
+    void OpenConfigPage(int32_t pageState);
 
     const os::AcceleratorTable* accelerators;
     std::string internalName;

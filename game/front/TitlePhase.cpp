@@ -697,16 +697,8 @@ void TitlePhase::UpdateSettings() {
 }
 
 void TitlePhase::HandOverToConfig() {
-    ConfigPhase* config = gApp->configPhase;
-    if (!config) {
-        return;
-    }
     static const int32_t kPageStates[kSettingsRows] = {0, 10, 20};
-    config->state = kPageStates[settingsCursor];
-    config->counter = 0;
-    config->returnPhase = gApp->currentPhase;
-    config->LoadSoundLists();
-    gApp->currentPhase = config;
+    gApp->OpenConfigPage(kPageStates[settingsCursor]);
 }
 
 void TitlePhase::UpdateRecords() {

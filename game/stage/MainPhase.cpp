@@ -195,9 +195,9 @@ MainPhase::MainPhase()
       pauseCounter(0),
       pauseTab(0),
       pauseShownTab(0),
-      pauseCursor(0),
       confirmChoice(0),
       confirmPrev(0),
+      pauseCursor{},
       lastTime(0),
       lastEther(0),
       shownScore(0),
@@ -325,7 +325,8 @@ void MainPhase::ResetStage() {
     resultState = resultCounter = 0;
     pauseState = pauseCounter = 0;
     textCursor = textSource;
-    pauseTab = pauseShownTab = pauseCursor = confirmChoice = confirmPrev = 0;
+    pauseTab = pauseShownTab = confirmChoice = confirmPrev = 0;
+    std::memset(pauseCursor, 0, sizeof pauseCursor);
     if (PlayerStatus* status = Status()) {
         std::memset(status->killed, 0, sizeof status->killed);
         status->area = 0;

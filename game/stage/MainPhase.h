@@ -41,6 +41,9 @@ const int32_t kStageEvent = 0x10;
 const int32_t kStageClear = 0x20;
 const int32_t kStageLoading = 0xFF;
 
+// Pause menu: its tabs, each with a (cursor, shown cursor) pair.
+const int kPauseTabs = 6;
+
 const int32_t kInitThreadFrame = 8;
 const int32_t kEarliestStartFrame = 120;
 
@@ -115,6 +118,8 @@ public:
     virtual bool ReadHeroine(HeroineGauge& out);
     // Sets the heroine's LIFE and ETHER and their maxima; false (nothing written) without her.
     virtual bool WriteHeroine(const HeroineGauge& in);
+    // The heroine's model, for the boots variant of her body; null without her.
+    virtual C3DModel* HeroineModel();
     virtual bool HeroineOrbGoal(float goal[3]);
     virtual void GiveHeroineEther();
     virtual void LevelUpHeroine();
@@ -152,6 +157,9 @@ public:
     void DrawGameOverFade();
     void DrawSkipHint();
     void DrawDebugView();
+    // The pause screen's map of the stage (24 px cells) and the status panel over the menu.
+    virtual void DrawPauseMap();
+    virtual void DrawPauseStatus();
 
     float cameraDist, cameraYaw, cameraPitch, cameraRoll, cameraCoefficient;
     float cameraEye[3], cameraTarget[3], cameraEyeDest[3], cameraTargetDest[3];
@@ -197,7 +205,8 @@ public:
     int32_t resultState, resultCounter;
     int32_t gameOverTimer;
     int32_t continueStart;  // set by the title after a continue; the stage's Init consumes it
-    int32_t pauseState, pauseCounter, pauseTab, pauseShownTab, pauseCursor, confirmChoice, confirmPrev;
+    int32_t pauseState, pauseCounter, pauseTab, pauseShownTab, confirmChoice, confirmPrev;
+    int32_t pauseCursor[kPauseTabs][2];  // per tab: cursor, shown cursor
     double lastTime;
     int32_t lastEther;
     int64_t shownScore;
@@ -214,6 +223,10 @@ public:
     bool lockPushed, zoomHeld, cameraResetPushed, menuPushed, confirmPushed, cancelPushed, switchHeld;
     // The camera stick (-1..1), the analog stick overridden by the held keys 16 to 19.
     float stickX, stickY;
+
+protected:
+    // System sound n at full volume, centred, once.
+    virtual void PlaySystemSound(int32_t n);
 
 private:
     void SetUpCamera();
@@ -232,8 +245,16 @@ private:
     void ReadInputs();
     void UpdateFrame();
     void SwitchCollisionGroups();
-    void PlaySystemSound(int32_t n);
     void TypeText();
+    // Pause menu steps.
+    void UpdatePauseTimers();
+    void UpdatePauseInput();
+    void UpdatePauseQuestion();
+    void UsePauseAction();
+    bool UsePauseItem(int32_t item);
+    void WearOwned(int32_t tab);
+    void MovePauseCursor(int32_t step, bool pushed);
+    void FollowHeroineGauges();
 };
 
 extern int32_t gStageTick;
@@ -246,3 +267,6 @@ uint32_t LoadStageThread(void* argument);
 void UpdateBodyMesh(C3DModel* model, int32_t bootsIndex);
 // The body mesh shown for a boots index.
 int32_t BodyMeshFor(int32_t bootsIndex);
+// Rows of a pause tab's cursor (0: no cursor or nothing owned), and its cursor kept inside them.
+int32_t PauseRows(int32_t tab);
+int32_t PauseCursorOf(const MainPhase& stage, int32_t tab);

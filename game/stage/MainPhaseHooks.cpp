@@ -140,11 +140,6 @@ void MainPhase::UpdateCamera() {
     }
 }
 
-void MainPhase::UpdatePauseMenu() {
-    // With no menu to show, a pause ends at once.
-    pauseState = 0;
-}
-
 void MainPhase::WaitForAgentLoaders(BaseAgent& agent) {
     while (agent.loaderCount.load() > 0) os::YieldThread();
 }
@@ -177,6 +172,11 @@ bool MainPhase::WriteHeroine(const HeroineGauge& in) {
     heroine->ether = in.ether;
     heroine->maxEther = in.maxEther;
     return true;
+}
+
+C3DModel* MainPhase::HeroineModel() {
+    PlayerAgent* heroine = Heroine();
+    return heroine ? heroine->model : nullptr;
 }
 
 // The orbs fly to a point above the heroine's middle.
@@ -268,10 +268,12 @@ void MainPhase::DrawMessageWindow() {
     ++blink;
 }
 
-void MainPhase::DrawPauseMenu() {}
-
 void MainPhase::DrawEffects() {
     DrawEffectInstances();
 }
 
 void MainPhase::DrawEtherOrbs() {}
+
+void MainPhase::DrawPauseStatus() {
+    DrawStatusPanel();
+}

@@ -457,6 +457,33 @@ void MainPhase::DrawMinimap(const MinimapStyle& style) {
     g->DrawVertices(cone, 3, nullptr, kBlendAdd);
 }
 
+// The play minimap drawn larger: 24 px cells, 1.2 px a world unit (a cell is 20 units, as the
+// play map's 16 px and 0.8 say), its alphas rising while the menu opens and falling as it closes.
+void MainPhase::DrawPauseMap() {
+    MinimapStyle s;
+    s.cell = 24;
+    s.x0 = 876 + 12 * (16 - map->width);
+    s.y0 = 24 * (17 - map->depth);
+    s.unitScale = 1.2f;
+    int32_t t = pauseCounter;
+    if (pauseState == 1) {
+        s.background = WithAlpha(4 * t, s.background & 0xFFFFFF);
+        s.cells = WithAlpha(12 * t, s.cells & 0xFFFFFF);
+        s.heading = WithAlpha(12 * t, s.heading & 0xFFFFFF);
+        s.coneApex = WithAlpha(16 * t, s.coneApex & 0xFFFFFF);
+        s.coneEdge = WithAlpha(4 * t, s.coneEdge & 0xFFFFFF);
+        s.doors = WithAlpha(8 * t, s.doors & 0xFFFFFF);
+    } else if (pauseState == 2) {
+        s.background = WithAlpha(4 * (15 - t), s.background & 0xFFFFFF);
+        s.coneEdge = WithAlpha(4 * (15 - t), s.coneEdge & 0xFFFFFF);
+        s.cells = WithAlpha(180 - 12 * t, s.cells & 0xFFFFFF);
+        s.heading = WithAlpha(180 - 12 * t, s.heading & 0xFFFFFF);
+        s.coneApex = WithAlpha(240 - 16 * t, s.coneApex & 0xFFFFFF);
+        s.doors = WithAlpha(8 * (15 - t), s.doors & 0xFFFFFF);
+    }
+    DrawMinimap(s);
+}
+
 void MainPhase::DrawDarkness() {
     float d = darkness < -1.0f ? -1.0f : darkness > 1.0f ? 1.0f : darkness;
     if (d > 0.0f)

@@ -1,0 +1,181 @@
+// Drawing of the stage's pause menu over the frozen scene.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/graphics/Graphics.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/GpuTypes.h"
+#include "stage/MainPhase.h"
+#include "stage/PauseRows.h"
+#include "stage/PlayerStatus.h"
+
+namespace {
+
+const uint32_t kWhite = 0xFFFFFFFF, kGrey = 0xFF606060;
+const int32_t kTabX[kPauseTabs] = {-32, 104, 240, 392, 492, 640};
+const int32_t kTabSx[kPauseTabs] = {0, 320, 640, 0, 320, 640};
+const int32_t kTabSy[kPauseTabs] = {256, 256, 256, 320, 320, 320};
+const int32_t kPageWidth[kPauseTabs] = {672, 768, 768, 640, 640, 608};
+
+uint32_t WithAlpha(uint32_t rgb, int32_t alpha) {
+    alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+    return (uint32_t(alpha) << 24) | (rgb & 0xFFFFFFu);
+}
+
+void Sprite(Graphics* g, gpu::Texture* t, int32_t sx, int32_t sy, int32_t w, int32_t h, float x, float y,
+            uint32_t colour) {
+    if (t)
+        g->DrawSprite(t, float(w), float(h), x, y, colour, sx, sy, w, h, 0);
+}
+
+// The cursor's animation frame from BaseUI at a fractional row.
+void DrawCursorFrame(Graphics* g, gpu::Texture* ui, float x, float y, uint32_t colour) {
+    int32_t f = (gStageTick / 3) % 6;
+    if (f < 0)
+        f += 6;
+    Sprite(g, ui, 128 * f, 896, 128, 96, x, y, colour);
+}
+
+// A blurred, darkened, sepia-tinted still of the last scene: sub target 0 shrunk into sub
+// target 3 at half, quarter and eighth size, then the four layers mixed over the main target.
+void DrawBackdrop(Graphics* g) {
+    gpu::Texture* scene = g->subTextures[0];
+    gpu::Texture* small = g->subTextures[3];
+    if (!g->device || !scene || !small || !g->subSurfaces[3] || !g->mainSurface)
+        return;
+    Config* config = gApp->config;
+    int32_t sh = config && config->Resolution > 0 ? config->Resolution : 720;
+    int32_t sw = sh * 16 / 9;
+    g->device->SetRenderTarget(0, g->subSurfaces[3]);
+    g->device->Clear(gpu::kClearTarget, 0xFF000000, 1.0f, 0);
+    g->DrawSprite(scene, float(sw / 2), float(sh / 2), 0, 0, kWhite, 0, 0, sw, sh, 0);
+    g->DrawSprite(scene, float(sw / 4), float(sh / 4), float(sw / 2), 0, kWhite, 0, 0, sw, sh, 0);
+    g->DrawSprite(scene, float(sw / 8), float(sh / 8), 0, float(sh / 2), kWhite, 0, 0, sw, sh, 0);
+    g->device->SetRenderTarget(0, g->mainSurface);
+    g->DrawSprite(scene, 1280, 720, 0, 0, 0xFF808080, 0, 0, sw, sh, 6);
+    g->DrawSprite(small, 1280, 720, 0, 0, 0xA0808080, 0, 0, sw / 2, sh / 2, 6);
+    g->DrawSprite(small, 1280, 720, 0, 0, 0x80806040, sw / 2, 0, sw / 4, sh / 4, 0);
+    g->DrawSprite(small, 1280, 720, 0, 0, 0x40808040, 0, sh / 2, sw / 8, sh / 8, 0);
+}
+
+}  // namespace
+
+void MainPhase::DrawPauseMenu() {
+    Graphics* g = gApp ? gApp->graphics : nullptr;
+    PlayerStatus* status = gApp ? gApp->status : nullptr;
+    if (!g || !status)
+        return;
+    const int32_t p = pauseState, t = pauseCounter;
+    // The fade colour of the opening and closing.
+    uint32_t fade = p == 1 ? WithAlpha(kWhite, 16 * t) : p == 2 ? WithAlpha(kWhite, 255 - 16 * t) : kWhite;
+    DrawBackdrop(g);
+    if (gApp->texBGMenu)
+        g->DrawSprite(gApp->texBGMenu, 1280, 720, -8, 0, fade, 0, 0, 1280, 720, 0);
+
+    // No map from chapter 5 on.
+    if (map && status->chapter < 5 && map->width > 0 && map->height > 0)
+        DrawPauseMap();
+
+    gpu::Texture* ui = gApp->texBaseUI;
+    // Help line.
+    Sprite(g, ui, 64, 0, 640, 32, 0, 44, fade);
+    Sprite(g, ui, 0, 64, 192, 48, -32, 16, fade);
+    const char* help = PauseHelp(*status, pauseTab, PauseCursorOf(*this, pauseTab), gApp->debugMode != 0);
+    if (help[0]) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy)
+                    g->DrawText(help, 160 + 2 * dx, 14 + 2 * dy, fade & 0xFF000000u, 0, 0);
+        g->DrawText(help, 160, 14, fade, 0, 0);
+    }
+
+    // Tabs, tab 0 on top; they slide in from the left while opening and out while closing.
+    for (int32_t tab = kPauseTabs - 1; tab >= 0; --tab) {
+        int32_t slide = p == 1 ? -(tab + 2) * (15 - t) * (15 - t) : p == 2 ? -(tab + 2) * t * t : 0;
+        Sprite(g, ui, kTabSx[tab], kTabSy[tab], 320, 48, float(kTabX[tab] + slide), 144,
+               tab == pauseTab ? kWhite : kGrey);
+    }
+    int32_t bar = p == 1 ? -8 * (15 - t) * (15 - t) : p == 2 ? -8 * t * t : 0;
+    Sprite(g, ui, 128, 0, 896, 32, float(bar), 172, kWhite);
+    Sprite(g, ui, 0, 576, 1280, 64, 0, 432, fade);
+
+    // The list of the tab shown before a switch slides out, the current one slides in.
+    int32_t k = t % 64;
+    bool moving = p == 3 && t > 0 && k < 6;
+    auto drawList = [&](int32_t tab, int32_t slide, bool highlight) {
+        PauseRow rows[kPauseListRows];
+        int32_t cursor = PauseCursorOf(*this, tab);
+        int32_t first = 0;
+        int32_t n = BuildPauseRows(*status, tab, gApp->debugMode != 0, cursor, rows, first);
+        int32_t shown = pauseCursor[tab][1];
+        int32_t width = kPageWidth[tab];
+        for (int32_t r = 0; r < n; ++r) {
+            int32_t index = first + r;
+            int32_t h = 0;
+            if (highlight && index == cursor)
+                h = 72;
+            if (highlight && moving) {
+                if (index == shown)
+                    h = (6 - k) * (6 - k) * 5 / 2;
+                if (index == cursor)
+                    h = k * k * 5 / 2;
+            }
+            if (p == 4 && t < 6)
+                h = 0;
+            int32_t y = 194 + 52 * r, x = h + slide;
+            uint32_t c = rows[r].enabled ? kWhite : kGrey;
+            Sprite(g, ui, 1024 - width, 512, width, 64, float(x - 90), float(y - 10), c);
+            g->DrawText(rows[r].name, x + 42, y, c & 0x80FFFFFFu, 0, 0);
+            g->DrawText(rows[r].name, x + 40, y - 2, c & 0xFF000000u, 0, 0);
+            if (rows[r].count >= 0) {
+                char text[16];
+                std::snprintf(text, sizeof text, "x%d", rows[r].count);
+                g->DrawAscii(width + x - 232, y - 4, 48, c, text);
+            } else if (rows[r].count == kPauseRowWorn) {
+                g->DrawAscii(x + 28, y - 4, 48, c, "E");
+            }
+        }
+    };
+    if (p == 4)
+        drawList(pauseShownTab, -6 * t * t, false);
+    int32_t slide = p == 1   ? -4 * (16 - t) * (16 - t)
+                    : p == 2 ? -4 * t * t
+                    : p == 4 ? -6 * (12 - t) * (12 - t)
+                             : 0;
+    drawList(pauseTab, slide, true);
+    {
+        int32_t cursor = PauseCursorOf(*this, pauseTab);
+        float c = float(cursor);
+        if (moving)
+            c = (cursor * k + pauseCursor[pauseTab][1] * (6 - k)) / 6.0f;
+        else if (p == 4 && t < 6)
+            c = (PauseCursorOf(*this, pauseShownTab) * (6 - t) + cursor * t) / 6.0f;
+        int32_t first = cursor >= kPauseListRows ? cursor - (kPauseListRows - 1) : 0;
+        if (PauseRows(pauseTab) > 0)
+            DrawCursorFrame(g, ui, 0, float(176 + int32_t(52 * (c - first))), fade);
+    }
+
+    DrawPauseStatus();
+
+    // The return-to-title question.
+    if (p >= 7 && p <= 10) {
+        int32_t dim = p == 7 ? 8 * t : p == 8 ? 128 - 8 * t : 128;
+        int32_t panel = p == 7 ? 16 * t : p == 8 ? 255 - 16 * t : 255;
+        g->FillRect(0, 0, 1280, 720, WithAlpha(0, dim));
+        g->FillRect(256, 256, 800, 256, WithAlpha(0, panel));
+        g->DrawText("タイトル画面に戻ります。よろしいですか？", 272, 288, kWhite, 0, 0);
+        g->DrawText("いいえ\nはい", 512, 384, kWhite, 0, 0);
+        bool answerMoving = p == 9 && t > 0 && k < 6;
+        float c = answerMoving ? (confirmChoice * k + confirmPrev * (6 - k)) / 6.0f : float(confirmChoice);
+        DrawCursorFrame(g, ui, 384, float(364 + int32_t(56 * c)), kWhite);
+    }
+    // Fades to and from the settings screen and to the title.
+    if (p == 5)
+        g->FillRect(0, 0, 1280, 720, WithAlpha(0, 16 * t));
+    else if (p == 6)
+        g->FillRect(0, 0, 1280, 720, WithAlpha(0, 255 - 16 * t));
+    else if (p == 10)
+        g->FillRect(0, 0, 1280, 720, WithAlpha(0, 8 * t));
+}
