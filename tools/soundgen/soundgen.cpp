@@ -237,6 +237,7 @@ int main(int argc, char** argv) {
     std::string chapter = stage + "/Chapter/1/";
     bool ok = os::CreateFolders(stage + "/System") && os::CreateFolders(stage + "/Chapter/1/voice") &&
               os::CreateFolders(stage + "/BGM") && os::CreateFolders(stage + "/Agent/Golem") &&
+              os::CreateFolders(stage + "/Agent/Serka") && os::CreateFolders(stage + "/Agent/YSA") &&
               os::CreateFolders(fixtures);
 
     // The system sounds, slots 0 to 12, and the other sounds the engine loads itself.
