@@ -106,7 +106,11 @@ void MainPhase::Draw() {
     }
     if (pauseState >= 1) {
         g->device->SetViewport({0, 0, c->RenderWidth, c->RenderHeight, 0, 1});
-        DrawPauseMenu();
+        // The menu draws its backdrop chain and rows inside one scene.
+        if (g->BeginScene()) {
+            DrawPauseMenu();
+            g->EndScene();
+        }
         return;
     }
     if (cutin == 1) {

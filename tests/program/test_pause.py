@@ -18,13 +18,13 @@ def brightness(shot):
     return total / (3.0 * n)
 
 
-def wait_brightness(run, above, timeout=20):
-    """The first screenshot whose brightness is above (True) or below (False) 40, or the last."""
+def wait_brightness(run, wanted, timeout=20):
+    """The first screenshot whose brightness satisfies wanted, or the last one taken."""
     deadline = time.time() + timeout
     shot = None
     while time.time() < deadline:
         shot = run.screenshot()
-        if shot is not None and (brightness(shot) > 40) == above:
+        if shot is not None and wanted(brightness(shot)):
             return shot
         time.sleep(0.3)
     return shot
@@ -45,12 +45,24 @@ def main():
         new_game(run)
         c.check(run.game.wait_for_log(STARTED, 90), "the stage loads and starts")
         time.sleep(1.0)
+        # The chapter opens with a message in event mode, where the menu does not open: the
+        # confirm button ends it and play begins.
+        run.key("Return")
+        time.sleep(2.0)
+        # The stage is drawn now: the menu shows as a change from the stage's own picture.
+        stage = run.screenshot()
+        c.check(stage is not None, "a screenshot of the stage is taken")
+        if stage is None:
+            return
+        base = brightness(stage)
         run.key("space")
-        shot = wait_brightness(run, True)
-        c.check(shot is not None and brightness(shot) > 40, "the pause menu shows over the stage")
+        shot = wait_brightness(run, lambda b: abs(b - base) > 6)
+        c.check(shot is not None and abs(brightness(shot) - base) > 6,
+                "the pause menu shows over the stage")
+        time.sleep(1.0)  # the menu takes input once it has opened
         run.key("BackSpace")
-        shot = wait_brightness(run, False)
-        c.check(shot is not None and brightness(shot) <= 40, "Backspace closes the pause menu")
+        shot = wait_brightness(run, lambda b: abs(b - base) < 4)
+        c.check(shot is not None and abs(brightness(shot) - base) < 4, "Backspace closes the pause menu")
         send_close_request(display.name, run.wid)
         code = run.game.wait(60)
         c.check(code == 0, "closing the window ends with exit code 0 (got %s)" % code)
