@@ -201,8 +201,9 @@ TEST_F(StartupDialog, EveryLabelFitsAndOnePageShows) {
         }
         wxWindow* p = tabs->GetPage(page);
         for (wxWindow* child : p->GetChildren()) {
-            bool labelled = wxDynamicCast(child, wxStaticText) || wxDynamicCast(child, wxCheckBox) ||
-                            wxDynamicCast(child, wxRadioButton) || wxDynamicCast(child, wxButton);
+            // The language's own cast: wx's macro casts before it has checked the class.
+            bool labelled = dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                            dynamic_cast<wxRadioButton*>(child) || dynamic_cast<wxButton*>(child);
             if (!labelled)
                 continue;
             wxSize best = child->GetBestSize();
