@@ -1,10 +1,13 @@
 // What the fuzzed loader links against but never reaches: the application object, physics
-// objects, mesh drawing and GPU textures.
+// objects and cloth, mesh drawing and GPU textures.
 #include "engine/App.h"
 #include "engine/model/C3DMesh.h"
+#include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
 #include "platform/gpu/Texture.h"
 #include "platform/gpu/TextureLoader.h"
+#include "platform/physics/ClothMesh.h"
+#include "platform/physics/Scene.h"
 
 App* gApp = nullptr;
 
@@ -12,6 +15,19 @@ C3DPhyobj::C3DPhyobj() {}
 C3DPhyobj::~C3DPhyobj() {}
 
 void C3DMesh::Draw(int, const gpu::Matrix&, float) {}
+
+// Loading never cooks cloth; releasing a mesh finds none to free.
+void C3DModel::CreateCloth() {}
+bool C3DModel::SetClothFlag(int32_t) {
+    return false;
+}
+bool C3DModel::SetSkirtWind(float, float, float) {
+    return false;
+}
+namespace phys {
+ClothMesh::~ClothMesh() {}
+void Scene::ReleaseCloth(Cloth&) {}
+}  // namespace phys
 
 namespace gpu {
 Texture::~Texture() {}
