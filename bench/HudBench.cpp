@@ -66,6 +66,7 @@ Hud& Shared() {
     gApp->config = new Config(build + "/bench-QM.ini");
     Graphics* g = new Graphics;
     gApp->graphics = g;
+    g->config = gApp->config;
     hud->stage = new MainPhase;
     gApp->mainPhase = hud->stage;
     Populate(hud->stage);
@@ -91,6 +92,7 @@ Hud& Shared() {
                    {"System\\StageLogo.png", &gApp->texStageLogo},
                    {"System\\BaseUI.png", &gApp->texBaseUI}};
         for (auto& a : art) g->LoadTextureFile(a.name, a.slot, 0);
+        g->uiAtlas = gApp->texBaseUI;
     }
     hud->rendered = true;
     return *hud;

@@ -1,7 +1,6 @@
 // Drawing the demo heroine and a map block through the shadow cascades and the scene pass
 // on the software renderer (needs a display: run under Xvfb after building the packs).
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <cstdint>
@@ -9,17 +8,18 @@
 #include <vector>
 
 #include "engine/App.h"
-#include "engine/graphics/BaseShader.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Config.h"
-#include "platform/gpu/Device.h"
-#include "platform/os/FileSystem.h"
-#include "engine/graphics/Graphics.h"
-#include "platform/os/OsWindow.h"
 #include "engine/PackFile.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/ModelContext.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OsWindow.h"
 
 namespace {
 
@@ -62,6 +62,8 @@ Scene& Shared() {
     c->Cascade = kCascades;
     Graphics* g = new Graphics;
     gApp->graphics = g;
+    g->config = c;
+    SetModelContext(c, g);
     g->device = new gpu::Device;
     if (!g->device->Create(scene->window.NativeHandle(), gpu::Device::kSoftware))
         return *scene;
@@ -77,6 +79,7 @@ Scene& Shared() {
     *reinterpret_cast<uint32_t*>(scene->white->Pixels()) = 0xffffffffu;
     scene->white->Changed();
     gApp->texWhite = scene->white;
+    g->whiteTexture = scene->white;
     scene->heroine = LoadModel(build, "Agent/Serka/Player.m3d", "Agent\\Serka\\Player.m3d");
     scene->block = LoadModel(build, "Chapter/1/Map_Aa.m3d", "Chapter\\1\\Map_Aa.m3d");
     g->nearZ = 0.05f, g->farZ = 100, g->fov = 3.14159265f / 8, g->aspect = 16.0f / 9;

@@ -8,6 +8,7 @@
 
 #include "engine/BasePhase.h"
 #include "engine/model/C3DModel.h"
+#include "engine/model/ModelContext.h"
 #include "engine/Clock.h"
 #include "engine/Config.h"
 #include "platform/os/FileSystem.h"
@@ -113,6 +114,8 @@ void App::LoadSystemTextures() {
     for (const SystemTexture& t : systemTextures) {
         graphics->LoadTextureFile(t.name, t.slot, t.colorKey);
     }
+    graphics->uiAtlas = texBaseUI;
+    graphics->whiteTexture = texWhite;
 }
 
 void App::LoadSystemSounds() {
@@ -154,13 +157,14 @@ bool App::Init() {
     window = new Window;
     window->Create();
     graphics = new Graphics;
-    graphics->Init();
+    graphics->Init(config, window->hwnd);
     // Without a window or a device the game would run unseen: it ends instead.
     if (!window->hwnd || graphics->ready == 0) {
         noWindow_ = true;
         return false;
     }
 
+    SetModelContext(config, graphics);
     physics = new Physics;
     physics->Init();
     input = new Input;
@@ -341,6 +345,7 @@ void App::ReleaseAssets() {
         // The font textures are App's; Graphics only refers to them.
         graphics->asciiFont = nullptr;
         for (gpu::Texture*& page : graphics->fontPages) page = nullptr;
+        graphics->uiAtlas = graphics->whiteTexture = nullptr;
     }
     for (audio::SoundBuffer*& buffer : systemSE) {
         if (buffer) {
@@ -373,6 +378,8 @@ App::~App() {
     input = nullptr;
     delete physics;
     physics = nullptr;
+    // The models are gone: nothing reads the settings or the graphics through them any more.
+    SetModelContext(nullptr, nullptr);
     delete graphics;
     graphics = nullptr;
     delete window;

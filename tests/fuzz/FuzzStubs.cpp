@@ -1,6 +1,5 @@
-// What the fuzzed loader links against but never reaches: the application object, physics
-// objects and cloth, mesh drawing and GPU textures.
-#include "engine/App.h"
+// What the fuzzed loader links against but never reaches: physics objects and cloth, mesh
+// drawing and GPU textures.
 #include "engine/model/C3DMesh.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
@@ -8,8 +7,6 @@
 #include "platform/gpu/TextureLoader.h"
 #include "platform/physics/ClothMesh.h"
 #include "platform/physics/Scene.h"
-
-App* gApp = nullptr;
 
 C3DPhyobj::C3DPhyobj() {}
 C3DPhyobj::~C3DPhyobj() {}

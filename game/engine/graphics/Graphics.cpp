@@ -3,10 +3,8 @@
 
 #include <cstring>
 
-#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
-#include "engine/Window.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
@@ -49,7 +47,11 @@ void DeleteAndClear(T*& p) {
 }  // namespace
 
 Graphics::Graphics()
-    : backBuffer(nullptr),
+    : config(nullptr),
+      window(nullptr),
+      uiAtlas(nullptr),
+      whiteTexture(nullptr),
+      backBuffer(nullptr),
       asciiFont(nullptr),
       fontPages{},
       asciiChars(nullptr),
@@ -126,7 +128,7 @@ Graphics::~Graphics() {
     DeleteAndClear(device);
 }
 
-void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* config) {
+void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* settings) {
     bool found = false;
     for (const gpu::DisplayMode& m : modes) {
         if (m.width == 800 && m.height == 600)
@@ -135,7 +137,7 @@ void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* con
             mode1024x768 = 1;
         if (m.width == 1280 && m.height == 720)
             mode1280x720 = 1;
-        if (m.width == config->FullWidth && m.height == config->FullHeight)
+        if (m.width == settings->FullWidth && m.height == settings->FullHeight)
             found = true;
     }
     if (found)
@@ -143,18 +145,18 @@ void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* con
     const int32_t flags[] = {mode1280x720, mode1024x768, mode800x600};
     for (int i = 0; i < 3; ++i) {
         if (flags[i]) {
-            config->FullWidth = kFallbackModes[i].width;
-            config->FullHeight = kFallbackModes[i].height;
+            settings->FullWidth = kFallbackModes[i].width;
+            settings->FullHeight = kFallbackModes[i].height;
             return;
         }
     }
-    config->Windowed = 1;
+    settings->Windowed = 1;
 }
 
-void Graphics::Init() {
-    Config* config = gApp->config;
-    void* window = gApp->window && gApp->window->hwnd ? gApp->window->hwnd->NativeHandle() : nullptr;
-    if (!window) {
+void Graphics::Init(Config* settings, os::OsWindow* presentWindow) {
+    config = settings;
+    window = presentWindow;
+    if (!config || !window || !window->NativeHandle()) {
         LogPrintf("Direct3Dの初期化に失敗しました．\n");
         return;
     }
@@ -213,10 +215,10 @@ bool Graphics::CreateDevice() {
         {gpu::Device::kAnyRenderer, kDeviceTypeHal, kCreateSoftwareMultithreaded, "Device Type : HAL\n"},
         {gpu::Device::kSoftware, kDeviceTypeRef, kCreateSoftwareMultithreaded, "Device Type : REF\n"},
     };
-    void* window = gApp->window->hwnd->NativeHandle();
+    void* native = window->NativeHandle();
     for (const Attempt& a : attempts) {
         gpu::Device* candidate = new gpu::Device;
-        if (candidate->Create(window, a.kind)) {
+        if (candidate->Create(native, a.kind)) {
             device = candidate;
             deviceType = a.type;
             behaviorFlags = a.flags;
@@ -235,7 +237,6 @@ bool Graphics::CheckDepthFormat(int32_t depth, int32_t, int32_t) {
 
 void Graphics::ClientSize(int& width, int& height) const {
     width = height = 0;
-    os::OsWindow* window = gApp && gApp->window ? gApp->window->hwnd : nullptr;
     if (window && window->IsMinimized())
         return;
     if (device)
@@ -243,7 +244,6 @@ void Graphics::ClientSize(int& width, int& height) const {
 }
 
 void Graphics::BuildPresentParameters() {
-    Config* config = gApp->config;
     std::vector<gpu::DisplayMode> modes = gpu::Device::DisplayModes(config->Adapter);
     for (const gpu::DisplayMode& m : modes) {
         if (static_cast<uint32_t>(m.width) > maxModeWidth)
@@ -278,7 +278,6 @@ bool Graphics::CreateRenderTexture(int width, int height, gpu::TextureFormat for
 }
 
 bool Graphics::CreateTargets() {
-    Config* config = gApp->config;
     int rw = config->RenderWidth, rh = config->RenderHeight;
     if (!CreateRenderTexture(rw, rh, gpu::TextureFormat::A8R8G8B8, mainTexture, mainSurface,
                              "レンダリング用バッファの作成に失敗しました．")) {
@@ -378,11 +377,10 @@ bool Graphics::SetDefaultStates() {
 
 void Graphics::ApplyWindowCursor() {
     // A setter, not a counter: failed resets repeated by the timer cannot make it drift.
-    gpu::Device::ShowCursor(gApp->config->Windowed != 0);
+    gpu::Device::ShowCursor(config->Windowed != 0);
 }
 
 bool Graphics::Reset(bool toggle) {
-    Config* config = gApp->config;
     ready = 0;
     if (toggle) {
         config->Windowed = !config->Windowed;
@@ -436,7 +434,6 @@ bool Graphics::FitPicture(int32_t aspect, bool windowed, uint32_t maxW, uint32_t
 void Graphics::Present() {
     if (!ready || !device)
         return;
-    Config* config = gApp->config;
     device->SetDepthSurface(nullptr);
     device->SetRenderTarget(0, backBuffer);
     device->Clear(gpu::kClearTarget | gpu::kClearZBuffer | gpu::kClearStencil, kPresentClearColor, 1.0f, 0);

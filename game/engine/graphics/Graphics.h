@@ -18,6 +18,9 @@ class Surface;
 class Texture;
 struct DisplayMode;
 }  // namespace gpu
+namespace os {
+class OsWindow;
+}
 class BaseShader;
 class Config;
 
@@ -78,7 +81,9 @@ public:
     Graphics();
     virtual ~Graphics();
 
-    void Init();
+    // Creates the device on window with the settings; both stay in use (the settings are read
+    // again by resets, presents and passes). Sets ready when the device is usable.
+    void Init(Config* settings, os::OsWindow* window);
     void BuildPresentParameters();
     bool CreateTargets();
     void ReleaseTargets();
@@ -95,8 +100,8 @@ public:
     void DrawAscii(int32_t x, int32_t y, int32_t size, uint32_t color, const char* text);
     void DrawText(const char* text, int32_t x, int32_t y, uint32_t color, int32_t blend, int32_t backdrop);
     void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color);
-    void DrawWorldQuad(const float* centre, const float* size, const gpu::Matrix& world, gpu::Texture* texture,
-                       uint32_t color);
+    void DrawWorldQuad(const float* centre, const float* size, const gpu::Matrix& world,
+                       gpu::Texture* texture, uint32_t color);
     void DrawScreenPass(int32_t width, int32_t height, gpu::Texture* texture);
     // Screen-space vertices (pixels, rhw 1) as one triangle fan; without a texture the vertex
     // colours alone, as FillRect.
@@ -120,13 +125,20 @@ public:
 
     // The full-screen size after the mode scan: the configured size when a mode has it,
     // else the first of 1280 x 720, 1024 x 768, 800 x 600, else windowed. Sets the mode flags.
-    void ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* config);
+    void ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* settings);
     // Where the main texture goes on a W x H back buffer; false when nothing is drawn.
     static bool FitPicture(int32_t aspect, bool windowed, uint32_t maxModeWidth, uint32_t maxModeHeight,
                            int W, int H, gpu::Rect& out);
     // Index of code in the glyph list, or -1.
     int32_t FindGlyph(uint16_t code) const;
 
+    // Handed in by Init (tests set them): the settings and the window presented to.
+    Config* config;
+    os::OsWindow* window;
+    // The application's textures the drawing reads (owned by the application, as the fonts):
+    // the UI atlas of the text backdrops and the white texture of untextured materials.
+    gpu::Texture* uiAtlas;
+    gpu::Texture* whiteTexture;
     gpu::Surface* backBuffer;
     gpu::Texture* asciiFont;
     gpu::Texture* fontPages[kFontPageSlots];

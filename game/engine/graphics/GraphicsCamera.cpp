@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
 
@@ -63,7 +62,7 @@ void Graphics::SetCamera(gpu::Vector3 eye, gpu::Vector3 target, gpu::Vector3 upV
 }
 
 void Graphics::ComputeCascadeSplits() {
-    int n = gApp && gApp->config ? gApp->config->Cascade : 0;
+    int n = config ? config->Cascade : 0;
     n = std::max(0, std::min(n, kMaxCascades));
     cascadeCount = n;
     float nearPlane = nearZ, sd = shadowDistance;

@@ -2,12 +2,11 @@
 // filled rectangles, texture loading and the glyph list.
 #include <cstring>
 
-#include "engine/App.h"
-#include "platform/gpu/Device.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
+#include "engine/graphics/Graphics.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Texture.h"
 #include "platform/gpu/TextureLoader.h"
@@ -155,9 +154,9 @@ void Graphics::DrawText(const char* text, int32_t x, int32_t y, uint32_t color, 
         if (backdrop) {
             if (code == kFullWidthSpace)
                 continue;
-            DrawSprite(gApp ? gApp->texBaseUI : nullptr, kBackdropCell, kBackdropCell,
-                       static_cast<float>(penX - kBackdropOffset), static_cast<float>(penY - kBackdropOffset),
-                       color & kBackdropColorMask, 0, kBackdropCellY, kBackdropCell, kBackdropCell, blend);
+            DrawSprite(uiAtlas, kBackdropCell, kBackdropCell, static_cast<float>(penX - kBackdropOffset),
+                       static_cast<float>(penY - kBackdropOffset), color & kBackdropColorMask, 0,
+                       kBackdropCellY, kBackdropCell, kBackdropCell, blend);
             penX += kGlyphAdvance;
             continue;
         }

@@ -2,13 +2,12 @@
 // pipeline, and a full-target pass of the current post effect.
 #include <cstring>
 
-#include "engine/App.h"
-#include "engine/graphics/BaseShader.h"
 #include "engine/Config.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/graphics/Graphics.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/FixedFunction.h"
 #include "platform/gpu/GpuBuffer.h"
-#include "engine/graphics/Graphics.h"
 #include "platform/gpu/Texture.h"
 #include "platform/gpu/VertexDeclaration.h"
 
@@ -74,7 +73,6 @@ void Graphics::DrawWorldQuad(const float* centre, const float* size, const gpu::
 }
 
 void Graphics::DrawScreenPass(int32_t width, int32_t height, gpu::Texture* texture) {
-    Config* config = gApp ? gApp->config : nullptr;
     if (!device || !config || config->Shader == 0 || !texture || texture->Width() <= 0 ||
         texture->Height() <= 0)
         return;

@@ -3,11 +3,11 @@
 
 #include <mutex>
 
-#include "engine/App.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
 #include "engine/model/MeshBuffer.h"
 #include "engine/model/MeshDeclaration.h"
+#include "engine/model/ModelContext.h"
 #include "platform/physics/Cloth.h"
 #include "platform/physics/ClothMesh.h"
 #include "platform/physics/Scene.h"
@@ -23,7 +23,8 @@ MeshDeclaration* gDrawDecl = nullptr;
 MeshDeclaration* gColorDecl = nullptr;
 
 bool DeviceExists() {
-    return gApp && gApp->graphics && gApp->graphics->device;
+    Graphics* graphics = CurrentModelContext().graphics;
+    return graphics && graphics->device;
 }
 
 }  // namespace

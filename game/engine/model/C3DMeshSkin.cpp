@@ -4,16 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Config.h"
 #include "engine/model/C3DModel.h"
 #include "engine/model/MeshBuffer.h"
+#include "engine/model/ModelContext.h"
 
 namespace {
-
-bool BlurSettingOn() {
-    return gApp && gApp->config && gApp->config->MotionBlur != 0;
-}
 
 // Copies count records of size bytes between two buffers, never past either one.
 template <typename Buffer>
@@ -57,7 +52,7 @@ void C3DMesh::UpdateVertices(int shiftHistory) {
     if (hasPhyobj || visible == 0 || morphBase || !model) {
         return;
     }
-    const bool blur = BlurSettingOn() && model->motionBlur != 0;
+    const bool blur = ModelMotionBlurOn() && model->motionBlur != 0;
     if (isCloth) {
         ShiftClothHistory(blur, shiftHistory);
         return;

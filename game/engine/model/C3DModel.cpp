@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "engine/App.h"
 #include "engine/physics/C3DPhyobj.h"
 
 C3DModel::C3DModel()

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Config.h"
 #include "engine/Log.h"
 #include "engine/model/C3DModel.h"
 #include "engine/model/MeshBuffer.h"
+#include "engine/model/ModelContext.h"
 #include "engine/physics/C3DPhyobj.h"
 #include "engine/physics/Physics.h"
 #include "platform/physics/Actor.h"
@@ -28,10 +27,6 @@ const float kStretchingStiffness = 0.9f;
 const float kFriction = 1.0f;
 const char kSkirtName[] = "[cloth]skirt";
 const char kPinTag[] = "[pin]";
-
-bool BlurOn() {
-    return gApp && gApp->config && gApp->config->MotionBlur != 0;
-}
 
 bool IsClothMesh(const char* name) {
     for (const char* rigid : {"[fixed]", "[fixedEx]", "[rigid]", "[rigidEx]"}) {
@@ -223,7 +218,7 @@ void C3DModel::CreateCloth() {
         c->cloth = cloth;
         c->clothMesh = clothMesh;
         c->group = int32_t(desc.group);
-        CreateDrawBuffers(*c, BlurOn() && motionBlur);
+        CreateDrawBuffers(*c, ModelMotionBlurOn() && motionBlur);
         AttachPins(*this, mesh, *c, *cloth);
     }
 }

@@ -3,13 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/App.h"
-#include "engine/Config.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/model/C3DModel.h"
 #include "engine/model/M3dReader.h"
 #include "engine/model/MeshBuffer.h"
+#include "engine/model/ModelContext.h"
 #include "engine/model/ModelRegistry.h"
 #include "engine/model/ModelTextureCache.h"
 #include "platform/os/AsciiText.h"
@@ -29,10 +28,6 @@ const NamePrefix kBillboard = {"<BB>", 4};
 const NamePrefix kSelect = {"<select>", 8};
 const NamePrefix kNoShadow = {"<noshadow>", 10};
 const NamePrefix kAfter = {"<after>", 7};
-
-bool BlurSettingOn() {
-    return gApp && gApp->config && gApp->config->MotionBlur != 0;
-}
 
 // The prefix is recognised anywhere in the name, but the characters removed are always the
 // first ones (the name holds the prefix text, so it is at least that long).
@@ -186,7 +181,7 @@ bool C3DModel::BuildMesh(C3DMesh& mesh, M3dMesh& record) {
     if (!mesh.sourceVB) {
         return false;
     }
-    if (BlurSettingOn() && motionBlur) {
+    if (ModelMotionBlurOn() && motionBlur) {
         for (MeshBuffer*& history : mesh.historyVB) {
             history = MeshBuffer::CreateVertices(vertexCount * kDrawVertexSize, kDrawVertexFvf);
         }

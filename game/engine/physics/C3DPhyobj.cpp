@@ -3,18 +3,17 @@
 
 #include <cstring>
 
-#include "platform/physics/Actor.h"
-#include "engine/App.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/model/C3DBone.h"
 #include "engine/model/C3DMesh.h"
 #include "engine/model/C3DModel.h"
-#include "platform/gpu/Device.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/model/MeshBuffers.h"
+#include "engine/model/PoseMath.h"
 #include "engine/physics/PhyobjDebug.h"
 #include "engine/physics/PhyobjFit.h"
 #include "engine/physics/Physics.h"
-#include "engine/model/PoseMath.h"
+#include "platform/gpu/Device.h"
+#include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 
 namespace {
@@ -160,16 +159,15 @@ void C3DPhyobj::WorldPose(float position[3], gpu::Quaternion& rotation) const {
     rotation = gpu::Normalize(gpu::Multiply(localRotation, poseRotation));
 }
 
-void C3DPhyobj::DrawDebug() {
-    Graphics* graphics = gApp ? gApp->graphics : nullptr;
+void C3DPhyobj::DrawDebug(Graphics* graphics, int32_t debugView,
+                          C3DModel* const (&primitives)[kPhyobjPrimitives]) {
     if (!graphics || !graphics->device || !actor) {
         return;
     }
-    PhyobjDebugStyle style = PhyobjDebugStyleFor(gApp->debugView, group);
+    PhyobjDebugStyle style = PhyobjDebugStyleFor(debugView, group);
     if (!style.draw) {
         return;
     }
-    C3DModel* models[] = {gApp->boxModel, gApp->sphereModel, gApp->cylinderModel, gApp->halfSphereModel};
     const phys::Shape& shape = actor->GetShape();
     phys::Pose pose = shape.GlobalPose();
     gpu::Quaternion q{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
@@ -183,7 +181,7 @@ void C3DPhyobj::DrawDebug() {
     memcpy(graphics->overrideColorValue, style.color, sizeof style.color);
     states.zEnable = style.depthTest;
     for (int i = 0; i < count; ++i) {
-        C3DModel* model = models[int(parts[i].model)];
+        C3DModel* model = primitives[int(parts[i].model)];
         if (model) {
             model->Draw(parts[i].world, -1, 1.0f);
         }

@@ -14,8 +14,10 @@ class Actor;
 class C3DBone;
 class C3DMesh;
 class C3DModel;
+class Graphics;
 
 const int kPhyobjNameSize = 48;
+const int kPhyobjPrimitives = 4;
 
 class C3DPhyobj {
 public:
@@ -26,9 +28,9 @@ public:
     // Steps 5 to 11 of making an object from mesh meshIndex of model: fields, bone link, box fit,
     // pose data, group and (for a shape of the table, a fitted box and a scene) the actor.
     void Build(C3DModel& model, C3DMesh& mesh, const PhyobjTag& tag);
-    // The object's shape in the debug view (App::debugView 1: bodies and map shapes in wireframe,
-    // 2: attack boxes), with the primitive models of the application.
-    void DrawDebug();
+    // The object's shape in the debug view (debugView 1: bodies and map shapes in wireframe,
+    // 2: attack boxes), drawn with the primitive models (box, sphere, cylinder, half sphere).
+    void DrawDebug(Graphics* graphics, int32_t debugView, C3DModel* const (&primitives)[kPhyobjPrimitives]);
     // The object's pose in the world (pose data turned and moved by its local offset).
     void WorldPose(float position[3], gpu::Quaternion& rotation) const;
 

@@ -3,7 +3,6 @@
 
 #include <atomic>
 
-#include "engine/App.h"
 #include "engine/Log.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Scene.h"
@@ -21,6 +20,9 @@ const uint32_t kStepMaxIter = 16;
 const int32_t kFirstUnloggedCode = 205;  // information, warnings and prints are not logged
 
 std::atomic<bool> gSimulationTypeLogged{false};
+// The physics that started last: its scene is the one physics objects and cloth are made in
+// (read by loader threads too).
+std::atomic<Physics*> gStarted{nullptr};
 
 }  // namespace
 
@@ -42,6 +44,8 @@ void Physics::MyOutputStream::print(const char* message) {
 Physics::Physics() : sdk(nullptr), scene(nullptr) {}
 
 Physics::~Physics() {
+    Physics* self = this;
+    gStarted.compare_exchange_strong(self, nullptr);
     if (sdk && scene) {
         sdk->ReleaseScene(*scene);
     }
@@ -51,6 +55,7 @@ Physics::~Physics() {
 }
 
 bool Physics::Init() {
+    gStarted = this;
     sdk = phys::CreateSdk(phys::kSdkVersion, kSdkDesc, &outputStream);
     if (!sdk) {
         LogPrintf("PhysXの初期化に失敗しました．\n");
@@ -88,5 +93,6 @@ bool Physics::CreateScene() {
 }
 
 phys::Scene* CurrentPhysicsScene() {
-    return gApp && gApp->physics ? gApp->physics->scene : nullptr;
+    Physics* physics = gStarted;
+    return physics ? physics->scene : nullptr;
 }

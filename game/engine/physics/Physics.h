@@ -23,7 +23,8 @@ public:
     Physics();
     virtual ~Physics();
 
-    // Creates the SDK; false (logged) leaves sdk null and the game runs without physics.
+    // Creates the SDK and makes this the physics whose scene objects are made in; false (logged)
+    // leaves sdk null and the game runs without physics.
     bool Init();
     // Replaces the current scene; false (logged) leaves no scene.
     bool CreateScene();
@@ -33,5 +34,5 @@ public:
     phys::Scene* scene;
 };
 
-// The scene of the running stage, or null (no physics object, no scene, or no application).
+// The scene of the running stage, or null (no started physics or no scene).
 phys::Scene* CurrentPhysicsScene();

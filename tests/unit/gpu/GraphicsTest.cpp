@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "GpuTestContext.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "engine/PackFile.h"
+#include "engine/PackWriter.h"
+#include "engine/graphics/Graphics.h"
 #include "platform/gpu/DdsFormat.h"
 #include "platform/gpu/DdsWriter.h"
 #include "platform/gpu/Device.h"
-#include "platform/os/FileSystem.h"
-#include "GpuTestContext.h"
-#include "engine/graphics/Graphics.h"
-#include "platform/os/OsWindow.h"
-#include "engine/PackFile.h"
-#include "engine/PackWriter.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
-#include "TempFolder.h"
 #include "platform/gpu/Texture.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OsWindow.h"
 
 namespace {
 
@@ -63,6 +63,7 @@ protected:
         config_->RenderHeight = kRenderHeight;
         config_->ShadowMapSize = 32;
         graphics_ = new Graphics;
+        graphics_->config = config_;
         app_->graphics = graphics_;
     }
     void TearDown() override {
@@ -482,7 +483,7 @@ TEST_F(GraphicsTest, DrawTextDrawsGlyphCellsWithItsPenRules) {
     for (int y = kBackdropCellY; y < kBackdropCellY + kBackdropCell; ++y)
         for (int x = 0; x < kBackdropCell; ++x) ui[y * 1024 + x] = 0xffffffff;
     baseUI->Changed();
-    app_->texBaseUI = baseUI;
+    graphics_->uiAtlas = baseUI;
     ClearMain(0xff000000);
     graphics_->DrawText((Codes({kFullWidthSpace}) + Codes({0x9999})).c_str(), 8, 8, 0xff204080, kBlendAlpha,
                         1);
@@ -492,7 +493,7 @@ TEST_F(GraphicsTest, DrawTextDrawsGlyphCellsWithItsPenRules) {
     EXPECT_NEAR(0x20 / 2, Channel(got, 16), 1);
     EXPECT_NEAR(0x40 / 2, Channel(got, 8), 1);
     EXPECT_NEAR(0x80 / 2, Channel(got, 0), 1);
-    app_->texBaseUI = nullptr;
+    graphics_->uiAtlas = nullptr;
     graphics_->fontPages[0] = nullptr;
 }
 

@@ -36,6 +36,7 @@ protected:
         app_->config->RenderHeight = 720;
         app_->config->ShadowMapSize = 32;
         graphics_ = new Graphics;
+        graphics_->config = app_->config;
         app_->graphics = graphics_;
         stage_ = new MainPhase;
     }

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
-#include "TempFolder.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ protected:
         gApp = app_ = new App;
         app_->config = new Config(temp_.File("QM.ini"));
         g_ = new Graphics;
+        g_->config = app_->config;
         app_->graphics = g_;
     }
     void TearDown() override {

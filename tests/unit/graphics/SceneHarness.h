@@ -4,11 +4,11 @@
 // shadow pass into the atlas quadrants, the scene parameters).
 #pragma once
 
-#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,21 +16,22 @@
 #include <vector>
 
 #include "../gpu/GpuTestContext.h"
+#include "TempFolder.h"
 #include "engine/App.h"
-#include "engine/graphics/BaseShader.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Config.h"
-#include "platform/gpu/Device.h"
-#include "platform/os/FileSystem.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/Log.h"
-#include "engine/model/MeshBuffer.h"
 #include "engine/PackFile.h"
 #include "engine/PackWriter.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/MeshBuffer.h"
+#include "engine/model/ModelContext.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
-#include "TempFolder.h"
 #include "platform/gpu/Texture.h"
+#include "platform/os/FileSystem.h"
 
 namespace harness {
 
@@ -141,6 +142,8 @@ public:
         c->ShadowLowModel = 0;
         g_ = new Graphics;
         app_->graphics = g_;
+        g_->config = c;
+        SetModelContext(c, g_);
         g_->device = device;
         g_->sprite = new gpu::Sprite(device);
         EXPECT_TRUE(g_->CreateTargets());
@@ -150,6 +153,7 @@ public:
         *reinterpret_cast<uint32_t*>(white_->Pixels()) = 0xffffffffu;
         white_->Changed();
         app_->texWhite = white_.get();
+        g_->whiteTexture = white_.get();
         PackWriter pack;
         for (const char* name : kEffectNames) {
             auto it = effects.find(name);

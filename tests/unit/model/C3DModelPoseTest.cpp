@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/App.h"
-#include "engine/model/C3DModel.h"
-#include "engine/Config.h"
-#include "engine/model/MeshBuffer.h"
 #include "ModelFixtures.h"
 #include "TempFolder.h"
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/MeshBuffer.h"
+#include "engine/model/ModelContext.h"
 
 using namespace fixtures;
 
@@ -253,6 +254,7 @@ protected:
         gApp = app_ = new App;
         app_->config = new Config(temp_.File("QM.ini"));
         app_->config->MotionBlur = 1;
+        SetModelContext(app_->config, nullptr);
     }
     void TearDown() override {
         delete app_;

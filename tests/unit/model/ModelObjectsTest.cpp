@@ -8,14 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/model/C3DModel.h"
-#include "engine/graphics/Graphics.h"
-#include "engine/model/MeshDeclaration.h"
 #include "ModelFixtures.h"
+#include "TempFolder.h"
+#include "engine/App.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/MeshDeclaration.h"
+#include "engine/model/ModelContext.h"
 #include "engine/model/ModelRegistry.h"
 #include "engine/model/ModelTextureCache.h"
-#include "TempFolder.h"
 
 using namespace fixtures;
 
@@ -175,6 +176,7 @@ TEST(MeshDeclarations, MadeByTheFirstMeshWhileTheDeviceExistsAndFreedByTheLast) 
     setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
     App* app = gApp = new App;
     app->graphics = new Graphics;
+    SetModelContext(nullptr, app->graphics);
     ASSERT_EQ(C3DMesh::MeshCount(), 0);
     C3DMesh* early = new C3DMesh;  // no device yet: nothing made
     EXPECT_EQ(C3DMesh::SkinDeclaration(), nullptr);
