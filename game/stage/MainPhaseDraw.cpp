@@ -128,6 +128,7 @@ void MainPhase::DrawStage() {
     StageDrawState& s = StageDrawState::Shared();
     s.times = StageDrawTimes{};
     FrameSize size = SceneSize(c);
+    s.sceneWidth = size.w, s.sceneHeight = size.h;
     gpu::RenderStates& rs = g->device->States();
     rs.zEnable = rs.zWrite = true;
     gpu::FixedFunction::Shared().lighting = true;

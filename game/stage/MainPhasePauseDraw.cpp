@@ -10,6 +10,7 @@
 #include "stage/MainPhase.h"
 #include "stage/PauseRows.h"
 #include "stage/PlayerStatus.h"
+#include "stage/StageDrawState.h"
 
 namespace {
 
@@ -45,9 +46,15 @@ void DrawBackdrop(Graphics* g) {
     gpu::Texture* small = g->subTextures[3];
     if (!g->device || !scene || !small || !g->subSurfaces[3] || !g->mainSurface)
         return;
-    Config* config = gApp->config;
-    int32_t sh = config && config->Resolution > 0 ? config->Resolution : 720;
-    int32_t sw = sh * 16 / 9;
+    // The still is sub target 0 as the last scene left it: a Resolution changed on the settings
+    // screen since then applies from the next scene on.
+    const StageDrawState& drawn = StageDrawState::Shared();
+    int32_t sw = drawn.sceneWidth, sh = drawn.sceneHeight;
+    if (sw <= 0 || sh <= 0) {
+        Config* config = gApp->config;
+        sh = config && config->Resolution > 0 ? config->Resolution : 720;
+        sw = sh * 16 / 9;
+    }
     g->device->SetRenderTarget(0, g->subSurfaces[3]);
     g->device->Clear(gpu::kClearTarget, 0xFF000000, 1.0f, 0);
     g->DrawSprite(scene, float(sw / 2), float(sh / 2), 0, 0, kWhite, 0, 0, sw, sh, 0);

@@ -2,7 +2,14 @@
 #include "stage/StageDrawState.h"
 
 StageDrawState::StageDrawState()
-    : afterimageLevel(0), afterimageSwitch(0), blurFrame(0), fogScroll(0), promptBlink(0), times{} {}
+    : afterimageLevel(0),
+      afterimageSwitch(0),
+      blurFrame(0),
+      fogScroll(0),
+      promptBlink(0),
+      sceneWidth(0),
+      sceneHeight(0),
+      times{} {}
 
 StageDrawState::~StageDrawState() {}
 

@@ -1,6 +1,6 @@
 // What the stage drawing keeps from one drawn frame to the next, for the whole process: the
 // zoom afterimage level and its switch, the afterimage history clock, the fog scroll, the
-// prompt blink, and the timings of the last frame for the debug view.
+// prompt blink, the last scene's size, and the timings of the last frame for the debug view.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +23,8 @@ public:
     int32_t blurFrame;         // 0, 1, 2: histories shift on 0
     uint32_t fogScroll;
     int32_t promptBlink;
+    // The size the last scene was drawn at (0 before the first): the pause backdrop is that
+    // still, whatever Resolution has become since.
+    int32_t sceneWidth, sceneHeight;
     StageDrawTimes times;
 };

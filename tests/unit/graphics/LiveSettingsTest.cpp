@@ -6,6 +6,7 @@
 
 #include "SceneHarness.h"
 #include "stage/MainPhase.h"
+#include "stage/PlayerStatus.h"
 #include "stage/StageDrawState.h"
 
 namespace {
@@ -48,6 +49,7 @@ public:
         }
     }
     void Frame() { phase_.Draw(); }
+    MainPhase& phase() { return phase_; }
     void Fill(gpu::Surface* s, uint32_t color) {
         gpu::Device* d = stage_.g()->device;
         d->SetRenderTarget(0, s);
@@ -135,6 +137,31 @@ TEST(LiveSettingsTest, SoftShadowSwitchesItsPassAtTheNextFrame) {
         EXPECT_EQ(g->secondTarget, 0);
         EXPECT_EQ(g->device->GetRenderTarget(1), nullptr);
     }
+}
+
+TEST(LiveSettingsTest, PauseBackdropShowsTheLastSceneAtTheSizeItWasDrawn) {
+    START_STAGE(stage, 1, 2, 0);
+    StageDrawState::Shared().Reset();
+    Graphics* g = stage.g();
+    Config* c = stage.app()->config;
+    c->SoftShadow = 0;
+    c->Resolution = 720;
+    LiveStage live(stage);
+    live.Frame();
+    // The scene's last picture: red where an 853 x 480 scene would end, blue beyond.
+    g->device->SetRenderTarget(0, g->subSurfaces[0]);
+    ASSERT_TRUE(g->BeginScene());
+    g->FillRect(0, 0, 853, kRenderHeight, 0xffff0000u);
+    g->FillRect(853, 0, kRenderWidth - 853, kRenderHeight, 0xff0000ffu);
+    g->EndScene();
+    // The settings screen, opened from the pause menu, lowers the resolution; the menu comes back.
+    c->Resolution = 480;
+    stage.app()->status = new PlayerStatus;
+    live.phase().pauseState = 3;  // the menu open
+    live.Frame();
+    std::vector<uint32_t> main = stage.Read(g->mainSurface);
+    uint32_t right = main[360 * kRenderWidth + 1270];
+    EXPECT_GT(harness::Blue(right), harness::Red(right) + 20) << std::hex << right;
 }
 
 }  // namespace
