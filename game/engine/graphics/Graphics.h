@@ -19,6 +19,7 @@ class Texture;
 struct DisplayMode;
 }  // namespace gpu
 class BaseShader;
+class TexturePrefetch;
 class Config;
 
 enum BlendMode {
@@ -159,6 +160,8 @@ public:
     gpu::Surface* shadowSurface;
     gpu::Surface* shadowDepth;
     gpu::Texture* fogTexture;
+    // Textures decoded ahead at start-up; LoadTextureFile takes from it (null: none).
+    TexturePrefetch* prefetch;
     gpu::Texture* lockableTexture;
     gpu::Surface* lockableSurface;
     int32_t depthFormat;
