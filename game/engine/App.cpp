@@ -14,6 +14,7 @@
 #include "platform/os/FileSystem.h"
 #include "engine/FrameSchedule.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/TexturePrefetch.h"
 #include "engine/input/Input.h"
 #include "engine/Log.h"
 #include "platform/os/OsWindow.h"
@@ -42,7 +43,7 @@ App::App()
       texMapInfo(nullptr), texTarget(nullptr), texItemIcon(nullptr), texStageClear(nullptr), texBGMenu(nullptr),
       texBaseUI(nullptr), texLoading(nullptr), texLoading2(nullptr), texStageLogo(nullptr),
       texStageLogo2(nullptr), systemSE{}, boxModel(nullptr), sphereModel(nullptr), cylinderModel(nullptr),
-      halfSphereModel(nullptr), threadWaitLogged_(false), noWindow_(false) {
+      halfSphereModel(nullptr), threadWaitLogged_(false), noWindow_(false), startTextures_(nullptr) {
     std::string folder = os::UserDataFolder();
     os::CreateFolders(folder);
     OpenLog(folder + "/log.txt");
@@ -89,33 +90,82 @@ void App::LoadSystemFonts() {
     graphics->LoadFontList();
 }
 
+namespace {
+
+struct SystemTexture {
+    const char* name;
+    gpu::Texture* App::*slot;
+    uint32_t colorKey;
+};
+
+const SystemTexture kSystemTextures[] = {
+    {"System\\Bar.png", &App::texBar, 0},
+    {"System\\StatusArea.png", &App::texStatusArea, 0},
+    {"System\\StatusFace.png", &App::texStatusFace, 0},
+    {"System\\White.png", &App::texWhite, 0},
+    {"System\\MapInfo.png", &App::texMapInfo, 0xFF000000},
+    {"System\\Target.png", &App::texTarget, 0},
+    {"System\\ItemIcon.png", &App::texItemIcon, 0},
+    {"System\\StageClear.png", &App::texStageClear, 0},
+    {"System\\BG_Menu.png", &App::texBGMenu, 0},
+    {"System\\BaseUI.png", &App::texBaseUI, 0},
+    {"System\\Loading.png", &App::texLoading, 0},
+    {"System\\Loading2.png", &App::texLoading2, 0},
+    {"System\\StageLogo.png", &App::texStageLogo, 0},
+    {"System\\StageLogo2.png", &App::texStageLogo2, 0},
+};
+
+// The textures the title's first pictures need after the system ones, as the title and the
+// settings pages load them (the caution screen is the first picture without a controller).
+const char* const kFrontTextures[] = {"System\\BG_Config.dds", "System\\BG_Title.dds", "System\\Title.dds",
+                                      "System\\Intro_Logo.dds", "System\\Chara0.dds",  "System\\Chara1.dds",
+                                      "System\\Chara2.dds",     "System\\Chara3.dds",  "System\\caution.dds"};
+
+const int kPrefetchWorkers = 3;
+
+std::string DdsName(const char* name) {
+    std::string dds = name;
+    size_t dot = dds.rfind('.');
+    return dot == std::string::npos ? dds : dds.substr(0, dot) + ".dds";
+}
+
+}  // namespace
+
 void App::LoadSystemTextures() {
-    struct SystemTexture {
-        const char* name;
-        gpu::Texture** slot;
-        uint32_t colorKey;
-    };
-    const SystemTexture systemTextures[] = {
-        {"System\\Bar.png", &texBar, 0},
-        {"System\\StatusArea.png", &texStatusArea, 0},
-        {"System\\StatusFace.png", &texStatusFace, 0},
-        {"System\\White.png", &texWhite, 0},
-        {"System\\MapInfo.png", &texMapInfo, 0xFF000000},
-        {"System\\Target.png", &texTarget, 0},
-        {"System\\ItemIcon.png", &texItemIcon, 0},
-        {"System\\StageClear.png", &texStageClear, 0},
-        {"System\\BG_Menu.png", &texBGMenu, 0},
-        {"System\\BaseUI.png", &texBaseUI, 0},
-        {"System\\Loading.png", &texLoading, 0},
-        {"System\\Loading2.png", &texLoading2, 0},
-        {"System\\StageLogo.png", &texStageLogo, 0},
-        {"System\\StageLogo2.png", &texStageLogo2, 0},
-    };
-    for (const SystemTexture& t : systemTextures) {
-        graphics->LoadTextureFile(t.name, t.slot, t.colorKey);
+    for (const SystemTexture& t : kSystemTextures) {
+        graphics->LoadTextureFile(t.name, &(this->*t.slot), t.colorKey);
     }
     graphics->uiAtlas = texBaseUI;
     graphics->whiteTexture = texWhite;
+}
+
+void App::StartTexturePrefetch() {
+    // Decoding these is most of the start's work and needs no device, so it runs on workers
+    // while the window and the device are made; each load below still happens in its place.
+    std::vector<TexturePrefetch::Request> requests;
+    requests.push_back({"System\\SystemFont.dds", 0});
+    for (int k = 0; k < kFontPages; ++k) {
+        char name[64];
+        snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
+        requests.push_back({name, 0});
+    }
+    requests.push_back({"System\\Fog.dds", 0});
+    for (const SystemTexture& t : kSystemTextures) {
+        requests.push_back({DdsName(t.name), t.colorKey});
+    }
+    for (const char* name : kFrontTextures) {
+        requests.push_back({name, 0});
+    }
+    startTextures_ = new TexturePrefetch;
+    startTextures_->Start(requests, kPrefetchWorkers);
+}
+
+void App::EndTexturePrefetch() {
+    if (graphics) {
+        graphics->prefetch = nullptr;
+    }
+    delete startTextures_;
+    startTextures_ = nullptr;
 }
 
 void App::LoadSystemSounds() {
@@ -144,6 +194,7 @@ bool App::Init() {
     if (!ReadVersionResource()) {
         return false;
     }
+    StartTexturePrefetch();
     iniPath = os::UserDataFolder() + "/QM.ini";
     programFolder = os::FolderOf(os::ProgramPath());
     os::SetWorkingFolder(programFolder);
@@ -165,6 +216,7 @@ bool App::Init() {
     }
 
     SetModelContext(config, graphics);
+    graphics->prefetch = startTextures_;
     physics = new Physics;
     physics->Init();
     input = new Input;
@@ -364,6 +416,7 @@ App::~App() {
         config->Save();
     }
     WaitForThreads();
+    EndTexturePrefetch();
     delete titlePhase;
     delete mainPhase;
     delete configPhase;
@@ -434,6 +487,10 @@ uint32_t App::MainLoop(void*) {
                 app->currentPhase->Draw();
             }
             app->DrawOverlayAndPresent(schedule);
+            if (app->startTextures_) {
+                // The title has loaded what its first picture needs; the rest is freed.
+                app->EndTexturePrefetch();
+            }
         }
         schedule.EndTick(GetTimeMs(), drawn, app->frameRateMode, app->config->AutoFrameSkip != 0,
                          app->config->VSync != 0);

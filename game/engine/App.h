@@ -28,6 +28,7 @@ class Physics;
 class PlayerStatus;
 class Config;
 class BasePhase;
+class TexturePrefetch;
 class FrameSchedule;
 class TitlePhase;
 class MainPhase;
@@ -154,6 +155,8 @@ private:
     bool ReadVersionResource();
     void LoadSystemFonts();
     void LoadSystemTextures();
+    void StartTexturePrefetch();
+    void EndTexturePrefetch();
     void LoadSystemSounds();
     void LoadPrimitiveModels();
     void DispatchMessage(const os::Message& msg);
@@ -165,6 +168,7 @@ private:
     std::mutex threadLock_;  // slot table shared by the starters and the reaper
     bool threadWaitLogged_;
     bool noWindow_;
+    TexturePrefetch* startTextures_;
     std::mutex screenshotLock_;
     std::string screenshotPath_;
     bool screenshotJpeg_ = false;

@@ -64,10 +64,12 @@ size_t Level0Bytes(const PixelFormat& pf, int width, int height) {
     return static_cast<size_t>(pf.bits / 8) * width * height;
 }
 
-void DecodeBlocks(const uint8_t* p, const PixelFormat& pf, DdsImage& image) {
+// Decodes into rows of rowPixels words; texels past the image's edge are not written.
+void DecodeBlocks(const uint8_t* p, const PixelFormat& pf, int width, int height, uint32_t* out, size_t rowPixels) {
     size_t blockBytes = pf.fourCC == kFourCCDxt1 ? 8 : 16;
-    int bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
+    int bw = (width + 3) / 4, bh = (height + 3) / 4;
     for (int by = 0; by < bh; ++by) {
+        int rows = height - by * 4 < 4 ? height - by * 4 : 4;
         for (int bx = 0; bx < bw; ++bx) {
             const uint8_t* block = p + (static_cast<size_t>(by) * bw + bx) * blockBytes;
             uint32_t texels[16];
@@ -83,23 +85,25 @@ void DecodeBlocks(const uint8_t* p, const PixelFormat& pf, DdsImage& image) {
                 }
                 for (int i = 0; i < 16; ++i) texels[i] = (texels[i] & 0x00ffffffu) | alpha[i] << 24;
             }
-            for (int i = 0; i < 16; ++i) {
-                int x = bx * 4 + i % 4, y = by * 4 + i / 4;
-                if (x < image.width && y < image.height)
-                    image.pixels[static_cast<size_t>(y) * image.width + x] = texels[i];
+            int x0 = bx * 4;
+            int cols = width - x0 < 4 ? width - x0 : 4;
+            for (int r = 0; r < rows; ++r) {
+                uint32_t* row = out + (static_cast<size_t>(by) * 4 + r) * rowPixels + x0;
+                memcpy(row, texels + r * 4, static_cast<size_t>(cols) * 4);
             }
         }
     }
 }
 
-void DecodeMasked(const uint8_t* p, const PixelFormat& pf, DdsImage& image) {
+void DecodeMasked(const uint8_t* p, const PixelFormat& pf, int width, int height, uint32_t* out,
+                  size_t rowPixels) {
     size_t bytes = pf.bits / 8;
-    size_t pitch = bytes * image.width;
+    size_t pitch = bytes * width;
     bool luminance = (pf.flags & kDdpfLuminance) != 0;
     bool alphaOnly = (pf.flags & (kDdpfRgb | kDdpfLuminance)) == 0 && (pf.flags & kDdpfAlpha);
     bool hasAlpha = (pf.flags & (kDdpfAlphaPixels | kDdpfAlpha)) && pf.aMask;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const uint8_t* q = p + y * pitch + x * bytes;
             uint32_t v = 0;
             for (size_t k = 0; k < bytes; ++k) v |= uint32_t(q[k]) << (8 * k);
@@ -114,7 +118,7 @@ void DecodeMasked(const uint8_t* p, const PixelFormat& pf, DdsImage& image) {
                 g = Channel(v, pf.gMask);
                 b = Channel(v, pf.bMask);
             }
-            image.pixels[static_cast<size_t>(y) * image.width + x] = a << 24 | r << 16 | g << 8 | b;
+            out[static_cast<size_t>(y) * rowPixels + x] = a << 24 | r << 16 | g << 8 | b;
         }
     }
 }
@@ -159,7 +163,7 @@ void DecodeDxt5AlphaBlock(const uint8_t* block, uint32_t out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = table[(bits >> (3 * i)) & 7];
 }
 
-bool ReadDds(const uint8_t* data, size_t size, DdsImage& image) {
+bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
     os::ByteReader in(data, size);
     if (in.U32() != kDdsMagic || in.U32() != kDdsHeaderSize)
         return false;
@@ -181,19 +185,41 @@ bool ReadDds(const uint8_t* data, size_t size, DdsImage& image) {
         return false;
     if (width <= 0 || height <= 0 || width > kMaxDdsSide || height > kMaxDdsSide)
         return false;
-    // Only level 0 is read; its bytes must all be present before the image is allocated.
+    // Only level 0 is read; its bytes must all be present before anything is allocated.
     size_t bytes = Level0Bytes(pf, width, height);
     if (bytes == 0 || bytes > in.Left())
         return false;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<size_t>(width) * height, 0);
-    const uint8_t* p = in.Take(bytes);
+    layout.width = width;
+    layout.height = height;
+    layout.flags = pf.flags;
+    layout.fourCC = pf.fourCC;
+    layout.bits = pf.bits;
+    layout.masks[0] = pf.rMask;
+    layout.masks[1] = pf.gMask;
+    layout.masks[2] = pf.bMask;
+    layout.masks[3] = pf.aMask;
+    layout.level0 = in.Take(bytes);
+    return true;
+}
+
+void DecodeDds(const DdsLayout& layout, uint32_t* out, size_t rowPixels) {
+    PixelFormat pf{layout.flags,    layout.fourCC,   layout.bits,    layout.masks[0],
+                   layout.masks[1], layout.masks[2], layout.masks[3]};
     if (pf.flags & kDdpfFourCC) {
-        DecodeBlocks(p, pf, image);
+        DecodeBlocks(layout.level0, pf, layout.width, layout.height, out, rowPixels);
     } else {
-        DecodeMasked(p, pf, image);
+        DecodeMasked(layout.level0, pf, layout.width, layout.height, out, rowPixels);
     }
+}
+
+bool ReadDds(const uint8_t* data, size_t size, DdsImage& image) {
+    DdsLayout layout;
+    if (!ReadDdsLayout(data, size, layout))
+        return false;
+    image.width = layout.width;
+    image.height = layout.height;
+    image.pixels.assign(static_cast<size_t>(layout.width) * layout.height, 0);
+    DecodeDds(layout, image.pixels.data(), static_cast<size_t>(layout.width));
     return true;
 }
 

@@ -5,7 +5,9 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace gpu {
 
@@ -54,13 +56,17 @@ void FlushGlDeletes() {
 }
 
 Texture::Texture(int width, int height, TextureFormat format, bool renderTarget)
-    : width_(width), height_(height), format_(format), renderTarget_(renderTarget), dirty_(true), name_(0) {
+    : width_(width), height_(height), format_(format), renderTarget_(renderTarget), pixels_(nullptr), dirty_(true),
+      name_(0) {
     if (!renderTarget_ && width_ > 0 && height_ > 0) {
-        pixels_.assign(static_cast<size_t>(Pitch()) * height_, 0);
+        pixels_ = static_cast<uint8_t*>(calloc(static_cast<size_t>(Pitch()) * height_, 1));
+        if (!pixels_)
+            throw std::bad_alloc();
     }
 }
 
 Texture::~Texture() {
+    free(pixels_);
     QueueGlTextureDelete(name_);
 }
 
@@ -80,10 +86,10 @@ unsigned Texture::Realize() {
     dirty_ = false;
     // A texture without pixels (a render target) starts zeroed, not with whatever the driver
     // left in the memory.
-    std::vector<uint8_t> zeros;
-    if (pixels_.empty())
-        zeros.assign(static_cast<size_t>(width_) * height_ * 4, 0);
-    const void* data = pixels_.empty() ? static_cast<const void*>(zeros.data()) : pixels_.data();
+    uint8_t* zeros = nullptr;
+    if (!pixels_)
+        zeros = static_cast<uint8_t*>(calloc(static_cast<size_t>(width_) * height_ * 4, 1));
+    const void* data = pixels_ ? pixels_ : zeros;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (format_ == TextureFormat::R32F) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width_, height_, 0, GL_RED, GL_FLOAT, data);
@@ -97,6 +103,7 @@ unsigned Texture::Realize() {
             glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         }
     }
+    free(zeros);
     if (create) {
         // One level only: the default minification filter would leave the texture incomplete.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "platform/gpu/GpuTypes.h"
 
@@ -23,7 +22,7 @@ public:
 
     // Rows from the top, Pitch() bytes each: B, G, R, A bytes per texel (0xAARRGGBB words)
     // or one float for R32F. Null for render targets.
-    uint8_t* Pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
+    uint8_t* Pixels() { return pixels_; }
     int Pitch() const;
     // Call after writing Pixels(): the next use uploads them.
     void Changed() { dirty_ = true; }
@@ -36,7 +35,9 @@ private:
     int height_;
     TextureFormat format_;
     bool renderTarget_;
-    std::vector<uint8_t> pixels_;
+    // Allocated zeroed by calloc: a large block comes from fresh pages the system already
+    // zeroed, so the parts never written (a loaded image's padding) cost nothing until read.
+    uint8_t* pixels_;
     std::atomic<bool> dirty_;
     unsigned name_;
 };

@@ -1,7 +1,6 @@
 // DDS files into textures.
 #include "platform/gpu/TextureLoader.h"
 
-#include <cstring>
 
 #include "platform/gpu/DdsReader.h"
 #include "platform/gpu/Texture.h"
@@ -15,22 +14,24 @@ int NextPowerOfTwo(int n) {
 }
 
 Texture* CreateTextureFromDds(const uint8_t* data, size_t size, uint32_t colorKey) {
-    DdsImage image;
-    if (!ReadDds(data, size, image)) {
+    DdsLayout layout;
+    if (!ReadDdsLayout(data, size, layout)) {
         return nullptr;
     }
-    if (colorKey != 0) {
-        for (uint32_t& p : image.pixels) {
-            if (p == colorKey)
-                p = 0;
-        }
-    }
-    Texture* texture = new Texture(NextPowerOfTwo(image.width), NextPowerOfTwo(image.height),
+    Texture* texture = new Texture(NextPowerOfTwo(layout.width), NextPowerOfTwo(layout.height),
                                    TextureFormat::A8R8G8B8, false);
-    uint8_t* pixels = texture->Pixels();
-    for (int y = 0; y < image.height; ++y) {
-        memcpy(pixels + static_cast<size_t>(y) * texture->Pitch(),
-               &image.pixels[static_cast<size_t>(y) * image.width], static_cast<size_t>(image.width) * 4);
+    // Decoded straight into the texture's rows; the padding keeps the zeros it was made with.
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(texture->Pixels());
+    const size_t rowPixels = static_cast<size_t>(texture->Pitch()) / 4;
+    DecodeDds(layout, pixels, rowPixels);
+    if (colorKey != 0) {
+        for (int y = 0; y < layout.height; ++y) {
+            uint32_t* row = pixels + static_cast<size_t>(y) * rowPixels;
+            for (int x = 0; x < layout.width; ++x) {
+                if (row[x] == colorKey)
+                    row[x] = 0;
+            }
+        }
     }
     texture->Changed();
     return texture;

@@ -2,53 +2,104 @@
 #include "platform/os/VersionResource.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "platform/os/FileSystem.h"
 
 namespace os {
 
+namespace {
+
+// The program file is large; only its headers and the one section are read from it.
+class ElfFile {
+public:
+    explicit ElfFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)), size_(0) {
+        struct stat st;
+        if (fd_ >= 0 && fstat(fd_, &st) == 0)
+            size_ = static_cast<uint64_t>(st.st_size);
+    }
+    virtual ~ElfFile() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    uint64_t Size() const { return size_; }
+
+    // Bytes [offset, offset + n) of the file; false when they are not all inside it.
+    bool Read(uint64_t offset, void* out, uint64_t n) const {
+        if (fd_ < 0 || offset > size_ || n > size_ - offset)
+            return false;
+        char* p = static_cast<char*>(out);
+        while (n > 0) {
+            ssize_t got = pread(fd_, p, n, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= static_cast<uint64_t>(got);
+            offset += static_cast<uint64_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    uint64_t size_;
+};
+
+}  // namespace
+
 bool ReadElfSection(const std::string& path, const std::string& name, std::string& out) {
     out.clear();
-    std::string file;
-    if (!ReadWholeFile(path, file) || file.size() < sizeof(Elf64_Ehdr)) {
+    ElfFile file(path);
+    Elf64_Ehdr eh;
+    if (file.Size() < sizeof eh || !file.Read(0, &eh, sizeof eh)) {
         return false;
     }
-    Elf64_Ehdr eh;
-    memcpy(&eh, file.data(), sizeof eh);
     if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
         eh.e_shentsize != sizeof(Elf64_Shdr)) {
         return false;
     }
-    uint64_t tableEnd = eh.e_shoff + static_cast<uint64_t>(eh.e_shnum) * sizeof(Elf64_Shdr);
-    if (eh.e_shoff == 0 || tableEnd > file.size() || eh.e_shstrndx >= eh.e_shnum) {
+    uint64_t tableBytes = static_cast<uint64_t>(eh.e_shnum) * sizeof(Elf64_Shdr);
+    if (eh.e_shoff == 0 || eh.e_shstrndx >= eh.e_shnum) {
         return false;
     }
-    auto header = [&](unsigned i) {
-        Elf64_Shdr sh;
-        memcpy(&sh, file.data() + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
-        return sh;
-    };
-    Elf64_Shdr names = header(eh.e_shstrndx);
-    if (names.sh_offset + names.sh_size > file.size()) {
+    std::vector<Elf64_Shdr> headers(eh.e_shnum);
+    if (!file.Read(eh.e_shoff, headers.data(), tableBytes)) {
         return false;
     }
-    for (unsigned i = 0; i < eh.e_shnum; ++i) {
-        Elf64_Shdr sh = header(i);
+    const Elf64_Shdr& names = headers[eh.e_shstrndx];
+    if (names.sh_size > file.Size()) {
+        return false;
+    }
+    std::string nameTable(names.sh_size, '\0');
+    if (!file.Read(names.sh_offset, &nameTable[0], names.sh_size)) {
+        return false;
+    }
+    for (const Elf64_Shdr& sh : headers) {
         if (sh.sh_name >= names.sh_size) {
             continue;
         }
-        const char* sectionName = file.data() + names.sh_offset + sh.sh_name;
+        const char* sectionName = nameTable.data() + sh.sh_name;
         size_t maxLen = names.sh_size - sh.sh_name;
         if (strnlen(sectionName, maxLen) == name.size() && name == sectionName) {
-            if (sh.sh_type == SHT_NOBITS || sh.sh_offset + sh.sh_size > file.size()) {
+            if (sh.sh_type == SHT_NOBITS || sh.sh_size > file.Size()) {
                 return false;
             }
-            out.assign(file.data() + sh.sh_offset, sh.sh_size);
+            std::string section(sh.sh_size, '\0');
+            if (!file.Read(sh.sh_offset, &section[0], sh.sh_size)) {
+                return false;
+            }
+            out.swap(section);
             return true;
         }
     }

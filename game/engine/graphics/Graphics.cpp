@@ -82,6 +82,7 @@ Graphics::Graphics()
       shadowSurface(nullptr),
       shadowDepth(nullptr),
       fogTexture(nullptr),
+      prefetch(nullptr),
       lockableTexture(nullptr),
       lockableSurface(nullptr),
       depthFormat(0),

@@ -22,6 +22,7 @@ namespace os {
 class OsWindow;
 }
 class BaseShader;
+class TexturePrefetch;
 class Config;
 
 enum BlendMode {
@@ -171,6 +172,8 @@ public:
     gpu::Surface* shadowSurface;
     gpu::Surface* shadowDepth;
     gpu::Texture* fogTexture;
+    // Textures decoded ahead at start-up; LoadTextureFile takes from it (null: none).
+    TexturePrefetch* prefetch;
     gpu::Texture* lockableTexture;
     gpu::Surface* lockableSurface;
     int32_t depthFormat;

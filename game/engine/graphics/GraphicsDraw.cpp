@@ -2,6 +2,7 @@
 // filled rectangles, texture loading and the glyph list.
 #include <cstring>
 
+#include "engine/graphics/TexturePrefetch.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
@@ -237,10 +238,13 @@ void Graphics::LoadTextureFile(const char* name, gpu::Texture** slot, uint32_t c
     if (static_cast<size_t>(dot - path) + 4 > kPackNameMax)
         return;
     strcpy(dot + 1, "dds");
-    PackFile* file = OpenPackFile(path);
-    gpu::Texture* texture = file ? gpu::CreateTextureFromDds(file->data, file->size, colorKey) : nullptr;
-    if (file)
-        ClosePackFile(file);
+    gpu::Texture* texture = nullptr;
+    if (!prefetch || !prefetch->Take(path, colorKey, &texture)) {
+        PackFile* file = OpenPackFile(path);
+        texture = file ? gpu::CreateTextureFromDds(file->data, file->size, colorKey) : nullptr;
+        if (file)
+            ClosePackFile(file);
+    }
     if (!texture) {
         LogPrintf("%sの読み込みに失敗．\n", path);
         return;
