@@ -297,6 +297,9 @@ int main(int argc, char** argv) {
     }
     // The thud of its blow landing.
     ok = ok && WriteWave(stage + "/Agent/Golem/Hit.wav", Noise(0.2, 18, 0.8, 31));
+    // Its end: a crumble, then a pure ringing knell (2960 Hz, apart from every other sound).
+    ok = ok && WriteWave(stage + "/Agent/Golem/Dead.wav",
+                         Concat({Noise(0.12, 14, 0.6, 34), Tone(0.8, 2960, 2960, 2, 1, 0.5)}));
 
     // Music: intro then loop, the loop points in samples in the comment.
     ok = ok && WriteOgg(stage + "/BGM/MainTitle.ogg", Music(10.0, 2.0, {220, 175, 196, 147}, 120), 2, kRate,

@@ -1,5 +1,6 @@
 -- The Golem: walks to its destination, stamping, then stands. Beaten, it falls and goes.
 -- Given State 3 by the stage it chases the heroine and bites instead; a beaten chaser fades.
+-- Given State 6 it is a warden, struck part by part, that turns her shots back at times.
 
 local speed = 0.05
 
@@ -7,6 +8,7 @@ function Init()
   SetSE(0, "Step")
   SetSE(1, "Bite")
   SetSE(2, "Hit")
+  SetSE(3, "Dead")
   SetVoice(0, "Arrive")
   SetMaxHP(30)
   SetAttack(0, 0.5)
@@ -55,10 +57,15 @@ function state_1()
   Counter = Counter + 1
 end
 
--- Beaten.
+-- Beaten: it crumbles with a ringing knell in a burst of light, and goes.
 function state_2()
   SetVel(0, 0, 0)
   SetAnime(0, "Dead", Counter)
+  if Counter == 0 then
+    local x, y, z = GetPos()
+    SE(3)
+    Effect("MonsterDeadA", x, y + 0.8, z, 0, 0, 0)
+  end
   Counter = Counter + 1
   if Counter >= 60 then
     KillSelf()
@@ -118,4 +125,25 @@ function state_5()
     State = 3
     Counter = 0
   end
+end
+
+-- The warden: its body and arm are separate targets (the arm guards harder); with its guard
+-- up, one second in every three, it turns the heroine's shots back at her.
+function state_6()
+  if Counter == 0 then
+    SetShotTarget(2)
+    SetTargetObj(0, "Root")
+    SetTargetObj(1, "Arm")
+    SetGuardObj(1, 4)
+    SetEtherGuardObj(1, 4)
+  end
+  Counter = Counter + 1
+  SetVel(0, 0, 0)
+  local dx, dz, d = toHeroine()
+  if d > 0 then
+    SetYPR(math.atan2(dz, dx), 0, 0)
+  end
+  local guarding = Counter % 180 >= 120
+  SetEtherReflect(guarding and 1 or 0)
+  SetAnime(0, guarding and "Attack" or "Stand", guarding and 10 or Counter)
 end

@@ -2,6 +2,7 @@
 -- ground, swings her weapon and is hurt, knocked down, beaten or lost in a fall.
 
 ST_STAND, ST_JUMP, ST_ATTACK, ST_DAMAGE, ST_DEAD, ST_FALL = 0, 1, 2, 80, 90, 91
+ST_SHOT = 3
 DEAD_MOTION, FALL_MOTION = "Dead", "Fall"
 
 function Init()
@@ -49,6 +50,9 @@ function state_0()
   elseif PushX == 1 then
     State = ST_ATTACK
     Counter = 0
+  elseif PushY == 1 then
+    State = ST_SHOT
+    Counter = 0
   end
 end
 
@@ -78,6 +82,28 @@ function state_2()
   end
   if Counter >= 28 then
     SetAnime(0, "AttackEnd", 0)
+    State = ST_STAND
+    Counter = 0
+  end
+end
+
+-- One shot of the weapon carried, for its ether: from her chest along her facing, raised
+-- toward a locked target, at the weapon's speed (per second, so a sixtieth a frame).
+function state_3()
+  Counter = Counter + 1
+  SetAnime(0, "Attack1", Counter)
+  if Counter == 1 and MP >= GetWeaponParam(2) then
+    MP = MP - GetWeaponParam(2)
+    local x, y, z = GetPos()
+    local yaw = GetYPR()
+    local rise = GetShootAngle() * math.pi / 2
+    local speed = GetWeaponParam(0) / 60
+    local shot = Effect("Shot", x, y + 1.0, z, yaw, rise, 0)
+    SetEffectParam(shot, "vx", math.cos(yaw) * math.cos(rise) * speed)
+    SetEffectParam(shot, "vy", math.sin(rise) * speed)
+    SetEffectParam(shot, "vz", math.sin(yaw) * math.cos(rise) * speed)
+  end
+  if Counter >= 12 then
     State = ST_STAND
     Counter = 0
   end

@@ -1,0 +1,177 @@
+"""The heroine shoots the demo Golem with real key presses: past the opening message she walks
+toward it, locks on and fires her weapon's shot; the shot shows on screen, and shot after shot
+the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
+mix OpenAL Soft writes to a WAV file, and its ether orbs reach her, each with the rising chime
+of a pick-up. The log holds no script error and closing the window ends the game normally."""
+
+import math
+import os
+import shutil
+import struct
+import tempfile
+import time
+
+from qmtest import Checker, Display, send_close_request, parse_args
+from test_stage import STARTED, new_game, reach_menu
+from test_stage_event import wait_for_shot
+from test_title import TITLE, TitleRun
+
+RATE = 44100
+WINDOW = 1024  # 23 ms of the mix per analysis window
+KNELL = 2960.0
+# The pick-up chime glides from 1500 to 2500 Hz in 0.3 s.
+CHIME = [1550.0 + 50.0 * i for i in range(19)]
+
+
+class Mix:
+    """The left channel of the growing WAV file the wave backend writes (32-bit float)."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def seconds(self):
+        try:
+            return max(0, os.path.getsize(self.path) - 44) / (RATE * 2 * 4)
+        except OSError:
+            return 0.0
+
+    def left(self, start, end):
+        """Samples of the left channel from start to end seconds (as far as written)."""
+        with open(self.path, "rb") as f:
+            data = f.read()
+        at = data.find(b"data", 12) + 8
+        first = at + int(start * RATE) * 8
+        last = min(len(data), at + int(end * RATE) * 8)
+        count = max(0, (last - first) // 8)
+        values = struct.unpack_from("<%df" % (2 * count), data, first) if count else ()
+        return values[::2]
+
+
+def power(samples, freq):
+    """Goertzel power of one frequency over a window of samples."""
+    k = 2 * math.cos(2 * math.pi * freq / RATE)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - k * s1 * s2
+
+
+def knell_windows(samples):
+    """Start times (in windows) where the knell's tone stands far above its neighbours."""
+    found = []
+    for w in range(0, len(samples) - WINDOW, WINDOW):
+        part = samples[w:w + WINDOW]
+        tone = power(part, KNELL)
+        side = power(part, KNELL - 400) + power(part, KNELL + 400) + 1e-9
+        if tone > 1e-4 and tone > 30 * side:
+            found.append(w // WINDOW)
+    return found
+
+
+def chimes(samples):
+    """How many pick-up chimes the samples hold: a lone peak (nothing as strong 300 Hz or
+    more away, unlike a voice's harmonics) rising steadily through 1550-2450 Hz over a
+    quarter second or so (a cursor or lock sound's sweep jumps through it in two windows)."""
+    peaks = []
+    for w in range(0, len(samples) - WINDOW, WINDOW):
+        part = samples[w:w + WINDOW]
+        powers = [power(part, f) for f in CHIME]
+        best = max(range(len(CHIME)), key=lambda i: powers[i])
+        far = max([powers[i] for i in range(len(CHIME)) if abs(i - best) >= 6] + [1e-9])
+        peaks.append(best if powers[best] > 1e-4 and powers[best] > 20 * far else None)
+    count, run = 0, []
+    for p in peaks + [None]:
+        if p is not None and (not run or 0 <= p - run[-1] <= 3):
+            run.append(p)
+            continue
+        if len(run) >= 6 and run[0] <= 3 and run[-1] >= 15:
+            count += 1
+        run = [p] if p is not None else []
+    return count
+
+
+def popped_digits(seen):
+    """White pixels of the damage numbers that pop over the Golem (ahead of her and above
+    her head, clear of the HUD and the white sky at the picture's top corners)."""
+    n = 0
+    for y in range(40, 250, 2):
+        for x in range(300, 720, 2):
+            if min(seen.px(x, y)) > 240:
+                n += 1
+    return n
+
+
+def main():
+    args = parse_args()
+    c = Checker()
+    folder = tempfile.mkdtemp(prefix="qm_golem_")
+    out = os.path.join(folder, "mix.wav")
+    conf = os.path.join(folder, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\ndrivers = wave\n[wave]\nfile = %s\n" % out)
+    # The game's environment is this process's: the wave backend replaces the silent default.
+    os.environ["ALSOFT_DRIVERS"] = "wave"
+    os.environ["ALSOFT_CONF"] = conf
+    display = Display()
+    run = TitleRun(c, display, args.game_dir, args.debug_key)
+    mix = Mix(out)
+    try:
+        run.wid = run.game.wait_for_window(TITLE)
+        c.check(run.wid is not None, "the window opens")
+        if run.wid is None:
+            return
+        c.check(reach_menu(run), "the main menu opens")
+        new_game(run)
+        c.check(run.game.wait_for_log(STARTED, 60), "the stage loads and starts")
+        c.check(wait_for_shot(run, True, 30), "the opening's text shows")
+        run.key("Return")
+        c.check(wait_for_shot(run, False, 10), "Return closes the opening's message")
+        # Toward the Golem (20 units east, 4 north): she walks 12 units a second.
+        run.key("Right", 0.9)
+        time.sleep(0.5)
+        run.key("Control_R")
+        time.sleep(0.5)
+        before = mix.seconds()
+        quiet = popped_digits(run.look())
+        popped = False
+        dead_at = None
+        for _ in range(12):
+            run.key("bracketright")
+            deadline = time.time() + 1.5
+            while time.time() < deadline:
+                s = run.look()
+                if s is not None and popped_digits(s) > quiet + 20:
+                    popped = True
+                time.sleep(0.05)
+            heard = knell_windows(mix.left(before, mix.seconds()))
+            if heard:
+                dead_at = before + heard[0] * WINDOW / RATE
+                break
+        c.check(popped, "her shots land: damage numbers pop over the Golem")
+        c.check(dead_at is not None, "the Golem's knell is heard after her shots")
+        earlier = max(0.0, before - 15)
+        c.check(not knell_windows(mix.left(earlier, before)), "no knell before she shoots")
+        c.check(chimes(mix.left(earlier, before)) == 0, "no pick-up chime before the Golem falls")
+        if dead_at is not None:
+            # Its orbs fly to her within a few seconds.
+            deadline = time.time() + 20
+            while time.time() < deadline and mix.seconds() < dead_at + 6:
+                time.sleep(0.2)
+            got = chimes(mix.left(dead_at, dead_at + 6))
+            c.check(got >= 1, "its ether orbs reach her (%d pick-up chimes)" % got)
+        bad = [l for l in run.game.log_text().splitlines()
+               if "Error" in l or "Cannot Run" in l or "File Error" in l]
+        c.check(not bad, "the log has no script error line (%r)" % bad[:3])
+        send_close_request(display.name, run.wid)
+        c.check(run.game.wait(60) == 0, "closing the window ends with exit code 0")
+    finally:
+        run.close()
+        display.close()
+        if os.environ.get("QM_KEEP_MIX"):
+            shutil.copy(out, os.environ["QM_KEEP_MIX"])
+        shutil.rmtree(folder, ignore_errors=True)
+        c.finish()
+
+
+if __name__ == "__main__":
+    main()
