@@ -4,6 +4,7 @@
 // zoom afterimage, the composite onto the main target and the overlays.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/App.h"
 #include "engine/Clock.h"
@@ -16,11 +17,15 @@
 #include "engine/model/C3DModel.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/FixedFunction.h"
+#include "platform/gpu/GpuBuffer.h"
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
 #include "stage/MainPhase.h"
 #include "stage/StageDrawState.h"
 #include "stage/agent/BaseAgent.h"
+#include "stage/effect/EffectData.h"
+#include "stage/effect/EffectDrawPath.h"
+#include "stage/effect/EffectGeometry.h"
 
 namespace {
 
@@ -31,6 +36,9 @@ const uint32_t kGlowBackground = 0xff404040u;
 const uint32_t kReflectionColor = 0x40ffffffu;
 const float kGlowDepth = 0.999f;
 const int32_t kMaxAfterimageLevel = 8;
+const float kOrbHalfSide = 0.15f;
+const float kOrbCellFirst = 32.0f, kOrbCellLast = 64.0f;  // the 32 x 32 texel cell at (32, 32)
+const int kOrbQuadVertices = 4;
 
 gpu::Vector4 Vec(const float* v) {
     return {v[0], v[1], v[2], v[3]};
@@ -85,6 +93,49 @@ bool SoftShadowsApply(const Graphics* g, const Config* c) {
 
 bool WantsAfterimage(const BaseAgent* a, const Config* c) {
     return a->blurMode != 0 && c->MotionBlur && a->model && a->model->motionBlur;
+}
+
+// The trail quads of every orb share one buffer, filled once per pass and grown (in whole
+// orbs) when more orbs fly than it holds. Left to the end of the program like the other shared
+// stream buffers, whose GL names must not be deleted after the context has gone.
+gpu::GpuBuffer& OrbStream(int quads) {
+    static gpu::GpuBuffer* buffer = nullptr;
+    size_t bytes = sizeof(EffectVertex) * kOrbQuadVertices * static_cast<size_t>(quads);
+    if (!buffer || buffer->Size() < bytes) {
+        size_t size = buffer ? buffer->Size() : sizeof(EffectVertex) * kOrbQuadVertices * kEtherOrbTrail * 8;
+        while (size < bytes) size *= 2;
+        delete buffer;
+        buffer = new gpu::GpuBuffer(gpu::GpuBuffer::kVertices, size);
+    }
+    return *buffer;
+}
+
+void DrawOrbQuad(Graphics* g, BaseShader* shader, unsigned pass, const gpu::Matrix& world, int first) {
+    gpu::Device* d = g->device;
+    if (shader) {
+        shader->SetWorld(world);
+        if (shader->BeginPass(pass) == kShaderOk) {
+            d->DrawPrimitive(gpu::PrimitiveType::TriangleFan, first, 2);
+            shader->EndPass();
+        }
+        return;
+    }
+    gpu::FixedFunction& ff = gpu::FixedFunction::Shared();
+    ff.world = world;
+    if (ff.Prepare(d, EffectVertexDecl)) {
+        d->DrawPrimitive(gpu::PrimitiveType::TriangleFan, first, 2);
+        ff.Finish(d);
+    }
+}
+
+// Colour of trail point j (0 the orb itself) of an orb that has flown for age frames.
+uint32_t EtherOrbColor(int32_t age, int32_t point) {
+    float q = static_cast<float>(age - point) * 0.1f;
+    uint32_t a = static_cast<uint32_t>(255 - 32 * point);
+    uint32_t r = static_cast<uint32_t>(160 + static_cast<int32_t>(63 * std::cos(q)));
+    uint32_t gr = static_cast<uint32_t>(192 + static_cast<int32_t>(31 * std::sin(q + 4.2f)));
+    uint32_t b = static_cast<uint32_t>(224 + static_cast<int32_t>(31 * std::cos(q + 0.7f)));
+    return a << 24 | r << 16 | gr << 8 | b;
 }
 
 }  // namespace
@@ -654,4 +705,89 @@ void MainPhase::DrawFrameTail(int32_t w, int32_t h) {
         d->SetRenderTarget(0, g->mainSurface);
         d->SetViewport({0, 0, c->RenderWidth, c->RenderHeight, 0, 1});
     }
+}
+
+// ---- Ether orb trails ----
+
+void MainPhase::DrawEtherOrbs() {
+    Graphics* g = gApp ? gApp->graphics : nullptr;
+    Config* c = gApp ? gApp->config : nullptr;
+    if (!g || !g->device || !c || !particleTexture || !EffectVertexDecl || particleTexture->Width() <= 0 ||
+        particleTexture->Height() <= 0)
+        return;
+    gpu::Device* d = g->device;
+    float w = static_cast<float>(particleTexture->Width()), h = static_cast<float>(particleTexture->Height());
+    float u0 = (kOrbCellFirst + 0.5f) / w, v0 = (kOrbCellFirst + 0.5f) / h;
+    float u1 = (kOrbCellLast + 0.5f) / w, v1 = (kOrbCellLast + 0.5f) / h;
+    int flying = 0;
+    for (const EtherOrb& orb : etherOrbs) flying += orb.state > kOrbWaiting ? 1 : 0;
+    if (flying == 0)
+        return;
+    // Every visible trail point's quad, newest last, so older points lie under newer ones.
+    gpu::GpuBuffer& stream = OrbStream(flying * kEtherOrbTrail);
+    EffectVertex* out = static_cast<EffectVertex*>(stream.Lock());
+    struct Quad {
+        const float* at;
+        int first;
+    };
+    std::vector<Quad> quads;
+    quads.reserve(static_cast<size_t>(flying) * kEtherOrbTrail);
+    for (const EtherOrb& orb : etherOrbs) {
+        if (orb.state <= kOrbWaiting)
+            continue;
+        for (int j = kEtherOrbTrail - 1; j >= 0; --j) {
+            uint32_t color = EtherOrbColor(orb.age, j);
+            int first = static_cast<int>(quads.size()) * kOrbQuadVertices;
+            out[first + 0] = {-kOrbHalfSide, kOrbHalfSide, 0, color, u0, v0};
+            out[first + 1] = {kOrbHalfSide, kOrbHalfSide, 0, color, u1, v0};
+            out[first + 2] = {kOrbHalfSide, -kOrbHalfSide, 0, color, u1, v1};
+            out[first + 3] = {-kOrbHalfSide, -kOrbHalfSide, 0, color, u0, v1};
+            quads.push_back({orb.trail[j], first});
+        }
+    }
+    stream.Unlock();
+    gpu::RenderStates& rs = d->States();
+    int32_t savedBlend = g->blendMode;
+    rs.cull = gpu::CullMode::None;
+    rs.alphaRef = 0;
+    rs.zEnable = true;
+    g->blendMode = kBlendAdd;
+    g->SetBlendMode(kBlendAdd);
+    d->SetStreamSource(&stream);
+    d->SetVertexDeclaration(EffectVertexDecl);
+    d->SetTexture(0, particleTexture);
+    gpu::SamplerStates& sampler = d->Sampler(0);
+    sampler.minFilter = sampler.magFilter = sampler.mipFilter = gpu::TextureFilter::Linear;
+    // Camera-facing: the view's rotation undone, then the point's place around the look-at point.
+    gpu::Matrix facing = CameraRotation();
+    gpu::Matrix toTarget = gpu::Matrix::Translation(-cameraTarget[0], -cameraTarget[1], -cameraTarget[2]);
+    BaseShader* shader = nullptr;
+    unsigned passes = 0, pass = c->HDR ? 1u : 0u;
+    bool drawn = true;
+    if (c->Shader != 0) {
+        shader = g->noLightShader;
+        drawn = shader && shader->effect && shader->Begin(&passes) == kShaderOk;
+        if (drawn && pass >= passes) {
+            shader->End();
+            drawn = false;
+        }
+    } else {
+        gpu::FixedFunction& ff = gpu::FixedFunction::Shared();
+        ff.view = g->view;
+        ff.projection = g->projection;
+    }
+    if (drawn) {
+        for (const Quad& q : quads) {
+            gpu::Matrix world = facing * gpu::Matrix::Translation(q.at[0], q.at[1], q.at[2]) * toTarget;
+            DrawOrbQuad(g, shader, pass, world, q.first);
+        }
+        if (shader)
+            shader->End();
+    }
+    gpu::FixedFunction::Shared().world = gpu::Matrix::Identity();
+    g->blendMode = savedBlend;
+    if (savedBlend >= 0 && savedBlend < kBlendModes)
+        g->SetBlendMode(savedBlend);
+    rs.cull = gpu::CullMode::CCW;
+    rs.zEnable = true;
 }

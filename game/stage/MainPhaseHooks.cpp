@@ -272,8 +272,6 @@ void MainPhase::DrawEffects() {
     DrawEffectInstances();
 }
 
-void MainPhase::DrawEtherOrbs() {}
-
 void MainPhase::DrawPauseStatus() {
     DrawStatusPanel();
 }

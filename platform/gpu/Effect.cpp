@@ -77,8 +77,11 @@ void main() {
 
 }  // namespace
 
+// Half a row less 1/128 of one. The rasterizer snaps edges to 1/256 of a pixel, so a smaller
+// pull (1/512 once) can land an edge on the row centres, where the window's fill rule drops the
+// top row of a screen pass and adds the row below it.
 float VerticalPixelShift(bool, float height) {
-    return -(1.0f - 1.0f / 256.0f) / height;
+    return -(1.0f - 1.0f / 64.0f) / height;
 }
 
 namespace {

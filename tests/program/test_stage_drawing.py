@@ -1,6 +1,6 @@
 """A new game with the default settings: once the first chapter has started and its opening has
 run, the stage picture shows the map's floor (neither the black of an empty frame nor the white
-of an uncovered scene) with a shadow cast on it."""
+of an uncovered scene) with a shadow cast on it, and no file it loads is missing."""
 
 import time
 
@@ -57,6 +57,8 @@ def main():
         if floor:
             median = floor[len(floor) // 2]
             c.check(floor[0] < 0.7 * median, "a shadow darkens part of the floor (%d against %d)" % (floor[0], median))
+        failed = [l for l in run.game.log_text().splitlines() if "の読み込みに失敗" in l]
+        c.check(not failed, "every file the stage loads is found (%s)" % "; ".join(failed[:3]))
         c.check(run.game.proc.poll() is None, "the stage runs on")
     finally:
         if run is not None:

@@ -184,6 +184,22 @@ gpu::DdsImage Glow(int size, float power, float band) {
     return img;
 }
 
+// The ether orbs' sheet: a soft disc in the 32 x 32 cell at (32, 32), transparent around it
+// (the orbs sample half a texel past the cell's far edges).
+gpu::DdsImage ParticleSheet() {
+    const int size = 128, cell = 32, at = 32;
+    gpu::DdsImage disc = Glow(cell, 1.0f, 0);
+    gpu::DdsImage img;
+    img.width = img.height = size;
+    img.pixels.assign(static_cast<size_t>(size) * size, kClear);
+    for (int y = 0; y < cell; ++y) {
+        for (int x = 0; x < cell; ++x)
+            img.pixels[static_cast<size_t>(at + y) * size + at + x] =
+                disc.pixels[static_cast<size_t>(y) * cell + x];
+    }
+    return img;
+}
+
 bool Write(const std::string& path, const gpu::DdsImage& img, gpu::DdsEncoding encoding) {
     std::vector<uint8_t> bytes;
     if (!gpu::WriteDds(img, encoding, bytes))
@@ -215,6 +231,7 @@ int main(int argc, char** argv) {
     ok = Write(effects + "/Glow.dds", Glow(64, 1.5f, 0), gpu::DdsEncoding::A8R8G8B8) && ok;
     ok = Write(effects + "/Spark.dds", Glow(32, 4.0f, 0), gpu::DdsEncoding::A8R8G8B8) && ok;
     ok = Write(effects + "/Ring.dds", Glow(64, 1.0f, 0.3f), gpu::DdsEncoding::A8R8G8B8) && ok;
+    ok = Write(effects + "/Particle.dds", ParticleSheet(), gpu::DdsEncoding::A8R8G8B8) && ok;
     if (!ok) {
         fprintf(stderr, "qm_texgen: writing into %s failed\n", folder.c_str());
         return 1;

@@ -3,8 +3,8 @@
 // top-left 256 x 256 texels of its texture in the camera's picture.
 #include <gtest/gtest.h>
 
-#include "platform/gpu/FixedFunction.h"
 #include "SceneHarness.h"
+#include "platform/gpu/FixedFunction.h"
 
 namespace {
 
@@ -46,13 +46,22 @@ TEST(GraphicsPassTest, ScreenPassIsTexelExact) {
     EXPECT_EQ(g->blendMode, kBlendOpaque);
     EXPECT_EQ(g->device->Sampler(0).minFilter, gpu::TextureFilter::Point);
     std::vector<uint32_t> px = stage.Read(g->subSurfaces[3]);
-    // Every texel lands on its pixel (rows 1 to 3 and columns 0 to 4: the first and last rows
-    // of a texture target follow the platform's edge rule).
-    for (int y = 1; y < 4; ++y) {
+    // Every texel lands on its pixel, the top row and left column included; nothing right of
+    // or below the pass.
+    for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 5; ++x) {
-            uint32_t expected = x < 4 ? (0xff000040u | (x * 60) << 16 | (y * 60) << 8) : 0xff000000u;
+            uint32_t expected = x < 4 && y < 4 ? (0xff000040u | (x * 60) << 16 | (y * 60) << 8) : 0xff000000u;
             EXPECT_EQ(px[y * harness::kSize + x], expected) << x << "," << y;
         }
+    }
+    // A pass over the whole target reaches all four edges.
+    auto flat = Pattern(harness::kSize, harness::kSize, [](int, int) -> uint32_t { return 0xffc08000u; });
+    g->DrawScreenPass(harness::kSize, harness::kSize, flat.get());
+    px = stage.Read(g->subSurfaces[3]);
+    const int last = harness::kSize - 1;
+    for (int i = 0; i < harness::kSize; ++i) {
+        for (int at : {i, i * harness::kSize, last * harness::kSize + i, i * harness::kSize + last})
+            EXPECT_EQ(px[at], 0xffc08004u) << "pixel " << at % harness::kSize << "," << at / harness::kSize;
     }
     // Without shaders nothing is drawn.
     stage.app()->config->Shader = 0;

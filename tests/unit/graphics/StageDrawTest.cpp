@@ -7,6 +7,7 @@
 #include "stage/MainPhase.h"
 #include "stage/StageDrawState.h"
 #include "stage/agent/PlayerAgent.h"
+#include "stage/effect/EffectData.h"
 
 namespace {
 
@@ -81,9 +82,10 @@ TEST_P(StageDrawTest, FrameDrawsTheStageAndLeavesThePassesClean) {
     StageFrame frame(stage, c.mirror);
     frame.phase().Draw();
     std::vector<uint32_t> main = stage.Read(g->mainSurface), scene = stage.Read(g->subSurfaces[0]);
-    // Nothing covers the top corner (off the screen passes' edge row): the fixed path clears
-    // to black, the shader path's shadow-term clear leaves white.
-    EXPECT_EQ(main[2 * harness::kSize + 2] & 0xffffff, c.shader ? 0xffffffu : 0u);
+    // Nothing covers the top row: the fixed path clears to black, the shader path's shadow-term
+    // clear leaves white, through the soft-shadow and glow passes up to the picture's edge.
+    for (int x = 0; x < harness::kSize; x += 9)
+        EXPECT_EQ(main[x] & 0xffffff, c.shader ? 0xffffffu : 0u) << "top row, column " << x;
     // The box shadows the floor only on the shader path with cascades.
     int shadowed = Red(frame.At(main, {0.45f, 0, -0.9f})), lit = Red(frame.At(main, {-2.5f, 0, -1.5f}));
     EXPECT_GT(lit, 60);
@@ -133,6 +135,55 @@ TEST(StageDrawStateTest, ZoomAfterimageFollowsTheBlurSwitchAFrameLate) {
     EXPECT_EQ(s.afterimageLevel, 8);
 }
 
+// A mirror floor shows what the mirror image holds (here the box, drawn in the after pass and
+// so in the reflection); without the map's mirror the same floor is plain.
+TEST(StageReflectionTest, MirrorFloorShowsTheBoxBelowIt) {
+    for (int hdr : {0, 1}) {
+        SCOPED_TRACE(hdr);
+        START_STAGE(stage, 1, 2, hdr);
+        StageDrawState::Shared().Reset();
+        std::vector<uint32_t> seen[2];
+        for (int mirror : {0, 1}) {
+            StageFrame frame(stage, mirror);
+            Map* m = frame.phase().map;
+            if (mirror)
+                snprintf(m->blocks[0]->materials[0].name, sizeof(m->blocks[0]->materials[0].name),
+                         "[mirror]ground");
+            m->blocks[1]->meshes[0].drawAfter = 1;
+            frame.phase().Draw();
+            seen[mirror] = stage.Read(stage.g()->mainSurface);
+        }
+        StageFrame probe(stage, 0);
+        probe.phase().Draw();  // the same camera for the projection
+        const gpu::Vector3 reflected = {0, 0, -1.6f}, plain = {-2.5f, 0, -1.5f};
+        EXPECT_GT(Red(probe.At(seen[1], reflected)), Red(probe.At(seen[0], reflected)) + 8);
+        EXPECT_NEAR(Red(probe.At(seen[1], plain)), Red(probe.At(seen[0], plain)), 6);
+    }
+}
+
+// The zoom afterimage lays the previous picture (sub target 2) over the scene at 16 per level.
+TEST(StageDrawStateTest, ZoomCopyShowsAtSixteenPerLevel) {
+    START_STAGE(stage, 1, 0, 0);
+    Graphics* g = stage.g();
+    StageDrawState& s = StageDrawState::Shared();
+    struct Row {
+        int level, alpha;
+    } rows[] = {{0, 0}, {1, 16}, {4, 64}, {8, 128}};
+    for (const Row& r : rows) {
+        s.Reset();
+        s.afterimageLevel = r.level;
+        s.afterimageSwitch = 1;
+        g->device->SetRenderTarget(0, g->subSurfaces[2]);
+        g->device->SetViewport({0, 0, harness::kSize, harness::kSize, 0, 1});
+        g->device->Clear(gpu::kClearTarget, 0xff000000u, 1, 0);
+        StageFrame frame(stage, 0);
+        frame.phase().Draw();
+        // An uncovered pixel: the shader path's white, darkened by the black copy.
+        uint32_t px = stage.Read(g->mainSurface)[2 * harness::kSize + 2];
+        EXPECT_NEAR(Red(px), 255 - 255 * r.alpha / 255, 2) << "level " << r.level;
+    }
+}
+
 TEST(StageDrawStateTest, MirrorPlaneFollowsTheHeroinesLayer) {
     MainPhase phase;
     EXPECT_EQ(phase.MirrorHeight(7), 0);  // no heroine
@@ -147,5 +198,75 @@ TEST(StageDrawStateTest, MirrorPlaneFollowsTheHeroinesLayer) {
         EXPECT_EQ(phase.MirrorHeight(7), r.height) << r.y;
     }
 }
+
+// The orbs' sheet: an opaque white cell at (32, 32), transparent around it.
+std::unique_ptr<gpu::Texture> ParticleSheet() {
+    std::unique_ptr<gpu::Texture> t(new gpu::Texture(128, 128, gpu::TextureFormat::A8R8G8B8, false));
+    uint32_t* p = reinterpret_cast<uint32_t*>(t->Pixels());
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            p[y * 128 + x] = x >= 32 && x < 64 && y >= 32 && y < 64 ? 0xffffffffu : 0;
+    t->Changed();
+    return t;
+}
+
+class EtherOrbDrawTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(EtherOrbDrawTest, TrailPointsFaceTheCameraInTheirColours) {
+    START_STAGE(stage, GetParam(), 0, 0);
+    Graphics* g = stage.g();
+    EffectData keepsTheDeclaration;
+    MainPhase phase;
+    phase.particleTexture = ParticleSheet().release();  // the phase deletes it
+    const float target[3] = {0, 1, 0};
+    for (int i = 0; i < 3; ++i) phase.cameraTarget[i] = target[i];
+    // One flying orb with its trail spread along x; a waiting one in the middle of it.
+    EtherOrb& orb = phase.etherOrbs[3];
+    orb.state = kOrbFlyingOut;
+    orb.age = 10;
+    for (int j = 0; j < kEtherOrbTrail; ++j) {
+        orb.trail[j][0] = -1.575f + 0.45f * j;
+        orb.trail[j][1] = 1;
+        orb.trail[j][2] = 0;
+    }
+    EtherOrb& waiting = phase.etherOrbs[4];
+    waiting.state = kOrbWaiting;
+    waiting.trail[0][1] = 2;
+    stage.SetUpFrame({0, 1, -5}, {0, 1, 0}, {});
+    stage.BeginScene(g->subSurfaces[0]);
+    g->device->States().zWrite = false;
+    ASSERT_TRUE(g->BeginScene());
+    g->blendMode = kBlendOpaque;
+    phase.DrawEtherOrbs();
+    g->EndScene();
+    std::vector<uint32_t> px = stage.Read(g->subSurfaces[0]);
+    // At age 10, point j: q = (10 - j) / 10, alpha 255 - 32 j, red 160 + trunc(63 cos q), green
+    // 192 + trunc(31 sin(q + 4.2)), blue 224 + trunc(31 cos(q + 0.7)).
+    const uint32_t colors[kEtherOrbTrail] = {0xffc2a5ddu, 0xdfc7a4e0u, 0xbfcba3e2u, 0x9fd0a2e5u,
+                                             0x7fd3a2e8u, 0x5fd7a2ebu, 0x3fdaa2eeu, 0x1fdca2f0u};
+    for (int j = 0; j < kEtherOrbTrail; ++j) {
+        uint32_t c = colors[j], at = stage.At(px, {orb.trail[j][0], 1, 0});
+        int a = static_cast<int>(c >> 24);
+        // Added over black at the point's alpha.
+        EXPECT_NEAR(Red(at), Red(c) * a / 255, 3) << "point " << j;
+        EXPECT_NEAR(harness::Green(at), harness::Green(c) * a / 255, 3) << "point " << j;
+        EXPECT_NEAR(harness::Blue(at), harness::Blue(c) * a / 255, 3) << "point " << j;
+    }
+    // Between the points, and where the waiting orb sits, the picture stays black.
+    EXPECT_EQ(stage.At(px, {-1.35f, 1, 0}) & 0xffffff, 0u);
+    EXPECT_EQ(stage.At(px, {0, 2, 0}) & 0xffffff, 0u);
+    EXPECT_EQ(g->blendMode, kBlendOpaque);
+    EXPECT_EQ(g->device->States().cull, gpu::CullMode::CCW);
+    // Without the sheet nothing is drawn.
+    stage.BeginScene(g->subSurfaces[0]);
+    delete phase.particleTexture;
+    phase.particleTexture = nullptr;
+    ASSERT_TRUE(g->BeginScene());
+    phase.DrawEtherOrbs();
+    g->EndScene();
+    EXPECT_EQ(stage.At(stage.Read(g->subSurfaces[0]), {orb.trail[7][0], 1, 0}) & 0xffffff, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedAndShaderPaths, EtherOrbDrawTest, ::testing::Values(0, 1));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "SoundTestSupport.h"
+#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
 #include "engine/sound/COggDecoder.h"
@@ -16,6 +17,7 @@
 #include "platform/audio/SoundBuffer3D.h"
 #include "platform/audio/SoundEvent.h"
 #include "platform/os/Thread.h"
+#include "stage/MainPhase.h"
 
 using namespace soundtest;
 
@@ -336,6 +338,49 @@ TEST_F(SoundTest, ListenerKeepsLeftAndRightForEveryCameraDirection) {
     }
     const float same[3] = {1, 1, 1};
     EXPECT_FALSE(sound_->SetListener(same, same, still)) << "no direction to face";
+    controls->Release();
+}
+
+// The stage places the listener from its camera and gives sounds as offsets from the eye: a
+// sound at the camera's right is heard on the right whichever way the camera looks.
+TEST_F(SoundTest, StageCameraHearsItsRightOnTheRight) {
+    PackWriter w;
+    w.Add("SE\\Mono.wav", SineWave(kRate, 700, 0.5));
+    ASSERT_TRUE(packs_.Mount(w));
+    audio::SoundBuffer3D* controls = nullptr;
+    ASSERT_TRUE(sound_->LoadSE3D("SE\\Mono.wav", &slots_[0], &controls));
+    App* saved = gApp;
+    App app;
+    app.sound = sound_.get();
+    gApp = &app;
+    {
+        MainPhase stage;
+        stage.state = kStageClear;  // the camera holds still; only the listener follows it
+        const float target[3] = {10, 1, -4}, still[3] = {0, 0, 0};
+        for (float yaw : {0.0f, 1.5707963f, 3.1415927f, -1.5707963f}) {
+            SCOPED_TRACE(yaw);
+            const float front[3] = {std::sin(yaw), 0, std::cos(yaw)}, right[3] = {front[2], 0, -front[0]};
+            for (int i = 0; i < 3; ++i) {
+                stage.cameraTarget[i] = stage.cameraTargetDest[i] = target[i];
+                stage.cameraEye[i] = stage.cameraEyeDest[i] =
+                    target[i] - 8 * front[i] + (i == 1 ? 3.0f : 0.0f);
+            }
+            stage.UpdateCamera();
+            for (int side : {1, -1}) {
+                float at[3];
+                for (int i = 0; i < 3; ++i) at[i] = target[i] + side * 4 * right[i] - stage.cameraEye[i];
+                ASSERT_TRUE(sound_->PlaySE3D(slots_[0], controls, at, still, false));
+                std::vector<float> out = Render(8192);
+                double left = Rms(out, 0, 1024, 8192), heard = Rms(out, 1, 1024, 8192);
+                if (side > 0)
+                    EXPECT_GT(heard, 2 * left) << "a sound on the camera's right";
+                else
+                    EXPECT_GT(left, 2 * heard) << "a sound on the camera's left";
+            }
+        }
+    }
+    app.sound = nullptr;
+    gApp = saved;
     controls->Release();
 }
 

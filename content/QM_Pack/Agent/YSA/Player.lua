@@ -22,6 +22,8 @@ function Init()
   SetEtherGuard(2)
   SetAttack(0, 0)
   SetAnime(0, "Stand", 0)
+  -- She shows in the mirror floors.
+  SetEnableMirror(1)
 end
 
 -- Moves along the stick at speed; false when the stick gives no direction.
@@ -74,6 +76,10 @@ end
 function state_2()
   Counter = Counter + 1
   SetAnime(0, "Attack1", Counter)
+  if Counter == 1 then
+    -- Her afterimages trail the swing (with the motion blur setting on).
+    SetBlur(1, 160, 200, 255)
+  end
   if Counter == 6 then
     SetAttack(10, 1.0)
     SE(1)
@@ -82,6 +88,7 @@ function state_2()
     SetAttack(0, 0)
   end
   if Counter >= 28 then
+    SetBlur(0, 0, 0, 0)
     SetAnime(0, "AttackEnd", 0)
     State = ST_STAND
     Counter = 0
@@ -113,6 +120,7 @@ end
 function state_80()
   Counter = Counter + 1
   SetAttack(0, 0)
+  SetBlur(0, 0, 0, 0)
   SetAnime(0, "Damage", Counter)
   if Counter >= 30 then
     State = ST_STAND
