@@ -14,6 +14,7 @@
 #include "platform/gpu/Matrix.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
+#include "stage/StageDrawState.h"
 #include "stage/WeaponStatus.h"
 #include "stage/agent/AgentIds.h"
 #include "stage/agent/PlayerAgent.h"
@@ -509,6 +510,48 @@ void MainPhase::DrawSkipHint() {
     Sprite(gApp->texBaseUI, 768, 736, 128, 32, 60, 656, 128, 32, kWhite);
 }
 
+namespace {
+
+// Debug view 1's timings of the last drawn frame, the shader-only ones in `feature`.
+template <typename Line>
+void DrawDebugTimings(Line& line, char* text, size_t size, uint32_t feature) {
+    const StageDrawTimes& times = StageDrawState::Shared().times;
+    struct Timing {
+        const char* label;
+        double ms;
+        bool shaderOnly;
+    } timings[] = {{"Skinning    ", times.skinning, false}, {"CSM Create  ", times.cascades, true},
+                   {"Scene Render", times.scene, false},    {" -Map       ", times.map, false},
+                   {" -Agent     ", times.agents, false},   {"HDR Mixing  ", times.hdr, true}};
+    int32_t y = 192;
+    for (const Timing& t : timings) {
+        snprintf(text, size, "%s:%7.3f[ms]", t.label, t.ms);
+        line(y, t.shaderOnly ? feature : kWhite);
+        y += 32;
+    }
+}
+
+// Each cascade's quadrant of the shadow atlas, once plain and four times multiplied for
+// contrast, and the shadow-term image (sub target 4).
+void DrawDebugShadowImages(Graphics* g) {
+    if (g->shadowTexture) {
+        for (int32_t i = 0; i < g->cascadeCount && i < kMaxCascades; ++i) {
+            const gpu::Viewport& v = g->atlasViewports[i];
+            int32_t x = 1008 + 136 * (i % 2), y = 448 + 136 * (i / 2);
+            Sprite(g->shadowTexture, v.x, v.y, v.width, v.height, x, y, 128, 128, kWhite, kBlendAlpha);
+            for (int32_t k = 0; k < 4; ++k)
+                Sprite(g->shadowTexture, v.x, v.y, v.width, v.height, x, y, 128, 128, kWhite, kBlendMultiply);
+        }
+    }
+    if (g->subTextures[4]) {
+        int32_t sw, sh;
+        SceneSize(sw, sh);
+        Sprite(g->subTextures[4], 0, 0, sw, sh, 1008, 296, 256, 144, kWhite, kBlendAlpha);
+    }
+}
+
+}  // namespace
+
 void MainPhase::DrawDebugView() {
     Graphics* g = Gfx();
     int32_t view = gApp->debugView.load();
@@ -533,6 +576,9 @@ void MainPhase::DrawDebugView() {
         int32_t size = c ? c->ShadowMapSize / 2 : 0;
         snprintf(text, sizeof text, " -Size:%04dx%04d", size, size);
         line(160, feature);
+        DrawDebugTimings(line, text, sizeof text, feature);
+        if (shader)
+            DrawDebugShadowImages(g);
     } else {
         snprintf(text, sizeof text, "CAM-YPR  :%7.2f, %7.2f, %7.2f", cameraYaw * 180 / 3.14159,
                  cameraPitch * 180 / 3.14159, cameraRoll * 180 / 3.14159);

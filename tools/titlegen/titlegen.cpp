@@ -1,12 +1,15 @@
 // Draws the front end's demo textures (title background, logo, maker logo, portraits, caution
-// page, the menu and bar atlases, the settings background) and writes them as DDS.
+// page, the menu and bar atlases, the settings background) and the stage's lettered screens
+// (stage clear, stage logos) and writes them as DDS.
 // Deterministic: fixed shapes, fixed font, no time stamps.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -398,6 +401,142 @@ Image RollEnd(Font& font) {
     return img;
 }
 
+namespace {
+
+// Makes a rectangle fully transparent again, so newer art replaces a stand-in there.
+void ClearRect(Image& img, int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            if (img.Inside(x, y))
+                img.At(x, y) = kClear;
+        }
+    }
+}
+
+// Text with a dark rim one pixel round it, so it reads on light and dark ground alike.
+void RimmedText(Image& img, Font& font, const std::string& text, int x, int y, int px, uint32_t colour) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx || dy)
+                font.Draw(img, text, x + dx, y + dy, px, Argb(230, 8, 12, 24));
+        }
+    }
+    font.Draw(img, text, x, y, px, colour);
+}
+
+// The pause menu's six tabs (320 x 48 at y 256 and 320). Each tab lies under the one left of
+// it and the strip below covers its lower 20 rows, so the name sits right-aligned in the top
+// 28 rows, inside the last 100 columns that every tab keeps in view.
+void PauseTabs(Image& img, Font& font) {
+    static const char* const kNames[6] = {"アイテム", "ブーツ", "ウェポン", "キー", "特殊", "システム"};
+    static const int kHue[6][3] = {{60, 120, 200}, {60, 150, 130}, {150, 90, 60},
+                                   {140, 120, 40}, {120, 70, 150}, {80, 90, 110}};
+    for (int k = 0; k < 6; ++k) {
+        int x0 = (k % 3) * 320, y0 = 256 + (k / 3) * 64;
+        const int* c = kHue[k];
+        for (int y = 0; y < 48; ++y) {
+            int right = 320 - y / 3;  // slanted right edge
+            for (int x = 0; x < right; ++x) {
+                int shade = 255 - y * 3;
+                Blend(img, x0 + x, y0 + y,
+                      Argb(240, c[0] * shade / 255, c[1] * shade / 255, c[2] * shade / 255), 255);
+            }
+            Blend(img, x0 + right - 1, y0 + y, Argb(255, 220, 235, 255), 255);
+        }
+        FillRect(img, x0, y0, 320, 2, Argb(255, 220, 235, 255));
+        std::string name = kNames[k];
+        RimmedText(img, font, name, x0 + 308 - font.Width(name, 24), y0 + 2, 24, Argb(255, 255, 255, 255));
+    }
+}
+
+// The row plates' marks: a mid-blue well under the count "x%d" (plate columns 874..990) and a
+// badge under the worn mark "E" (columns 360..398), where the Part draws them in white; mid
+// tone, so the black row names that reach them still read.
+void RowPlateMarks(Image& img) {
+    auto well = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) {
+            int edge = std::min(x - x0, x1 - 1 - x);
+            int a = edge < 6 ? 120 + edge * 22 : 255;
+            for (int y = 524; y < 564; ++y) Blend(img, x, y, Argb(a, 84, 116, 168), 255);
+            Blend(img, x, 524, Argb(a, 150, 180, 230), 255);
+        }
+    };
+    well(874, 990);
+    well(360, 398);
+}
+
+// A shoulder-button mark: "LR" on an amber plate (32, 640, 32, 32).
+void ShoulderMark(Image& img, Font& font) {
+    ClearRect(img, 32, 640, 32, 32);
+    FillEllipse(img, 48, 656, 15, 12, Argb(255, 255, 255, 255));
+    FillEllipse(img, 48, 656, 12, 9, Argb(255, 200, 130, 30));
+    font.Centred(img, "LR", 48, 648, 16, Argb(255, 255, 255, 255));
+}
+
+// Guide captions: white on the dark bottom bar they are drawn over.
+void Caption(Image& img, Font& font, int x, int y, int w, const std::string& text) {
+    ClearRect(img, x, y, w, 32);
+    RimmedText(img, font, text, x + 6, y + 3, 24, Argb(255, 255, 255, 255));
+}
+
+// The pause menu's tabs, row marks and guide captions, the result screen's prompt caption and
+// the event-skip caption, over the shared menu atlas.
+void StageMenuArt(Image& img, Font& font) {
+    PauseTabs(img, font);
+    RowPlateMarks(img);
+    ShoulderMark(img, font);
+    Caption(img, font, 512, 672, 192, "切り替え");
+    Caption(img, font, 704, 672, 64, "装備");
+    Caption(img, font, 768, 672, 64, "使用");
+    Caption(img, font, 832, 672, 192, "閉じる");
+    Caption(img, font, 704, 704, 64, "次へ");
+    Caption(img, font, 768, 736, 128, "スキップ");
+}
+
+// The stage-clear title (0, 0, 512, 128), added onto the scene, so bright on transparent; the
+// result caption (0, 128, 256, 64) on a plate of its own.
+Image StageClear(Font& font) {
+    Image img(512, 256, kClear);
+    for (int y = 100; y < 108; ++y) {
+        for (int x = 16; x < 496; ++x) {
+            int a = 200 - std::abs(x - 256) * 200 / 256;
+            Blend(img, x, y, Argb(a, 255, 220, 120), 255);
+        }
+    }
+    font.Centred(img, "STAGE CLEAR", 256 + 2, 16 + 2, 80, Argb(255, 120, 80, 20));
+    font.Centred(img, "STAGE CLEAR", 256, 16, 80, Argb(255, 255, 240, 170));
+    FillRect(img, 0, 136, 248, 48, Argb(230, 20, 30, 70));
+    FillRect(img, 0, 136, 248, 2, Argb(255, 240, 200, 90));
+    FillRect(img, 0, 182, 248, 2, Argb(255, 240, 200, 90));
+    RimmedText(img, font, "リザルト", 24, 142, 36, Argb(255, 255, 255, 255));
+    return img;
+}
+
+// Stage logos, three to a texture at y 0, 320 and 640 (each read 352 rows high, drawn from
+// y -32): a band with the chapter and its name, clear of the 32-row overlaps.
+Image StageLogos(Font& font, int first) {
+    static const char* const kNames[6] = {"遺跡の入口", "地下の回廊", "ゴーレムの間",
+                                          "沈む街",     "風の塔",     "最後の門"};
+    Image img(1024, 1024, kClear);
+    for (int i = 0; i < 3; ++i) {
+        int k = first + i, top = i * 320;
+        for (int y = top + 96; y < top + 264; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                int a = x < 760 ? 190 : 190 * (1024 - x) / 264;
+                Blend(img, x, y, Argb(a, 10, 16, 40), 255);
+            }
+        }
+        FillRect(img, 0, top + 96, 900, 3, Argb(255, 240, 200, 90));
+        FillRect(img, 0, top + 261, 900, 3, Argb(255, 240, 200, 90));
+        std::string chapter = "CHAPTER " + std::to_string(k);
+        RimmedText(img, font, chapter, 64, top + 104, 56, Argb(255, 250, 230, 160));
+        RimmedText(img, font, kNames[k - 1], 96, top + 176, 72, Argb(255, 255, 255, 255));
+    }
+    return img;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: titlegen <QM_Pack stage folder> <font file>\n");
@@ -418,7 +557,9 @@ int main(int argc, char** argv) {
         ok = Write(folder, name.c_str(), Portrait(font, s), DdsEncoding::Dxt5) && ok;
     }
     ok = Write(folder, "caution.dds", Caution(font), DdsEncoding::Dxt1) && ok;
-    ok = Write(folder, "BaseUI.dds", BaseUI(font), DdsEncoding::Dxt5) && ok;
+    Image ui = BaseUI(font);
+    StageMenuArt(ui, font);
+    ok = Write(folder, "BaseUI.dds", ui, DdsEncoding::Dxt5) && ok;
     ok = Write(folder, "Bar.dds", Bar(), DdsEncoding::Dxt5) && ok;
     ok = Write(folder, "BG_Config.dds", ConfigBackground(font), DdsEncoding::Dxt1) && ok;
     ok = Write(folder, "BG_ED.dds", EndingBackground(), DdsEncoding::Dxt1) && ok;
@@ -433,5 +574,8 @@ int main(int argc, char** argv) {
                DdsEncoding::Dxt5) &&
          ok;
     ok = Write(folder, "ED_Roll3.dds", RollEnd(font), DdsEncoding::Dxt5) && ok;
+    ok = Write(folder, "StageClear.dds", StageClear(font), DdsEncoding::Dxt5) && ok;
+    ok = Write(folder, "StageLogo.dds", StageLogos(font, 1), DdsEncoding::Dxt5) && ok;
+    ok = Write(folder, "StageLogo2.dds", StageLogos(font, 4), DdsEncoding::Dxt5) && ok;
     return ok ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 // The stage-clear tally: the bonus table, the exact line texts and the reveal timing.
+#include <cstring>
+
 #include "StageFixture.h"
+#include "engine/Config.h"
+#include "engine/input/Input.h"
 #include "front/TitlePhase.h"
 #include "stage/MainPhase.h"
 #include "stage/SaveFiles.h"
@@ -142,6 +146,62 @@ TEST_F(ResultTallyTest, TwelveLinesScrollWithRowsAtSeven) {
     EXPECT_EQ(stage_->resultShown, 7);
     EXPECT_EQ(stage_->resultScroll, 4);
     EXPECT_EQ(stage_->resultState, 3);
+}
+
+// Frame by frame through the stage's Update: the score grows only on the frames that reveal a
+// line, by that line's points, while the shown score rolls toward it on every frame it lags;
+// in the wait only button 1 leaves, and the title gets the cleared hand-back 32 frames later.
+TEST_F(ResultTallyTest, ScoreGrowsAtRevealsWhileTheShownScoreRollsEveryFrame) {
+    app_->titlePhase = new TitlePhase;
+    app_->config = new Config(temp_.File("QM.ini"));
+    app_->input = new Input;
+    ASSERT_TRUE(app_->input->Init(app_->config, nullptr));
+    auto frame = [&](std::vector<int> held) {
+        Input* in = app_->input;
+        std::memcpy(in->prevKeys, in->keys, sizeof in->keys);
+        std::memset(in->keys, 0, sizeof in->keys);
+        for (int b : held) in->keys[Config::kDefaultKeys[b]] = input::kPressed;
+        stage_->Update();
+    };
+    status_->score = 1000;
+    stage_->shownScore = 0;
+    stage_->resultState = 1;
+    stage_->resultCounter = 0;
+    int64_t shown = stage_->shownScore;
+    for (int i = 0; i < 32; ++i) {
+        frame({});
+        EXPECT_GT(stage_->shownScore, shown) << "frame " << i << " of state 1 rolls";
+        shown = stage_->shownScore;
+    }
+    ASSERT_EQ(stage_->resultState, 2);
+    int reveals = 0;
+    for (int i = 0; stage_->resultState == 2 && i < 1000; ++i) {
+        int64_t score = status_->score, before = stage_->shownScore;
+        int32_t revealed = stage_->resultShown;
+        frame({});
+        if (stage_->resultShown != revealed) {
+            ++reveals;
+            EXPECT_EQ(status_->score, score + stage_->resultPoints[stage_->resultShown]) << "frame " << i;
+        } else {
+            EXPECT_EQ(status_->score, score) << "no points between reveals, frame " << i;
+        }
+        if (before != score) {
+            EXPECT_NE(stage_->shownScore, before) << "the shown score rolls, frame " << i;
+        }
+    }
+    EXPECT_EQ(reveals, stage_->resultLines);
+    ASSERT_EQ(stage_->resultState, 3);
+    for (int i = 0; i < 40; ++i) frame(i % 2 ? std::vector<int>{} : std::vector<int>{0});
+    EXPECT_EQ(stage_->resultState, 3) << "button 0 does not leave";
+    frame({1});
+    ASSERT_EQ(stage_->resultState, 4);
+    for (int i = 0; i < 31; ++i) frame({});
+    EXPECT_EQ(stage_->resultState, 4) << "still fading after 31 frames";
+    frame({});
+    EXPECT_EQ(stage_->resultState, 0) << "handed back on the 32nd";
+    EXPECT_EQ(app_->currentPhase, app_->titlePhase);
+    EXPECT_EQ(app_->titlePhase->state, kHandBackCleared);
+    EXPECT_EQ(kHandBackCleared, 0x7FF);
 }
 
 }  // namespace

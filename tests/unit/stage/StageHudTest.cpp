@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "StageFixture.h"
+#include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
 #include "stage/MainPhase.h"
+#include "stage/StageDrawState.h"
 #include "stage/WeaponStatus.h"
 #include "stage/agent/PlayerAgent.h"
 
@@ -448,6 +450,60 @@ TEST_F(StageHudTest, CutinLayersLinesAndFlash) {
             EXPECT_EQ(front.vertices[0].color >> 24, 0u) << "T 0: the front layer at alpha 0";
         }
     }
+}
+
+// Debug view 1: the last frame's timings below the settings, dimmed where they concern the
+// shaders while they are off; with shaders each cascade's atlas quadrant and the shadow term.
+TEST_F(StageHudTest, DebugViewOneShowsTimingsAndShadowImages) {
+    app_->config = new Config(temp_.File("QM.ini"));
+    app_->debugView = 1;
+    StageDrawState::Shared().Reset();
+    StageDrawState::Shared().times = {1.25, 2.5, 10.0, 4.0, 6.0, 0.125};
+    struct Line {
+        int y;
+        std::string text;
+        bool shaderOnly;
+    } lines[] = {{192, "Skinning    :  1.250[ms]", false}, {224, "CSM Create  :  2.500[ms]", true},
+                 {256, "Scene Render: 10.000[ms]", false}, {288, " -Map       :  6.000[ms]", false},
+                 {320, " -Agent     :  4.000[ms]", false}, {352, "HDR Mixing  :  0.125[ms]", true}};
+    Graphics* g = app_->graphics;
+    // The tags are not textures: they must be gone before the Graphics releases its targets.
+    struct Untag {
+        Graphics* g;
+        ~Untag() { g->shadowTexture = g->subTextures[4] = nullptr; }
+    } untag{g};
+    g->shadowTexture = Tag(13);
+    g->subTextures[4] = Tag(14);
+    g->cascadeCount = 2;
+    g->atlasViewports[1] = {16, 0, 16, 16, 0, 1};
+    for (int32_t shader : {0, 1}) {
+        SCOPED_TRACE(shader);
+        calls_.clear();
+        app_->config->Shader = shader;
+        stage_->DrawDebugView();
+        for (const Line& l : lines) {
+            const DrawRecord* r = Ascii(l.text);
+            ASSERT_NE(r, nullptr) << l.text;
+            EXPECT_EQ(r->y, l.y);
+            EXPECT_EQ(r->color, l.shaderOnly && !shader ? 0x80FFFFFFu : 0xFFFFFFFFu) << l.text;
+        }
+        std::vector<DrawRecord> atlas = Sprites(Tag(13));
+        ASSERT_EQ(atlas.size(), shader ? 10u : 0u);
+        if (shader) {
+            EXPECT_EQ(atlas[0].blend, kBlendAlpha);
+            EXPECT_EQ(atlas[1].blend, kBlendMultiply);
+            EXPECT_EQ(atlas[5].x, 1144) << "cascade 1 beside cascade 0";
+            EXPECT_EQ(atlas[5].y, 448);
+            EXPECT_EQ(atlas[5].sx, 16);
+            EXPECT_EQ(atlas[5].w, 128);
+            std::vector<DrawRecord> term = Sprites(Tag(14));
+            ASSERT_EQ(term.size(), 1u);
+            EXPECT_EQ(term[0].x, 1008);
+            EXPECT_EQ(term[0].y, 296);
+            EXPECT_EQ(term[0].w, 256);
+        }
+    }
+    app_->debugView = 0;
 }
 
 }  // namespace

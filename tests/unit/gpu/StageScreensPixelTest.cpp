@@ -1,0 +1,333 @@
+// The HUD, result and pause screens read back from the main target with the generated fonts
+// and atlases of the built pack: the gauges show through the portrait, minimap cells and door
+// letters, the tally's lines and digits, the pause tabs' names and the selected tab (real GL
+// under Xvfb; skipped without a display).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GpuTestContext.h"
+#include "engine/Config.h"
+#include "engine/graphics/Graphics.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Sprite.h"
+#include "platform/gpu/Surface.h"
+#include "platform/gpu/Texture.h"
+#include "stage/MainPhase.h"
+#include "stage/PauseRows.h"
+#include "stage/StageFixture.h"
+#include "stage/agent/PlayerAgent.h"
+
+namespace {
+
+const uint32_t kGrey = 0xff808080;
+
+struct Box {
+    int x, y, w, h;
+};
+
+class StageScreensPixelTest : public StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        std::string pack = std::string(QM_GAME_DIR) + "/QM_Pack.dat";
+        int s = OpenPackStream(pack.c_str());
+        ASSERT_GE(s, 0) << "build the packs target first";
+        streams_.push_back(s);
+        ASSERT_TRUE(ReadPackDirectory(s, 1));
+        app_->config = new Config(temp_.File("QM.ini"));
+        app_->config->RenderWidth = 1280;
+        app_->config->RenderHeight = 720;
+        app_->config->ShadowMapSize = 32;
+        graphics_ = new Graphics;
+        app_->graphics = graphics_;
+    }
+    void TearDown() override {
+        if (graphics_->device) {
+            ReleaseArt();
+            graphics_->ReleaseTargets();
+        }
+        // The device belongs to the shared test context.
+        graphics_->device = nullptr;
+        StageFixture::TearDown();
+    }
+    // The device, the targets, the pack's fonts and system textures, a stage in play mode.
+    bool Start() {
+        gpu::Device* device = GpuTestContext::Instance().Device();
+        if (!device)
+            return false;
+        device->MakeCurrent();
+        graphics_->device = device;
+        graphics_->sprite = new gpu::Sprite(device);
+        graphics_->maxModeWidth = 1280;
+        graphics_->maxModeHeight = 1024;
+        EXPECT_TRUE(graphics_->CreateTargets());
+        graphics_->SetDefaultStates();
+        graphics_->ready = 1;
+        LoadArt();
+        EXPECT_NE(app_->texBaseUI, nullptr);
+        EXPECT_NE(app_->texBar, nullptr);
+        stage_ = new MainPhase;
+        app_->mainPhase = stage_;
+        stage_->state = kStagePlay;
+        return true;
+    }
+    // The textures these screens draw from, into App's slots as the game loads them.
+    std::vector<std::pair<const char*, gpu::Texture**>> Slots() {
+        return {{"System\\Bar.png", &app_->texBar},
+                {"System\\StatusArea.png", &app_->texStatusArea},
+                {"System\\StatusFace.png", &app_->texStatusFace},
+                {"System\\ItemIcon.png", &app_->texItemIcon},
+                {"System\\StageClear.png", &app_->texStageClear},
+                {"System\\BG_Menu.png", &app_->texBGMenu},
+                {"System\\BaseUI.png", &app_->texBaseUI}};
+    }
+    void LoadArt() {
+        static const char kAscii[] =
+            "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
+        graphics_->LoadTextureFile("System\\SystemFont.dds", &app_->systemFont, 0);
+        graphics_->asciiFont = app_->systemFont;
+        delete[] graphics_->asciiChars;
+        graphics_->asciiChars = new char[sizeof kAscii];
+        std::memcpy(graphics_->asciiChars, kAscii, sizeof kAscii);
+        for (int k = 0; k < kFontPages; ++k) {
+            char name[64];
+            std::snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
+            graphics_->LoadTextureFile(name, &app_->fontPages[k], 0);
+            graphics_->fontPages[k] = app_->fontPages[k];
+        }
+        graphics_->LoadFontList();
+        for (auto& slot : Slots()) graphics_->LoadTextureFile(slot.first, slot.second, 0);
+        graphics_->LoadTextureFile("System\\MapInfo.png", &app_->texMapInfo, 0xFF000000);
+    }
+    void ReleaseArt() {
+        std::vector<gpu::Texture**> all = {&app_->systemFont, &app_->texMapInfo};
+        for (auto& slot : Slots()) all.push_back(slot.second);
+        for (gpu::Texture*& page : app_->fontPages) all.push_back(&page);
+        for (gpu::Texture** t : all) {
+            delete *t;
+            *t = nullptr;
+        }
+        graphics_->asciiFont = nullptr;
+        for (gpu::Texture*& page : graphics_->fontPages) page = nullptr;
+    }
+    PlayerAgent* AddHeroine(int32_t maxLife, int32_t maxEther) {
+        PlayerAgent* h = new PlayerAgent;
+        h->loaded = 1;
+        h->maxLife = maxLife;
+        h->maxEther = maxEther;
+        stage_->agents[0] = h;
+        return h;
+    }
+    void ClearMain(uint32_t colour) {
+        graphics_->device->SetRenderTarget(0, graphics_->mainSurface);
+        graphics_->device->Clear(gpu::kClearTarget, colour, 1, 0);
+    }
+    void Read() {
+        int w = 0, h = 0;
+        ASSERT_TRUE(graphics_->device->ReadPixels(graphics_->mainSurface, pixels_, w, h));
+        ASSERT_EQ(w, 1280);
+    }
+    uint32_t At(int x, int y) const { return pixels_[size_t(y) * 1280 + x] | 0xff000000u; }
+    static int Green(uint32_t c) { return int(c >> 8 & 0xff); }
+    static int Luma(uint32_t c) { return (int(c >> 16 & 0xff) + int(c >> 8 & 0xff) + int(c & 0xff)) / 3; }
+    // Pixels of the box at least as bright as `light` and at most as dark as `dark`.
+    int CountLight(const Box& b, int light) const {
+        int n = 0;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x) n += Luma(At(x, y)) >= light;
+        return n;
+    }
+    int CountDark(const Box& b, int dark) const {
+        int n = 0;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x) n += Luma(At(x, y)) <= dark;
+        return n;
+    }
+    double Mean(const Box& b) const {
+        double sum = 0;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x) sum += Luma(At(x, y));
+        return sum / (b.w * b.h);
+    }
+    // Which pixels of the box are light: a tab name's shape, to tell the names apart.
+    std::vector<bool> Mask(const Box& b, int light) const {
+        std::vector<bool> m;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x) m.push_back(Luma(At(x, y)) >= light);
+        return m;
+    }
+
+    Graphics* graphics_ = nullptr;
+    MainPhase* stage_ = nullptr;
+    std::vector<uint32_t> pixels_;
+};
+
+#define START()                                                \
+    if (!Start()) {                                            \
+        GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
+    }
+
+// The LIFE and ETHER gauges fill 2M x shown / M pixels from x 208 and the track shows past
+// the fill; the portrait, drawn after them, leaves them and the level visible.
+TEST_F(StageScreensPixelTest, StatusPanelGaugesFillByTheirShownValues) {
+    START();
+    struct Case {
+        int32_t maxLife, shownLife, maxEther, shownEther;
+        int lifeEnd, etherEnd;  // last filled x + 1, 208 when empty
+    } cases[] = {
+        {100, 50, 50, 50, 308, 308},   // half LIFE, full ETHER
+        {100, 100, 80, 20, 408, 248},  // full LIFE, a quarter ETHER
+        {60, 0, 0, 0, 208, 208},       // empty, and no ETHER maximum: no fill
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxLife * 1000 + c.shownLife);
+        AddHeroine(c.maxLife, c.maxEther);
+        stage_->shownLife = c.shownLife;
+        stage_->shownEther = c.shownEther;
+        app_->status->level = 7;
+        ClearMain(kGrey);
+        stage_->DrawStatusPanel();
+        Read();
+        struct Gauge {
+            int y, end, max;
+        } gauges[] = {{573, c.lifeEnd, c.maxLife}, {617, c.etherEnd, c.maxEther}};
+        for (const Gauge& g : gauges) {
+            SCOPED_TRACE(g.y);
+            if (g.end > 208) {
+                EXPECT_GE(Green(At(210, g.y)), 200) << "the fill's bright green at its start";
+                EXPECT_GE(Green(At(g.end - 2, g.y)), 200) << "and at its end";
+            }
+            if (g.max > 0 && g.end < 208 + 2 * g.max) {
+                EXPECT_LT(Green(At(g.end + 3, g.y)), 170) << "the darker track past the fill";
+            }
+        }
+        EXPECT_GE(CountLight({286, 648, 32, 28}, 220), 20) << "the white level number";
+    }
+    delete stage_->agents[0];
+    stage_->agents[0] = nullptr;
+}
+
+// Explored cells show their tile, a door its letter, an unexplored cell only the backdrop.
+TEST_F(StageScreensPixelTest, MinimapCellsAndDoorLetters) {
+    START();
+    Map* m = new Map;
+    m->width = 3, m->depth = 2, m->height = 1;
+    int n = m->CellCount();
+    m->explored = new uint8_t[n];
+    m->blockLetters = new uint8_t[n];
+    m->doors = new uint8_t[n];
+    std::memset(m->explored, 0xFF, n);
+    std::memset(m->blockLetters, 'a', n);
+    std::memset(m->doors, '*', n);
+    m->explored[0] = 0x80 | 1;  // (0, 0): tile 1
+    m->explored[1] = 0x80 | 2;  // (1, 0): tile 2 with door 'B'
+    m->doors[1] = 'B';
+    m->explored[4] = 0x80 | 3;  // (1, 1): visited but a '*' cell
+    m->blockLetters[4] = '*';
+    stage_->map = m;
+    // The camera cone is drawn round the focus: keep it well away from the probed cells.
+    stage_->cameraTarget[0] = -400;
+    stage_->cameraTarget[2] = 400;
+    ClearMain(0xff000000);
+    stage_->DrawMinimap(MinimapStyle::Play(*m));
+    Read();
+    stage_->map = nullptr;
+    delete m;
+    // x0 = 992 + 8 (16 - 3) = 1096, y0 = (34 - 2) x 16 = 512.
+    struct Cell {
+        int c, r;
+        bool tile, door;
+    } cells[] = {{0, 0, true, false}, {1, 0, true, true}, {2, 0, false, false}, {1, 1, false, false}};
+    for (const Cell& cell : cells) {
+        SCOPED_TRACE(cell.c * 10 + cell.r);
+        Box b = {1096 + 16 * cell.c + 2, 512 + 16 * cell.r + 2, 12, 12};
+        if (cell.tile)
+            EXPECT_GT(Mean(b), 40) << "the tile shows";
+        else
+            EXPECT_LT(Mean(b), 20) << "only the dark backdrop";
+        // The letter, pale yellow at half alpha, is far redder than the bluish tiles.
+        int letter = 0;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x) letter += int(At(x, y) >> 16 & 0xff) > 110;
+        EXPECT_EQ(letter > 4, cell.door) << "the door's letter";
+    }
+}
+
+// The tally's revealed lines: the label with its full-width digits on the left, the value
+// right-aligned at x 1064; lines not yet revealed are not drawn.
+TEST_F(StageScreensPixelTest, TallyLinesShowLabelsDigitsAndValues) {
+    START();
+    stage_->state = kStageClear;
+    stage_->resultState = 3;
+    stage_->resultCounter = 0;
+    stage_->resultNames = {
+        "\x83\x76\x83\x8c\x83\x43\x8e\x9e\x8a\xd4\x81\x40\x81\x40\x81\x40"
+        "16:39:50",
+        "\x8c\x82\x92\xc4\x90\x94\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
+        "120"};
+    stage_->resultValues = {"+50", "+14850"};
+    stage_->resultLines = 2;
+    struct Case {
+        int32_t shown;
+        bool second;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        stage_->resultShown = c.shown;
+        stage_->DrawResultScreen();
+        Read();
+        // Line 0 at y 168: the label's kana, then "16:39:50" as full-width glyphs from x 512.
+        EXPECT_GE(CountLight({208, 172, 300, 40}, 230), 100) << "label";
+        EXPECT_GE(CountLight({512, 172, 300, 40}, 230), 100) << "the play time's digits";
+        EXPECT_GE(CountLight({1064 - 60, 176, 60, 36}, 230), 40) << "value +50";
+        EXPECT_LT(CountLight({830, 176, 160, 36}, 230), 10) << "nothing between digits and value";
+        int second = CountLight({1064 - 120, 232, 120, 36}, 230);
+        EXPECT_EQ(second >= 40, c.second) << "the second line only once revealed";
+    }
+}
+
+// Each tab shows its own name in its visible right end; the selected tab is drawn brighter;
+// the rows' black names read on their light plates.
+TEST_F(StageScreensPixelTest, PauseTabsAreNamedDistinctAndTheSelectedOneIsBright) {
+    START();
+    static const int kTabX[kPauseTabs] = {-32, 104, 240, 392, 492, 640};
+    auto nameBox = [&](int tab) { return Box{kTabX[tab] + 222, 146, 92, 24}; };
+    stage_->pauseState = 3;
+    stage_->pauseCounter = 0;
+    std::vector<std::vector<bool>> names(kPauseTabs);
+    std::vector<double> selected(kPauseTabs), unselected(kPauseTabs);
+    for (int32_t shown = 0; shown < kPauseTabs; ++shown) {
+        stage_->pauseTab = stage_->pauseShownTab = shown;
+        ClearMain(0xff000000);
+        stage_->DrawPauseMenu();
+        Read();
+        for (int tab = 0; tab < kPauseTabs; ++tab) {
+            if (tab == shown) {
+                selected[tab] = Mean(nameBox(tab));
+                names[tab] = Mask(nameBox(tab), 200);
+                EXPECT_GE(CountLight(nameBox(tab), 200), 60) << "tab " << tab << ": its white name";
+            } else if (tab == (shown + 1) % kPauseTabs) {
+                unselected[tab] = Mean(nameBox(tab));
+            }
+        }
+        if (shown == 5) {
+            // System rows: "グラフィックの設定" in black on its plate at y 194.
+            Box row = {60, 196, 300, 40};
+            EXPECT_GE(CountDark(row, 60), 200) << "the row name's black glyphs";
+            EXPECT_GE(CountLight(row, 180), 2000) << "on the light plate";
+        }
+    }
+    for (int tab = 0; tab < kPauseTabs; ++tab) {
+        SCOPED_TRACE(tab);
+        EXPECT_GT(selected[tab], unselected[tab] + 20) << "the selected tab stands out";
+        for (int other = 0; other < tab; ++other)
+            EXPECT_NE(names[tab], names[other]) << "tabs " << other << " and " << tab << " look alike";
+    }
+}
+
+}  // namespace
