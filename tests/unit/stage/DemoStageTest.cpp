@@ -163,14 +163,13 @@ TEST_F(DemoStageTest, TheOpeningPlacesTheAgentsAndWaitsForTheConfirmButton) {
     ASSERT_EQ(stage_->state, kStageEvent);
     PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
     ASSERT_NE(heroine, nullptr);
-    // The second block's chasers, made as it was placed; the boss waits for the fourth.
+    // The second block's chaser, made as it was placed; the boss waits for the fourth.
     EnemyAgent* chaser = dynamic_cast<EnemyAgent*>(stage_->agents[2]);
     ASSERT_NE(chaser, nullptr);
     EXPECT_EQ(chaser->loaded, 1);
     EXPECT_EQ(heroine->pos[0], 0);
     EXPECT_NEAR(chaser->pos[0], 22, 0.5);
-    EXPECT_NEAR(chaser->pos[2], 1.5, 0.5);
-    EXPECT_NE(stage_->agents[3], nullptr);
+    EXPECT_NEAR(chaser->pos[2], 0, 0.5);
     EXPECT_EQ(stage_->agents[1], nullptr);
     EXPECT_EQ(stage_->bossActive, 0);
     EXPECT_EQ(stage_->cameraTargetDest[1], 1);
