@@ -75,13 +75,27 @@ protected:
         }
         if (stage_->textState != 2)
             return false;
-        EXPECT_EQ(std::string(stage_->textShown) + "@", std::string(stage_->textSource));
+        EXPECT_EQ(std::string(stage_->textShown) + "@", WithoutPauses(stage_->textSource));
         pad_.SetButton(1, true);
         Frame();
         Frame();
         pad_.SetButton(1, false);
         Frame();
         return true;
+    }
+    // The message as it is shown: the source without its "W" pauses (a Shift-JIS character is
+    // never split, so its second byte is never taken for one).
+    static std::string WithoutPauses(const char* source) {
+        std::string out;
+        for (const char* p = source; *p; ++p) {
+            if (static_cast<unsigned char>(*p) >= 0x80 && p[1]) {
+                out += *p++;
+                out += *p;
+            } else if (*p != 'W') {
+                out += *p;
+            }
+        }
+        return out;
     }
     // Frames until the running event has ended.
     bool EventEnds() {
@@ -212,6 +226,12 @@ protected:
 };
 
 TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
+    Settle();
+    // The camera eases toward her over some frames; the boss's block comes in on the way.
+    for (int i = 0; i < 600 && !stage_->agents[1]; ++i) {
+        Frame();
+        os::SleepMs(1);
+    }
     Settle();
     EXPECT_EQ(stage_->state, kStagePlay);
     EXPECT_EQ(stage_->map->eventActive, 0);
