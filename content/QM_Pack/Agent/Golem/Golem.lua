@@ -1,6 +1,7 @@
 -- The Golem: walks to its destination, stamping, then stands. Beaten, it falls and goes.
 -- Given State 3 by the stage it chases the heroine and bites instead; a beaten chaser fades.
--- Given State 6 it is a warden, struck part by part, that turns her shots back at times.
+-- Given State 6 it is a boss that waits, chases, bites and throws shots.
+-- Given State 11 it is a warden, struck part by part, that turns her shots back at times.
 
 local speed = 0.05
 
@@ -89,7 +90,8 @@ function state_3()
   if d > 0 then
     SetYPR(math.atan2(dz, dx), 0, 0)
   end
-  if d < 1.6 then
+  -- Close enough for her swing to reach it as well as for its bite.
+  if d < 0.9 then
     SetVel(0, 0, 0)
     State = 4
     Counter = 0
@@ -98,19 +100,20 @@ function state_3()
   end
 end
 
--- The bite: the arm strikes from frame 10 to 20.
+-- The bite: the arm strikes from frame 20 to 30, and the chase goes on after a second, so
+-- the heroine has time to strike back.
 function state_4()
   Counter = Counter + 1
   SetVel(0, 0, 0)
   SetAnime(0, "Attack", Counter)
-  if Counter == 10 then
+  if Counter == 20 then
     SetAttack(5, 0.5)
     SE(1)
   end
-  if Counter == 20 then
+  if Counter == 30 then
     SetAttack(0, 0.5)
   end
-  if Counter >= 40 then
+  if Counter >= 60 then
     State = 3
     Counter = 0
   end
@@ -127,9 +130,91 @@ function state_5()
   end
 end
 
--- The warden: its body and arm are separate targets (the arm guards harder); with its guard
--- up, one second in every three, it turns the heroine's shots back at her.
+-- Made a boss by the stage (State 6, given before SetBoss, which runs one update): sturdier,
+-- it waits where it was put until the heroine comes near, then chases, bites and, while she
+-- keeps her distance, throws a shot every two and a half seconds. Beaten, it falls (State 2).
+local bossSpeed = 0.06
+
 function state_6()
+  SetMaxHP(45)
+  SetDeadState(2)
+  SetDamageState(9)
+  SetEXP(30)
+  SetScore(500)
+  State = 7
+  Counter = 0
+end
+
+-- Waiting for the heroine.
+function state_7()
+  SetVel(0, 0, 0)
+  SetAnime(0, "Stand", Counter)
+  Counter = Counter + 1
+  local _, _, d = toHeroine()
+  if d < 20 then
+    Voice(0)
+    State = 8
+    Counter = 0
+  end
+end
+
+-- The chase.
+function state_8()
+  Counter = Counter + 1
+  local dx, dz, d = toHeroine()
+  SetAnime(0, "Walk", Counter)
+  if d > 0 then
+    SetYPR(math.atan2(dz, dx), 0, 0)
+  end
+  if d < 0.9 then
+    SetVel(0, 0, 0)
+    State = 10
+    Counter = 0
+    return
+  end
+  SetVel(dx / d * bossSpeed, 0, dz / d * bossSpeed)
+  if Counter % 150 == 149 and d > 4 then
+    local x, y, z = GetPos()
+    local px, py, pz = GetPlayerPos()
+    Effect("EnemyShot", x, y + 1.2, z, math.atan2(pz - z, px - x), 0, 0)
+  end
+  if Counter % 30 == 0 then
+    SE(0)
+  end
+end
+
+-- Hurt: a shorter stagger than a chaser's.
+function state_9()
+  Counter = Counter + 1
+  SetAttack(0, 0.5)
+  SetAnime(0, "Damage", Counter)
+  if Counter >= 12 then
+    State = 8
+    Counter = 0
+  end
+end
+
+-- The bite, harder than a chaser's.
+function state_10()
+  Counter = Counter + 1
+  SetVel(0, 0, 0)
+  SetAnime(0, "Attack", Counter)
+  if Counter == 20 then
+    SetAttack(6, 0.6)
+    SE(1)
+  end
+  if Counter == 30 then
+    SetAttack(0, 0.5)
+  end
+  if Counter >= 60 then
+    State = 8
+    Counter = 0
+  end
+end
+
+-- The warden (State 11): its body and arm are separate targets (the arm guards harder); with its guard
+-- up, one second in every three, it turns the heroine's shots back at her.
+function state_11()
   if Counter == 0 then
     SetShotTarget(2)
     SetTargetObj(0, "Root")
