@@ -32,6 +32,10 @@ and these, added for landmarks that are not log lines:
   hold_until_message <keys> <s>       hold keys until then
   attack_until_message <s>            repeat the attack key until then
   wait_gone <s>                       until no message window waits any more
+  tap_until_log <keys> "<text>" <s> [<ms>]   tap keys every <ms> (default 500) until the
+                                      log line appears (a tally that waits for its confirm)
+  mark <name>                         a landmark where a test may look at what it expects
+                                      (Player.on_mark(name) is called; nothing else is done)
 
 Every hold_until_* command takes an optional tail "tapping <keys> <ms>": while holding, those
 keys are tapped every <ms> (hold_until_file Right Continue.dat 60 tapping Return 300 walks right
@@ -44,6 +48,7 @@ held for the previous command still counts, and one that was already used does n
 
 Interface for tests (kept stable):
   Player(checker, display, game_dir, debug_key="", data_home=None, ini=None, env=None)
+  .on_mark = function(name) called at every "mark" of a route (set by the test)
   .start() -> window id; .reach_menu(); .new_game(scenario=0, difficulty=EASY); .continue_game()
   .play_route(chapter) / .run_route(text, name); .run(command line)
   .tap(keys, ms=60), .hold(keys, ms), .key_down(keys), .key_up(keys)
@@ -74,6 +79,8 @@ TITLE = "QUELLMOOR"
 SCREEN_W, SCREEN_H = 1280, 720
 WINDOW_W, WINDOW_H = 1024, 576
 EASY, NORMAL, HARD = 0, 1, 2
+MENU_ROWS = 6  # the longest title list (the main menu in debug mode)
+NORMAL_ROW = 1
 ATTACK_KEY = "bracketleft"  # logical button 3, the heroine's attack
 CONFIRM_KEY = "Return"  # logical button 1: confirm, and the heroine's jump
 TAP_MS = 60
@@ -290,6 +297,7 @@ class Player:
         self.pack = None
         self.log_cursor = 0
         self.file_marks = {}
+        self.on_mark = lambda name: None
 
     # -- the program --------------------------------------------------------------------------
 
@@ -304,8 +312,9 @@ class Player:
             os.makedirs(self.game.user_dir, exist_ok=True)
             with open(os.path.join(self.game.user_dir, "QM.ini"), "w") as f:
                 f.write(self.ini)
+        # The log is appended to: a run's landmarks are the lines after what earlier runs wrote.
+        self.log_cursor = len(self.game.log_text())
         self.game.start()
-        self.log_cursor = 0
         self.file_marks = {}
         self.wid = self.game.wait_for_window(TITLE, timeout)
         if self.wid is None:
@@ -513,37 +522,76 @@ class Player:
 
     # -- the title ----------------------------------------------------------------------------
 
-    def reach_menu(self, seconds=90):
-        """Past the caution page and the logo to the main menu (its first row selected)."""
+    def reach_menu(self, seconds=120):
+        """Past the caution page, the logo and the title's prompt to the main menu. A press is
+        only sent after a while without the menu, so none is left over for the menu itself."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            wait_until = time.time() + 3.0
+            while time.time() < wait_until:
+                pic = self.look()
+                if pic is not None and _selected_row(pic, MENU_ROWS) is not None and not _heading(pic):
+                    return True
+                time.sleep(0.1)
+            self.tap(CONFIRM_KEY, 100)
+        raise RouteError("the main menu did not open")
+
+    def selected_row(self, rows=MENU_ROWS):
+        pic = self.look()
+        return _selected_row(pic, rows) if pic is not None else None
+
+    def wait_row(self, row, seconds=20):
+        """Until the list shows its cursor on `row`."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.selected_row() == row:
+                return True
+            time.sleep(0.1)
+        return False
+
+    def wait_heading(self, seconds=20):
+        """Until a sub-list of the main menu shows its heading."""
         deadline = time.time() + seconds
         while time.time() < deadline:
             pic = self.look()
-            if pic is not None and _main_menu(pic):
+            if pic is not None and _heading(pic):
                 return True
-            self.tap(CONFIRM_KEY, 100)
-            time.sleep(0.7)
-        raise RouteError("the main menu did not open")
+            time.sleep(0.1)
+        return False
+
+    def choose_row(self, row, seconds=30):
+        """Moves the list's cursor to `row` (a key press at a time, each waited for on the
+        screen, since the list takes no key while its cursor moves) and confirms it."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            at = self.selected_row()
+            if at is None:
+                time.sleep(0.1)
+                continue
+            if at == row:
+                time.sleep(0.3)
+                self.tap(CONFIRM_KEY, 100)
+                return
+            self.tap("Down" if at < row else "Up", 100)
+            self.wait_row(at + (1 if at < row else -1), 5)
+        raise RouteError("the menu's cursor did not reach row %d" % row)
 
     def new_game(self, scenario=0, difficulty=EASY):
-        """New game, the scenario, the difficulty; waits for the first chapter's stage."""
-        self.tap(CONFIRM_KEY, 100)
-        time.sleep(1.0)
-        for _ in range(scenario):
-            self.tap("Down", 100)
-            time.sleep(0.5)
-        self.tap(CONFIRM_KEY, 100)
-        time.sleep(1.0)
-        # The difficulty list offers NORMAL.
-        for _ in range(abs(difficulty - NORMAL)):
-            self.tap("Up" if difficulty < NORMAL else "Down", 100)
-            time.sleep(0.5)
-        self.tap(CONFIRM_KEY, 100)
+        """New game, the scenario, the difficulty; the first chapter's stage then loads."""
+        self.choose_row(0)
+        # The scenario list (under its heading) opens on its first row, the difficulty list on NORMAL.
+        if not self.wait_heading() or not self.wait_row(0):
+            raise RouteError("the scenario list did not open")
+        self.choose_row(scenario)
+        if scenario == NORMAL_ROW:
+            time.sleep(2.0)
+        elif not self.wait_row(NORMAL_ROW):
+            raise RouteError("the difficulty list did not open")
+        self.choose_row(difficulty)
 
     def continue_game(self):
         """つづきから: the main menu's second row."""
-        self.tap("Down", 100)
-        time.sleep(0.6)
-        self.tap(CONFIRM_KEY, 100)
+        self.choose_row(1)
 
     # -- routes -------------------------------------------------------------------------------
 
@@ -616,11 +664,35 @@ class Player:
                 tapping = (ATTACK_KEY, ATTACK_EVERY_MS)
             s = float(args[0])
             need(self._hold_until(keys, lambda: self.message_waiting(looks=2), s, tapping), "a message window", s)
+        elif cmd == "tap_until_log":
+            keys, text, s = args[0], args[1], float(args[2])
+            every = float(args[3]) if len(args) > 3 else 500
+            need(self._hold_until("", lambda: self._log_met(text), s, (keys, every)), "log line %r" % text, s)
+        elif cmd == "mark":
+            self.on_mark(args[0])
         elif cmd == "wait_gone":
             s = float(args[0])
             need(self.wait_gone(s), "the message window's end", s)
         else:
             raise RouteError("unknown route command %r" % cmd)
+
+
+def _selected_row(pic, rows):
+    """The row of a title list (rows 52 apart from y 216) that its yellow arrow points at."""
+    found = [k for k in range(rows)
+             if any(_arrow_pixel(pic.px(x, y)) for y in range(208 + 52 * k, 226 + 52 * k, 4) for x in range(40, 110, 3))]
+    return found[0] if len(found) == 1 else None
+
+
+def _heading(pic):
+    """The plate above a sub-list's heading naming what was chosen (scenario or difficulty
+    list); the main menu has none."""
+    return all(min(pic.px(x, y)) > 180 for x in (16, 30, 44) for y in (92, 104, 114))
+
+
+def _arrow_pixel(p):
+    r, g, b = p
+    return r > 200 and g > 170 and b < 90
 
 
 def _main_menu(pic):
