@@ -84,7 +84,7 @@ NORMAL_ROW = 1
 ATTACK_KEY = "bracketleft"  # logical button 3, the heroine's attack
 CONFIRM_KEY = "Return"  # logical button 1: confirm, and the heroine's jump
 TAP_MS = 60
-ATTACK_EVERY_MS = 250
+ATTACK_EVERY_MS = 120
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
 
 # The mix is matched at a quarter of the output rate: enough for the demo's sounds, and cheap.
