@@ -35,7 +35,10 @@ and these, added for landmarks that are not log lines:
   tap_until_log <keys> "<text>" <s> [<ms>]   tap keys every <ms> (default 500) until the
                                       log line appears (a tally that waits for its confirm)
   mark <name>                         a landmark where a test may look at what it expects
-                                      (Player.on_mark(name) is called; nothing else is done)
+                                      (Player.on_mark(name) is called; nothing else is done).
+                                      Names the tests know: continue_point (its file was just
+                                      written), enemy_down (the first enemy's death was heard),
+                                      cleared (the clear's message confirmed; the tally begins)
 
 Every hold_until_* command takes an optional tail "tapping <keys> <ms>": while holding, those
 keys are tapped every <ms> (hold_until_file Right Continue.dat 60 tapping Return 300 walks right
