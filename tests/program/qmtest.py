@@ -328,6 +328,33 @@ def read_ini(path):
     return values
 
 
+# Log lines that tell of a script, model, texture or sound the game could not use.
+ERROR_MARKS = ("Error :", "Error Report", "の読み込みに失敗", "cannot be played")
+
+
+def error_lines(log):
+    return [l for l in log.splitlines() if any(m in l for m in ERROR_MARKS)]
+
+
+def last_log_line(log):
+    lines = [l for l in log.splitlines() if l.strip()]
+    return lines[-1] if lines else ""
+
+
+def check_clean_end(c, game, code, what=""):
+    """A run's end as every program test expects it: exit code 0, the normal last log line,
+    and no error line of a script, a model, a texture or a sound."""
+    tag = "[%s] " % what if what else ""
+    log = game.log_text()
+    if code != 0 and getattr(game, "stderr", None):
+        print(game.stderr.decode(errors="replace")[-3000:])
+    c.check(code == 0, "%sthe game ends with exit code 0 (got %s)" % (tag, code))
+    c.check(last_log_line(log).startswith(SHUTDOWN), "%sthe last log line is the normal end (%r)" %
+            (tag, last_log_line(log)))
+    errors = error_lines(log)
+    c.check(not errors, "%sthe log has no error line of a script, model, texture or sound: %r" % (tag, errors[:5]))
+
+
 class Checker:
     """Collects failures so one run reports every broken expectation."""
 

@@ -163,13 +163,16 @@ TEST_F(DemoStageTest, TheOpeningPlacesTheAgentsAndWaitsForTheConfirmButton) {
     ASSERT_EQ(stage_->state, kStageEvent);
     PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
     ASSERT_NE(heroine, nullptr);
-    EnemyAgent* golem = dynamic_cast<EnemyAgent*>(stage_->agents[1]);
-    ASSERT_NE(golem, nullptr);
-    EXPECT_EQ(golem->loaded, 1);
+    // The second block's chasers, made as it was placed; the boss waits for the fourth.
+    EnemyAgent* chaser = dynamic_cast<EnemyAgent*>(stage_->agents[2]);
+    ASSERT_NE(chaser, nullptr);
+    EXPECT_EQ(chaser->loaded, 1);
     EXPECT_EQ(heroine->pos[0], 0);
-    EXPECT_EQ(golem->pos[0], 20);
-    EXPECT_EQ(golem->pos[2], -4);
-    EXPECT_EQ(golem->deadEvent, 7);
+    EXPECT_NEAR(chaser->pos[0], 22, 0.5);
+    EXPECT_NEAR(chaser->pos[2], 1.5, 0.5);
+    EXPECT_NE(stage_->agents[3], nullptr);
+    EXPECT_EQ(stage_->agents[1], nullptr);
+    EXPECT_EQ(stage_->bossActive, 0);
     EXPECT_EQ(stage_->cameraTargetDest[1], 1);
     ASSERT_TRUE(ConfirmMessage());
     ASSERT_TRUE(EventEnds());
@@ -216,7 +219,14 @@ TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
     EXPECT_EQ(stage_->textState, 0);
     ASSERT_NE(dynamic_cast<PlayerAgent*>(stage_->agents[0]), nullptr);
     EXPECT_EQ(stage_->agents[0]->pos[0], 44);
-    ASSERT_NE(stage_->agents[1], nullptr);
+    // The boss of the fourth block, which loads with the continue point's block: its gauge shows.
+    EnemyAgent* boss = dynamic_cast<EnemyAgent*>(stage_->agents[1]);
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->pos[0], 56);
+    EXPECT_EQ(boss->deadEvent, 7);
+    EXPECT_EQ(stage_->bossActive, 1);
+    EXPECT_EQ(stage_->bossMaxLife, boss->maxLife);
+    EXPECT_GT(boss->maxLife, 30);
 }
 
 TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {
@@ -271,14 +281,14 @@ TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {
     EXPECT_EQ(Global("released"), 10);
 }
 
-// The agents the opening placed: the heroine and a Golem loaded at once keep the block counts; a Golem on a
-// loader thread, its load retried every frame as ev_MapLoad retries it, holds new blocks back until it is in,
-// and then every block is ready.
+// The agents the opening placed: the heroine loaded at once and the chasers keep the block counts; a Golem on
+// a loader thread, its load retried every frame as ev_MapLoad retries it, holds new blocks back until it is
+// in, and then every block is ready.
 TEST_F(DemoStageTest, BlocksWaitForTheAgentsAndAreAllMadeReady) {
     PlayOpening();
     PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
     ASSERT_NE(heroine, nullptr);
-    EnemyAgent* golem = dynamic_cast<EnemyAgent*>(stage_->agents[1]);
+    EnemyAgent* golem = dynamic_cast<EnemyAgent*>(stage_->agents[2]);
     ASSERT_NE(golem, nullptr);
     ASSERT_EQ(golem->loaded, 1);
     EXPECT_EQ(golem->model->loaded, 1);
@@ -289,8 +299,8 @@ TEST_F(DemoStageTest, BlocksWaitForTheAgentsAndAreAllMadeReady) {
     EXPECT_EQ(Global("ready"), 7);
 
     EnemyAgent* late = new EnemyAgent;
-    late->slot = 2;
-    stage_->agents[2] = late;
+    late->slot = 9;
+    stage_->agents[9] = late;
     late->Init("Golem", 1, 0);
     LookAt(4, 1, 0);
     for (int i = 0; i < 10000 && !late->loaded; ++i) {
@@ -302,7 +312,7 @@ TEST_F(DemoStageTest, BlocksWaitForTheAgentsAndAreAllMadeReady) {
     Settle();
     EXPECT_EQ(Global("ready"), 10);
     EXPECT_EQ(stage_->agents[0], heroine);
-    EXPECT_EQ(stage_->agents[1], golem);
+    EXPECT_EQ(stage_->agents[2], golem);
 }
 
 }  // namespace

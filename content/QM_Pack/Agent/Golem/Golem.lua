@@ -119,3 +119,85 @@ function state_5()
     Counter = 0
   end
 end
+
+-- Made a boss by the stage (State 6, given before SetBoss, which runs one update): sturdier,
+-- it waits where it was put until the heroine comes near, then chases, bites and, while she
+-- keeps her distance, throws a shot every two and a half seconds. Beaten, it falls (State 2).
+local bossSpeed = 0.06
+
+function state_6()
+  SetMaxHP(60)
+  SetDeadState(2)
+  SetDamageState(9)
+  SetEXP(30)
+  SetScore(500)
+  State = 7
+  Counter = 0
+end
+
+-- Waiting for the heroine.
+function state_7()
+  SetVel(0, 0, 0)
+  SetAnime(0, "Stand", Counter)
+  Counter = Counter + 1
+  local _, _, d = toHeroine()
+  if d < 16 then
+    Voice(0)
+    State = 8
+    Counter = 0
+  end
+end
+
+-- The chase.
+function state_8()
+  Counter = Counter + 1
+  local dx, dz, d = toHeroine()
+  SetAnime(0, "Walk", Counter)
+  if d > 0 then
+    SetYPR(math.atan2(dz, dx), 0, 0)
+  end
+  if d < 1.8 then
+    SetVel(0, 0, 0)
+    State = 10
+    Counter = 0
+    return
+  end
+  SetVel(dx / d * bossSpeed, 0, dz / d * bossSpeed)
+  if Counter % 150 == 149 and d > 4 then
+    local x, y, z = GetPos()
+    local px, py, pz = GetPlayerPos()
+    Effect("EnemyShot", x, y + 1.2, z, math.atan2(pz - z, px - x), 0, 0)
+  end
+  if Counter % 30 == 0 then
+    SE(0)
+  end
+end
+
+-- Hurt: a shorter stagger than a chaser's.
+function state_9()
+  Counter = Counter + 1
+  SetAttack(0, 0.5)
+  SetAnime(0, "Damage", Counter)
+  if Counter >= 12 then
+    State = 8
+    Counter = 0
+  end
+end
+
+-- The bite, harder than a chaser's.
+function state_10()
+  Counter = Counter + 1
+  SetVel(0, 0, 0)
+  SetAnime(0, "Attack", Counter)
+  if Counter == 10 then
+    SetAttack(7, 0.6)
+    SE(1)
+  end
+  if Counter == 20 then
+    SetAttack(0, 0.5)
+  end
+  if Counter >= 40 then
+    State = 8
+    Counter = 0
+  end
+end

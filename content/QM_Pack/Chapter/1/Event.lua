@@ -1,46 +1,68 @@
--- Chapter 1 stage events. The top level only defines functions and the block counters the
--- map callbacks keep (each placed block counted once, though ev_MapLoad repeats for it while
--- an agent is still loading).
+-- Chapter 1 stage events. The top level only defines functions and tables: the host functions
+-- are registered after this chunk has run.
+--
+-- The way runs east along z = 0: two Golems chase her in the second block, the step before
+-- the third block must be jumped, its far side is the continue point, and the Golem boss waits
+-- in front of the pillar of the fourth block. Its fall, or the way out past the pillar, clears
+-- the stage.
+
+-- Block counters the map callbacks keep (each placed block counted once, though ev_MapLoad
+-- repeats for it while an agent is still loading).
 placed = 0
 released = 0
 ready = 0
 waiting = {}
 
--- The heroine's start, the continue point past its trigger, and the Golem's post.
+-- Enemies already made, by slot: a block loaded again brings no enemy back.
+made = {}
+
 START_X = 0
 CONTINUE_X = 44
-GOLEM_X = 20
-GOLEM_Z = -4
+BOSS_SLOT = 1
+
+-- Enemies each block brings: slot, name, position, State given once loaded (3 = chase,
+-- 6 = boss), by the block's "col,layer,row".
+ENEMIES = {
+	["1,0,0"] = {{2, "Golem", 22, 1.5, 3}, {3, "Golem", 27, -1.5, 3}},
+	["3,0,0"] = {{BOSS_SLOT, "Golem", 56, 0, 6}},
+}
+
+-- Start position by continue point: 0 the chapter's start, 1 the continue point's trigger,
+-- 3 and 4 (the debug list's boss checkpoints) in front of the boss.
+function StartX()
+	if GetContinueFlag() == 0 then
+		return START_X
+	end
+	return CONTINUE_X
+end
 
 function ev_Load(step)
 	AllowEventSkip(0)
 	if step == 0 then
-		local x = START_X
-		if GetContinueFlag() == 1 then
-			x = CONTINUE_X
-		end
+		local x = StartX()
 		Init(0)
 		SetPos(0, x, 0, 0)
 		SetDestPos(0, x, 0, 0)
-		InitEnemy(1, "Golem")
-		SetPos(1, GOLEM_X, 0, GOLEM_Z)
-		SetDestPos(1, GOLEM_X, 0, GOLEM_Z)
-		SetDeadEvent(1, 7)
+		SetRot(0, 1, 0)
+		CameraYPR(-90, 15, 0)
 		CameraLookAt(x, 1, 0)
 		BGM("Chapter01")
-		if GetContinueFlag() == 1 then
+		if GetContinueFlag() ~= 0 then
+			Mode(0)
 			return 1, 0
 		end
 		-- The opening: her voice and mouth with the message, until the player confirms.
 		SetVoice(0, 0, "Voice01")
 		Voice(0, 0)
 		RipSync(0, "aiueoaiuen")
-		Text("「ここが　いせきの　いりぐち……」\n「ゴーレムに　きを　つけて　すすもう。」@")
+		Text("「ここが、いせきのいりぐち……」W\n「ゴーレムに、きをつけてすすもう。」@")
 		return 0, 1
 	end
 	if WaitText() == 1 then
 		ClearText()
+		StopRipSync(0)
 		SetEventSkip(0)
+		StageLogo(1)
 		Mode(0)
 		return 1, 0
 	end
@@ -50,7 +72,7 @@ end
 -- The sign by the first block's wall.
 function ev_1(step)
 	if step == 0 then
-		Text("『この　さき　いせき』@")
+		Text("『このさき、いせき』@")
 		return 0, 1
 	end
 	if WaitText() == 1 then
@@ -64,15 +86,18 @@ end
 -- The continue point.
 function ev_5(step)
 	PlaySESYS(11, 127, 64, 0)
+	SetContinuePoint(0, 1)
 	SaveFile(1)
 	Mode(0)
 	return 1, 0
 end
 
--- The way out past the pillar, or the Golem beaten: the stage is cleared.
+-- The boss beaten, or the way out past the pillar: the stage is cleared.
 function ev_7(step)
 	if step == 0 then
-		Text("「みちが　ひらけた！」@")
+		SetFlag(1000, 1)
+		ResetAllBoss(0)
+		Text("「みちが、ひらけた！」@")
 		return 0, 1
 	end
 	if WaitText() == 1 then
@@ -81,6 +106,35 @@ function ev_7(step)
 		return 1, 0
 	end
 	return 0, step
+end
+
+-- Makes the block's enemies: each is loaded on a worker (asked again on every call until it
+-- has loaded), then placed and given its State once every agent is loaded.
+function MakeEnemies(cell, isReady)
+	local list = ENEMIES[cell]
+	if not list then
+		return
+	end
+	for _, e in ipairs(list) do
+		local slot, name, x, z, state = e[1], e[2], e[3], e[4], e[5]
+		if not made[slot] then
+			if isReady == 1 then
+				made[slot] = true
+				SetPos(slot, x, 0, z)
+				SetDestPos(slot, x, 0, z)
+				SetState(slot, state)
+				if state == 6 then
+					SetDeadEvent(slot, 7)
+					SetBoss(slot)
+					SetBossName("ゴーレム")
+				end
+			else
+				InitEnemyThread(slot, name)
+				SetPos(slot, x, 0, z)
+				SetDestPos(slot, x, 0, z)
+			end
+		end
+	end
 end
 
 function ev_MapLoad(col, layer, row, isReady)
@@ -92,6 +146,7 @@ function ev_MapLoad(col, layer, row, isReady)
 		waiting[cell] = true
 		placed = placed + 1
 	end
+	MakeEnemies(cell, isReady)
 end
 
 function ev_MapRelease(col, layer, row)

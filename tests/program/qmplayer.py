@@ -1,0 +1,701 @@
+"""An automated player for the program tests: it plays QM as a person at the keyboard does.
+
+It drives the real program under Xvfb with real key presses sent through xdotool (key down, held
+over several ticks, key up) and reads the game's state only from what a player meets: the
+window's picture and title, the sounds in the mix (OpenAL Soft's wave backend writes it to a
+WAV file), the log and the files in the per-user folder. It never looks inside the game.
+
+A chapter is played by its route description, content/QM_Pack/Chapter/<N>/Route.txt beside the
+chapter's map, so a change of the map changes its route in the same place. One command a line;
+'#' starts a comment; keys are xdotool key names joined by '+' ("Right+Return"); texts are
+quoted; times are in milliseconds (<ms>) or seconds (<s>, deadlines):
+
+  tap <keys>                          press and release (about 60 ms)
+  hold <keys> <ms>                    hold together for <ms>, then release
+  wait <ms>
+  wait_log "<text>" <s>               until the log gains a line containing <text>
+  hold_until_log <keys> "<text>" <s>  hold keys until that log line appears
+  confirm [<s>]                       a message window waits (its prompt shows): tap Return;
+                                      waits up to <s> (default 30) for the prompt first
+  attack <ms>                         repeat the attack key for <ms>
+
+and these, added for landmarks that are not log lines:
+
+  wait_file <name> <s>                until the per-user file <name> (e.g. Continue.dat) is
+                                      written anew
+  hold_until_file <keys> <name> <s>   hold keys until then
+  wait_sound <sound> <s>              until the pack's sound <sound> (e.g. System\\Dead.wav) is
+                                      heard in the mix
+  hold_until_sound <keys> <sound> <s> hold keys until then
+  attack_until_sound <sound> <s>      repeat the attack key until then
+  wait_message <s>                    until a message window waits for its confirmation
+  hold_until_message <keys> <s>       hold keys until then
+  attack_until_message <s>            repeat the attack key until then
+  wait_gone <s>                       until no message window waits any more
+  tap_until_log <keys> "<text>" <s> [<ms>]   tap keys every <ms> (default 500) until the
+                                      log line appears (a tally that waits for its confirm)
+  mark <name>                         a landmark where a test may look at what it expects
+                                      (Player.on_mark(name) is called; nothing else is done)
+
+Every hold_until_* command takes an optional tail "tapping <keys> <ms>": while holding, those
+keys are tapped every <ms> (hold_until_file Right Continue.dat 60 tapping Return 300 walks right
+and jumps every 0.3 s). A deadline that passes raises RouteError, so the test fails at the
+step that went wrong rather than at a later one.
+
+"Gains" means: since the landmark last met. The player keeps a cursor in the log and in the mix
+and moves it past each line or sound it waited for, so a line that came while keys were still
+held for the previous command still counts, and one that was already used does not.
+
+Interface for tests (kept stable):
+  Player(checker, display, game_dir, debug_key="", data_home=None, ini=None, env=None)
+  .on_mark = function(name) called at every "mark" of a route (set by the test)
+  .start() -> window id; .reach_menu(); .new_game(scenario=0, difficulty=EASY); .continue_game()
+  .play_route(chapter) / .run_route(text, name); .run(command line)
+  .tap(keys, ms=60), .hold(keys, ms), .key_down(keys), .key_up(keys)
+  .wait_log(text, s) -> bool, .wait_file(name, s) -> bool, .wait_sound(sound, s) -> bool,
+  .message_waiting() -> bool, .wait_message(s) -> bool
+  .look() -> picture of the window (px(x, y) in 1280 x 720 screen coordinates), .window_title()
+  .continue_data() -> dict of Continue.dat fields (read_continue), .sounds_heard(sound) -> count
+  .close() -> exit code (window closed as a window manager does); .finish(): close, then
+  qmtest.check_clean_end; .cleanup()
+"""
+
+import array
+import os
+import shlex
+import shutil
+import struct
+import tempfile
+import time
+import warnings
+
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    import audioop
+
+from qmtest import Game, WindowProbe, check_clean_end, read_pack, send_close_request
+
+TITLE = "QUELLMOOR"
+SCREEN_W, SCREEN_H = 1280, 720
+WINDOW_W, WINDOW_H = 1024, 576
+EASY, NORMAL, HARD = 0, 1, 2
+MENU_ROWS = 6  # the longest title list (the main menu in debug mode)
+NORMAL_ROW = 1
+ATTACK_KEY = "bracketleft"  # logical button 3, the heroine's attack
+CONFIRM_KEY = "Return"  # logical button 1: confirm, and the heroine's jump
+TAP_MS = 60
+ATTACK_EVERY_MS = 250
+CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+
+# The mix is matched at a quarter of the output rate: enough for the demo's sounds, and cheap.
+MIX_RATE = 44100
+STEP = 4
+# Correlation of the mix with a sound at which that sound counts as heard.
+HEARD = 0.6
+
+
+class RouteError(Exception):
+    pass
+
+
+def read_continue(path):
+    """The fields of a version-3 Continue.dat a player's test looks at, or None."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return None
+    if len(data) < 1472:
+        return None
+    i = lambda at: struct.unpack_from("<i", data, at)[0]
+    chapter = i(84)
+    stat = lambda k: i(348 + 64 * k + 4 * chapter) if 0 <= chapter < 16 else 0
+    return {
+        "header": i(0), "level": i(4), "exp": i(8), "life": i(20), "ether": i(24), "maxLife": i(28),
+        "maxEther": i(32), "heroine": i(36), "chapter": chapter, "difficulty": i(88),
+        "kills": stat(0), "damageTaken": stat(6), "continues": stat(7), "jumps": stat(11),
+        "playTime": struct.unpack_from("<d", data, 220 + 8 * chapter)[0] if 0 <= chapter < 16 else 0.0,
+        "score": struct.unpack_from("<q", data, 1436)[0], "continuePoint": i(1452), "size": len(data),
+    }
+
+
+def _wave_body(data):
+    """(channels, bits, format tag, offset of the samples) of a RIFF WAVE file's bytes."""
+    at = 12
+    fmt = None
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        if kind == b"fmt ":
+            tag, channels = struct.unpack_from("<HH", data, at + 8)
+            bits = struct.unpack_from("<H", data, at + 22)[0]
+            fmt = (channels, bits, tag)
+        elif kind == b"data":
+            return fmt + (at + 8,) if fmt else None
+        at += 8 + size + (size & 1)
+    return None
+
+
+def _to_mono16(raw, channels, bits, step):
+    """Samples (float or 16-bit, interleaved) as mono 16-bit bytes, every `step` frames averaged."""
+    if bits == 32:
+        values = array.array("f")
+        values.frombytes(raw[:len(raw) // 4 * 4])
+        scale = 32767.0
+    else:
+        values = array.array("h")
+        values.frombytes(raw[:len(raw) // 2 * 2])
+        scale = 1.0
+    frame = channels * step
+    n = len(values) // frame
+    out = array.array("h", bytes(2 * n))
+    for k in range(n):
+        s = sum(values[k * frame:(k + 1) * frame]) * scale / frame
+        out[k] = max(-32767, min(32767, int(s)))
+    return out.tobytes()
+
+
+class Sound:
+    """A sound of the packs, as the matcher compares it with the mix."""
+
+    def __init__(self, name, data):
+        self.name = name
+        body = _wave_body(data)
+        if body is None:
+            raise RouteError("%s is no wave file" % name)
+        channels, bits, _, at = body
+        # The sounds' onsets hold what tells them apart; a quarter second is enough.
+        self.samples = _to_mono16(data[at:], channels, bits, STEP)[:2 * (MIX_RATE // STEP // 4)]
+
+
+class Mix:
+    """The WAV file the game's sound device writes, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.body = None
+        self.read_to = 0
+        self.mono = b""  # mono 16-bit at MIX_RATE / STEP, from the start of the file
+        self.cursor = {}  # sound name -> sample index past its last use
+
+    def update(self):
+        try:
+            with open(self.path, "rb") as f:
+                if self.body is None:
+                    head = f.read(4096)
+                    self.body = _wave_body(head)
+                    if self.body is None:
+                        return
+                    self.read_to = self.body[3]
+                channels, bits = self.body[0], self.body[1]
+                frame = channels * bits // 8 * STEP
+                f.seek(self.read_to)
+                raw = f.read()
+        except FileNotFoundError:
+            return
+        raw = raw[:len(raw) // frame * frame]
+        self.read_to += len(raw)
+        self.mono += _to_mono16(raw, channels, bits, STEP)
+
+    def samples(self):
+        return len(self.mono) // 2
+
+    def find(self, sound, since):
+        """(sample index, correlation) of the best match of the sound at or after `since`."""
+        ref = sound.samples
+        if len(self.mono) - 2 * since <= len(ref):
+            return None, 0.0
+        frag = self.mono[2 * since:]
+        offset, factor = audioop.findfit(frag, ref)
+        seg = frag[2 * offset:2 * offset + len(ref)]
+        energy = audioop.rms(seg, 2)
+        if energy == 0:
+            return since + offset, 0.0
+        rest = audioop.add(seg, audioop.mul(ref, 2, -factor), 2)
+        residual = audioop.rms(rest, 2)
+        corr = max(0.0, 1.0 - (residual / float(energy)) ** 2) ** 0.5
+        return since + offset, corr
+
+    def heard(self, sound, since):
+        """Index past the sound when it is heard at or after `since`, else None. The mix is
+        searched in windows a little longer than the sound, so one loud sound elsewhere does not
+        hide it."""
+        n = len(sound.samples) // 2
+        window = 4 * n
+        at = since
+        while at + n < self.samples():
+            found, corr = self.find_in(sound, at, min(self.samples(), at + window))
+            if found is not None and corr >= HEARD:
+                return found + n
+            at += window - n
+        return None
+
+    def find_in(self, sound, start, end):
+        ref = sound.samples
+        if (end - start) * 2 <= len(ref):
+            return None, 0.0
+        saved = self.mono
+        try:
+            self.mono = saved[:2 * end]
+            return self.find(sound, start)
+        finally:
+            self.mono = saved
+
+    def count(self, sound):
+        """How many times the sound is heard in the whole mix."""
+        n = len(sound.samples) // 2
+        at, count = 0, 0
+        while True:
+            past = self.heard(sound, at)
+            if past is None:
+                return count
+            count += 1
+            at = past
+
+
+class Picture:
+    """The window's picture with px() in the 1280 x 720 screen coordinates the game draws in."""
+
+    def __init__(self, grabbed):
+        self.w, self.h, self.read = grabbed
+
+    def px(self, x, y):
+        return self.read(min(self.w - 1, int(x * self.w / SCREEN_W)), min(self.h - 1, int(y * self.h / SCREEN_H)))
+
+
+def _prompt_pixel(p):
+    r, g, b = p
+    return r > 200 and g > 200 and b < 80
+
+
+class Player:
+    def __init__(self, c, display, game_dir, debug_key="", data_home=None, ini=None, env=None):
+        self.c = c
+        self.display = display
+        self.game_dir = os.path.abspath(game_dir)
+        # A private game folder: the real program's packs, with the debug unlock file when given.
+        self.folder = tempfile.mkdtemp(prefix="qm_player_")
+        for name in ("QM_Pack.dat", "QM_Pack2.dat"):
+            os.symlink(os.path.join(self.game_dir, name), os.path.join(self.folder, name))
+        if debug_key:
+            with open(os.path.join(self.folder, "QMBoot_Debug.dat"), "wb") as f:
+                f.write(bytes.fromhex(debug_key))
+        self.wave_path = os.path.join(self.folder, "mix.wav")
+        conf = os.path.join(self.folder, "alsoft.conf")
+        with open(conf, "w") as f:
+            # Pan-pot stereo keeps every sound's waveform as it is in the pack, only scaled.
+            f.write("[general]\ndrivers = wave\nstereo-encoding = panpot\nhrtf = false\n"
+                    "[wave]\nfile = %s\n" % self.wave_path)
+        e = {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
+        e.update(env or {})
+        self.data_home = data_home
+        self.ini = ini
+        self.env = e
+        self.game = None
+        self.wid = None
+        self.probe = None
+        self.sounds = {}
+        self.pack = None
+        self.log_cursor = 0
+        self.file_marks = {}
+        self.on_mark = lambda name: None
+
+    # -- the program --------------------------------------------------------------------------
+
+    def start(self, timeout=60):
+        """Starts QM (a run after an earlier one keeps the same per-user folder); the window id."""
+        if os.path.exists(self.wave_path):
+            os.remove(self.wave_path)
+        self.mix = Mix(self.wave_path)
+        self.game = Game(self.game_dir, self.display, cwd=self.folder, env=self.env, data_home=self.data_home)
+        self.data_home = self.game.data_home
+        if self.ini:
+            os.makedirs(self.game.user_dir, exist_ok=True)
+            with open(os.path.join(self.game.user_dir, "QM.ini"), "w") as f:
+                f.write(self.ini)
+        # The log is appended to: a run's landmarks are the lines after what earlier runs wrote.
+        self.log_cursor = len(self.game.log_text())
+        self.game.start()
+        self.file_marks = {}
+        self.wid = self.game.wait_for_window(TITLE, timeout)
+        if self.wid is None:
+            raise RouteError("the window did not open")
+        return self.wid
+
+    def running(self):
+        return self.game is not None and self.game.proc.poll() is None
+
+    def close(self, timeout=60):
+        """Closes the window as a window manager does; the exit code."""
+        if self.running() and self.wid is not None:
+            send_close_request(self.display.name, self.wid)
+        return self.game.wait(timeout)
+
+    def finish(self, what=""):
+        """Closes the window and checks a clean end: exit code 0, the normal last log line, no
+        error line of a script, model, texture or sound."""
+        code = self.close()
+        check_clean_end(self.c, self.game, code, what)
+        return code
+
+    def cleanup(self):
+        if self.probe:
+            self.probe.close()
+            self.probe = None
+        if self.game:
+            self.game.kill()
+        if self.data_home:
+            shutil.rmtree(self.data_home, ignore_errors=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    # -- keys ---------------------------------------------------------------------------------
+
+    @staticmethod
+    def _keys(keys):
+        return [k for k in keys.split("+") if k]
+
+    def _focus(self):
+        self.game.xdotool("windowfocus", "--sync", self.wid)
+
+    def key_down(self, keys):
+        self._focus()
+        self.game.xdotool("keydown", *self._keys(keys))
+
+    def key_up(self, keys):
+        self.game.xdotool("keyup", *reversed(self._keys(keys)))
+
+    def hold(self, keys, ms):
+        self._focus()
+        k = self._keys(keys)
+        self.game.xdotool("keydown", *k, "sleep", "%.3f" % (ms / 1000.0), "keyup", *reversed(k))
+
+    def tap(self, keys, ms=TAP_MS):
+        self.hold(keys, ms)
+
+    def _hold_until(self, keys, met, seconds, tapping=None):
+        """Holds keys (none for "") until met() is true, tapping others every so often; whether met."""
+        deadline = time.time() + seconds
+        if keys:
+            self.key_down(keys)
+        try:
+            next_tap = time.time()
+            while time.time() < deadline:
+                if met():
+                    return True
+                if not self.running():
+                    return met()
+                if tapping and time.time() >= next_tap:
+                    tap_keys, every = tapping
+                    self.game.xdotool("keydown", *self._keys(tap_keys), "sleep", "%.3f" % (TAP_MS / 1000.0),
+                                      "keyup", *self._keys(tap_keys))
+                    next_tap = time.time() + every / 1000.0
+                time.sleep(0.02)
+            return met()
+        finally:
+            if keys:
+                self.key_up(keys)
+
+    # -- what a player sees and hears ---------------------------------------------------------
+
+    def look(self):
+        if self.probe is None:
+            self.probe = WindowProbe(self.display.name)
+        grabbed = self.probe.grab(self.wid, WINDOW_W, WINDOW_H)
+        return Picture(grabbed) if grabbed else None
+
+    def window_title(self):
+        return self.game.xdotool("getwindowname", self.wid).stdout.strip()
+
+    def message_waiting(self, looks=4):
+        """The message window's blinking prompt is seen in one of a few looks (it blinks every
+        eight frames)."""
+        for _ in range(looks):
+            pic = self.look()
+            if pic is not None:
+                for y in range(396, 640, 4):
+                    for x in range(80, 1260, 6):
+                        if _prompt_pixel(pic.px(x, y)):
+                            return True
+            time.sleep(0.05)
+        return False
+
+    def wait_message(self, seconds=30):
+        deadline = time.time() + seconds
+        while time.time() < deadline and self.running():
+            if self.message_waiting():
+                return True
+        return False
+
+    def wait_gone(self, seconds=10):
+        deadline = time.time() + seconds
+        while time.time() < deadline and self.running():
+            if not self.message_waiting(looks=6):
+                return True
+        return False
+
+    def confirm(self, seconds=30):
+        """Waits for a message window to wait, and confirms it; presses again while the same
+        prompt stays (a press can fall between two reads of the input under load)."""
+        if not self.wait_message(seconds):
+            raise RouteError("no message window waited within %s s" % seconds)
+        for _ in range(5):
+            self.tap(CONFIRM_KEY, 2 * TAP_MS)
+            if self.wait_gone(3):
+                return
+        raise RouteError("the message window did not take the confirm key")
+
+    def log_text(self):
+        return self.game.log_text()
+
+    def _log_met(self, text):
+        log = self.log_text()
+        at = log.find(text, self.log_cursor)
+        if at < 0:
+            return False
+        end = log.find("\n", at)
+        self.log_cursor = len(log) if end < 0 else end + 1
+        return True
+
+    def wait_log(self, text, seconds=30):
+        return self._hold_until("", lambda: self._log_met(text), seconds)
+
+    def user_file(self, name):
+        return os.path.join(self.game.user_dir, name)
+
+    def _stamp(self, name):
+        try:
+            st = os.stat(self.user_file(name))
+            return (st.st_mtime_ns, st.st_size, st.st_ino)
+        except FileNotFoundError:
+            return None
+
+    def mark_file(self, name):
+        """Remembers the file as it is, so that wait_file waits for a newer write."""
+        self.file_marks[name] = self._stamp(name)
+
+    def _file_met(self, name):
+        stamp = self._stamp(name)
+        if stamp is None or stamp == self.file_marks.get(name):
+            return False
+        time.sleep(0.2)  # the writer finishes its few kilobytes
+        self.file_marks[name] = self._stamp(name)
+        return True
+
+    def wait_file(self, name, seconds=30):
+        self.file_marks.setdefault(name, self._stamp(name))
+        return self._hold_until("", lambda: self._file_met(name), seconds)
+
+    def continue_data(self):
+        return read_continue(self.user_file("Continue.dat"))
+
+    def sound(self, name):
+        """A sound of the packs by its stored name (QM_Pack2 overrides QM_Pack)."""
+        if name not in self.sounds:
+            if self.pack is None:
+                self.pack = read_pack(os.path.join(self.game_dir, "QM_Pack.dat"))
+                self.pack.update(read_pack(os.path.join(self.game_dir, "QM_Pack2.dat")))
+            key = name.replace("/", "\\").encode("cp932")
+            found = [v for k, v in self.pack.items() if k.lower() == key.lower()]
+            if not found:
+                raise RouteError("no sound %s in the packs" % name)
+            self.sounds[name] = Sound(name, found[0])
+        return self.sounds[name]
+
+    def _sound_met(self, name):
+        s = self.sound(name)
+        self.mix.update()
+        past = self.mix.heard(s, self.mix.cursor.get(name, 0))
+        if past is None:
+            # What was searched is not searched again (but a sound cut at the end may still come).
+            self.mix.cursor[name] = max(self.mix.cursor.get(name, 0), self.mix.samples() - len(s.samples) // 2)
+            return False
+        self.mix.cursor[name] = past
+        return True
+
+    def wait_sound(self, name, seconds=30):
+        self.mix.cursor.setdefault(name, 0)
+        return self._hold_until("", lambda: self._sound_met(name), seconds)
+
+    def sounds_heard(self, name):
+        """How many times the sound is in the mix so far."""
+        self.mix.update()
+        return self.mix.count(self.sound(name))
+
+    # -- the title ----------------------------------------------------------------------------
+
+    def reach_menu(self, seconds=120):
+        """Past the caution page, the logo and the title's prompt to the main menu. A press is
+        only sent after a while without the menu, so none is left over for the menu itself."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            wait_until = time.time() + 3.0
+            while time.time() < wait_until:
+                pic = self.look()
+                if pic is not None and _selected_row(pic, MENU_ROWS) is not None and not _heading(pic):
+                    return True
+                time.sleep(0.1)
+            self.tap(CONFIRM_KEY, 100)
+        raise RouteError("the main menu did not open")
+
+    def selected_row(self, rows=MENU_ROWS):
+        pic = self.look()
+        return _selected_row(pic, rows) if pic is not None else None
+
+    def wait_row(self, row, seconds=20):
+        """Until the list shows its cursor on `row`."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.selected_row() == row:
+                return True
+            time.sleep(0.1)
+        return False
+
+    def wait_heading(self, seconds=20):
+        """Until a sub-list of the main menu shows its heading."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            pic = self.look()
+            if pic is not None and _heading(pic):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def choose_row(self, row, seconds=30):
+        """Moves the list's cursor to `row` (a key press at a time, each waited for on the
+        screen, since the list takes no key while its cursor moves) and confirms it."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            at = self.selected_row()
+            if at is None:
+                time.sleep(0.1)
+                continue
+            if at == row:
+                time.sleep(0.3)
+                self.tap(CONFIRM_KEY, 100)
+                return
+            self.tap("Down" if at < row else "Up", 100)
+            self.wait_row(at + (1 if at < row else -1), 5)
+        raise RouteError("the menu's cursor did not reach row %d" % row)
+
+    def new_game(self, scenario=0, difficulty=EASY):
+        """New game, the scenario, the difficulty; the first chapter's stage then loads."""
+        self.choose_row(0)
+        # The scenario list (under its heading) opens on its first row, the difficulty list on NORMAL.
+        if not self.wait_heading() or not self.wait_row(0):
+            raise RouteError("the scenario list did not open")
+        self.choose_row(scenario)
+        if scenario == NORMAL_ROW:
+            time.sleep(2.0)
+        elif not self.wait_row(NORMAL_ROW):
+            raise RouteError("the difficulty list did not open")
+        self.choose_row(difficulty)
+
+    def continue_game(self):
+        """つづきから: the main menu's second row."""
+        self.choose_row(1)
+
+    # -- routes -------------------------------------------------------------------------------
+
+    def route_text(self, chapter):
+        path = os.path.join(CONTENT, "QM_Pack", "Chapter", str(chapter), "Route.txt")
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def play_route(self, chapter):
+        self.run_route(self.route_text(chapter), "chapter %d" % chapter)
+
+    def run_route(self, text, name="route"):
+        for number, line in enumerate(text.splitlines(), 1):
+            words = shlex.split(line, comments=True, posix=True)
+            if not words:
+                continue
+            print("route %s:%d: %s" % (name, number, " ".join(words)), flush=True)
+            try:
+                self.run_words(words)
+            except RouteError as e:
+                raise RouteError("%s line %d (%s): %s" % (name, number, line.strip(), e))
+
+    def run(self, line):
+        self.run_words(shlex.split(line, comments=True, posix=True))
+
+    def run_words(self, words):
+        cmd, args = words[0], words[1:]
+        tapping = None
+        if "tapping" in args:
+            at = args.index("tapping")
+            tapping = (args[at + 1], float(args[at + 2]))
+            args = args[:at]
+
+        def need(met, what, seconds):
+            if not met:
+                raise RouteError("%s not met within %s s" % (what, seconds))
+
+        if cmd == "tap":
+            self.tap(args[0])
+        elif cmd == "hold":
+            self.hold(args[0], float(args[1]))
+        elif cmd == "wait":
+            time.sleep(float(args[0]) / 1000.0)
+        elif cmd == "confirm":
+            self.confirm(float(args[0]) if args else 30)
+        elif cmd == "attack":
+            end = time.time() + float(args[0]) / 1000.0
+            while time.time() < end:
+                self.tap(ATTACK_KEY)
+                time.sleep(ATTACK_EVERY_MS / 1000.0)
+        elif cmd in ("wait_log", "hold_until_log"):
+            keys = args.pop(0) if cmd == "hold_until_log" else ""
+            text, s = args[0], float(args[1])
+            need(self._hold_until(keys, lambda: self._log_met(text), s, tapping), "log line %r" % text, s)
+        elif cmd in ("wait_file", "hold_until_file"):
+            keys = args.pop(0) if cmd == "hold_until_file" else ""
+            name, s = args[0], float(args[1])
+            self.file_marks.setdefault(name, self._stamp(name))
+            need(self._hold_until(keys, lambda: self._file_met(name), s, tapping), "a new %s" % name, s)
+        elif cmd in ("wait_sound", "hold_until_sound", "attack_until_sound"):
+            keys = args.pop(0) if cmd == "hold_until_sound" else ""
+            if cmd == "attack_until_sound":
+                tapping = (ATTACK_KEY, ATTACK_EVERY_MS)
+            name, s = args[0], float(args[1])
+            self.mix.cursor.setdefault(name, 0)
+            need(self._hold_until(keys, lambda: self._sound_met(name), s, tapping), "the sound %s" % name, s)
+        elif cmd in ("wait_message", "hold_until_message", "attack_until_message"):
+            keys = args.pop(0) if cmd == "hold_until_message" else ""
+            if cmd == "attack_until_message":
+                tapping = (ATTACK_KEY, ATTACK_EVERY_MS)
+            s = float(args[0])
+            need(self._hold_until(keys, lambda: self.message_waiting(looks=2), s, tapping), "a message window", s)
+        elif cmd == "tap_until_log":
+            keys, text, s = args[0], args[1], float(args[2])
+            every = float(args[3]) if len(args) > 3 else 500
+            need(self._hold_until("", lambda: self._log_met(text), s, (keys, every)), "log line %r" % text, s)
+        elif cmd == "mark":
+            self.on_mark(args[0])
+        elif cmd == "wait_gone":
+            s = float(args[0])
+            need(self.wait_gone(s), "the message window's end", s)
+        else:
+            raise RouteError("unknown route command %r" % cmd)
+
+
+def _selected_row(pic, rows):
+    """The row of a title list (rows 52 apart from y 216) that its yellow arrow points at."""
+    found = [k for k in range(rows)
+             if any(_arrow_pixel(pic.px(x, y)) for y in range(208 + 52 * k, 226 + 52 * k, 4) for x in range(40, 110, 3))]
+    return found[0] if len(found) == 1 else None
+
+
+def _heading(pic):
+    """The plate above a sub-list's heading naming what was chosen (scenario or difficulty
+    list); the main menu has none."""
+    return all(min(pic.px(x, y)) > 180 for x in (16, 30, 44) for y in (92, 104, 114))
+
+
+def _arrow_pixel(p):
+    r, g, b = p
+    return r > 200 and g > 170 and b < 90
+
+
+def _main_menu(pic):
+    """The main menu: its first plate (selected, shifted right) differs from the second."""
+    a, b = pic.px(440, 216), pic.px(440, 268)
+    return sum(abs(p - q) for p, q in zip(a, b)) > 30
