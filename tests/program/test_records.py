@@ -8,9 +8,8 @@ the game normally."""
 import os
 import time
 
-from qmlog import check_clean_end
 from qmsaves import write_global
-from qmtest import Checker, Display, parse_args
+from qmtest import Checker, Display, check_clean_end, parse_args
 from test_title import TITLE, TitleRun, is_logo
 
 import tempfile

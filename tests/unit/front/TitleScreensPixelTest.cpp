@@ -356,10 +356,14 @@ TEST_F(TitleScreensPixelTest, RecordsPanelShowsDigitsOrDashesPerSlot) {
         EXPECT_EQ(timeRows > 16, slot.time) << timeRows << " rows";
         EXPECT_GT(Count({624, 160 + y, 860, 200 + y}, White), 100) << "BEST SCORE :";
     }
-    // A locked scenario's entry shows no panel at all.
+    auto arrow = [](Rgb p) { return p.r > 200 && p.g > 170 && p.b < 90; };
+    EXPECT_GT(Count({40, 208, 110, 226}, arrow), 20) << "the cursor beside row 0";
+    // A locked scenario's entry shows no panel at all; the cursor moves beside it.
     title_->recordsEntry = title_->prevRecordsEntry = 2;
     Draw();
     EXPECT_EQ(Count({560, 96, 1264, 640}, White), 0);
+    EXPECT_EQ(Count({40, 208, 110, 226}, arrow), 0);
+    EXPECT_GT(Count({40, 312, 110, 330}, arrow), 20);
 }
 
 TEST_F(TitleScreensPixelTest, BonusPageShowsEarnedNamesAndGreyMarksForTheRest) {
