@@ -306,6 +306,21 @@ int main(int argc, char** argv) {
     ok = ok && WriteOgg(stage + "/BGM/StageClear.ogg", Music(6.0, 1.0, {262, 196, 220, 175}, 150), 2, kRate,
                         LoopComment(kRate, 6 * kRate - 4410), 0x514d02);
 
+    // The later chapters: each story chapter's opening voice and every chapter's music.
+    const double kVoicePitch[] = {200, 170, 220, 190, 230};
+    for (int n = 2; n <= 6; ++n) {
+        std::string folder = stage + "/Chapter/" + std::to_string(n) + "/voice";
+        ok = ok && os::CreateFolders(folder) &&
+             WriteWave(folder + "/Voice01.wav", Voice(1.4, kVoicePitch[n - 2], {620, 1050, 2500}));
+        const std::vector<double> roots = {196.0 + 12 * n, 147.0 + 9 * n, 165.0 + 10 * n, 131.0 + 8 * n};
+        char name[32];
+        std::snprintf(name, sizeof name, "/BGM/Chapter%02d.ogg", n);
+        ok = ok && WriteOgg(stage + name, Music(6.0, 1.0, roots, 126 + 4 * n), 2, kRate,
+                            LoopComment(kRate, 6 * kRate - 4410), 0x514d10 + n);
+    }
+    ok = ok && WriteOgg(stage + "/BGM/BossRush.ogg", Music(6.0, 1.0, {147, 139, 165, 131}, 160), 2, kRate,
+                        LoopComment(kRate, 6 * kRate - 4410), 0x514d20);
+
     // For the tests: 2 s of a 220 Hz tone as a mono 22050 Hz stream whose loop comment ends
     // before it starts.
     Samples slow = Tone(2.0, 440, 440, 0, 1, 0.5);

@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     ok = Write(effects + "/Glow.dds", Glow(64, 1.5f, 0), gpu::DdsEncoding::A8R8G8B8) && ok;
     ok = Write(effects + "/Spark.dds", Glow(32, 4.0f, 0), gpu::DdsEncoding::A8R8G8B8) && ok;
     ok = Write(effects + "/Ring.dds", Glow(64, 1.0f, 0.3f), gpu::DdsEncoding::A8R8G8B8) && ok;
-    // The stage's own particle sprite (its ether orbs and trails).
+    // The stage's particle texture (its orb trails).
     ok = Write(effects + "/Particle.dds", Glow(32, 2.0f, 0), gpu::DdsEncoding::A8R8G8B8) && ok;
     if (!ok) {
         fprintf(stderr, "qm_texgen: writing into %s failed\n", folder.c_str());

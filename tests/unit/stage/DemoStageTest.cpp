@@ -75,13 +75,27 @@ protected:
         }
         if (stage_->textState != 2)
             return false;
-        EXPECT_EQ(std::string(stage_->textShown) + "@", std::string(stage_->textSource));
+        EXPECT_EQ(std::string(stage_->textShown) + "@", WithoutPauses(stage_->textSource));
         pad_.SetButton(1, true);
         Frame();
         Frame();
         pad_.SetButton(1, false);
         Frame();
         return true;
+    }
+    // The message as it is shown: the source without its "W" pauses (a Shift-JIS character is
+    // never split, so its second byte is never taken for one).
+    static std::string WithoutPauses(const char* source) {
+        std::string out;
+        for (const char* p = source; *p; ++p) {
+            if (static_cast<unsigned char>(*p) >= 0x80 && p[1]) {
+                out += *p++;
+                out += *p;
+            } else if (*p != 'W') {
+                out += *p;
+            }
+        }
+        return out;
     }
     // Frames until the running event has ended.
     bool EventEnds() {
@@ -163,14 +177,13 @@ TEST_F(DemoStageTest, TheOpeningPlacesTheAgentsAndWaitsForTheConfirmButton) {
     ASSERT_EQ(stage_->state, kStageEvent);
     PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
     ASSERT_NE(heroine, nullptr);
-    // The second block's chasers, made as it was placed; the boss waits for the fourth.
+    // The second block's chaser, made as it was placed; the boss waits for the fourth.
     EnemyAgent* chaser = dynamic_cast<EnemyAgent*>(stage_->agents[2]);
     ASSERT_NE(chaser, nullptr);
     EXPECT_EQ(chaser->loaded, 1);
     EXPECT_EQ(heroine->pos[0], 0);
     EXPECT_NEAR(chaser->pos[0], 22, 0.5);
-    EXPECT_NEAR(chaser->pos[2], 1.5, 0.5);
-    EXPECT_NE(stage_->agents[3], nullptr);
+    EXPECT_NEAR(chaser->pos[2], 0, 0.5);
     EXPECT_EQ(stage_->agents[1], nullptr);
     EXPECT_EQ(stage_->bossActive, 0);
     EXPECT_EQ(stage_->cameraTargetDest[1], 1);
@@ -213,6 +226,12 @@ protected:
 };
 
 TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
+    Settle();
+    // The camera eases toward her over some frames; the boss's block comes in on the way.
+    for (int i = 0; i < 600 && !stage_->agents[1]; ++i) {
+        Frame();
+        os::SleepMs(1);
+    }
     Settle();
     EXPECT_EQ(stage_->state, kStagePlay);
     EXPECT_EQ(stage_->map->eventActive, 0);

@@ -82,7 +82,8 @@ function state_3()
   if d > 0 then
     SetYPR(math.atan2(dz, dx), 0, 0)
   end
-  if d < 1.6 then
+  -- Close enough for her swing to reach it as well as for its bite.
+  if d < 0.9 then
     SetVel(0, 0, 0)
     State = 4
     Counter = 0
@@ -91,19 +92,20 @@ function state_3()
   end
 end
 
--- The bite: the arm strikes from frame 10 to 20.
+-- The bite: the arm strikes from frame 20 to 30, and the chase goes on after a second, so
+-- the heroine has time to strike back.
 function state_4()
   Counter = Counter + 1
   SetVel(0, 0, 0)
   SetAnime(0, "Attack", Counter)
-  if Counter == 10 then
+  if Counter == 20 then
     SetAttack(5, 0.5)
     SE(1)
   end
-  if Counter == 20 then
+  if Counter == 30 then
     SetAttack(0, 0.5)
   end
-  if Counter >= 40 then
+  if Counter >= 60 then
     State = 3
     Counter = 0
   end
@@ -126,7 +128,7 @@ end
 local bossSpeed = 0.06
 
 function state_6()
-  SetMaxHP(60)
+  SetMaxHP(45)
   SetDeadState(2)
   SetDamageState(9)
   SetEXP(30)
@@ -141,7 +143,7 @@ function state_7()
   SetAnime(0, "Stand", Counter)
   Counter = Counter + 1
   local _, _, d = toHeroine()
-  if d < 16 then
+  if d < 20 then
     Voice(0)
     State = 8
     Counter = 0
@@ -156,7 +158,7 @@ function state_8()
   if d > 0 then
     SetYPR(math.atan2(dz, dx), 0, 0)
   end
-  if d < 1.8 then
+  if d < 0.9 then
     SetVel(0, 0, 0)
     State = 10
     Counter = 0
@@ -189,14 +191,14 @@ function state_10()
   Counter = Counter + 1
   SetVel(0, 0, 0)
   SetAnime(0, "Attack", Counter)
-  if Counter == 10 then
-    SetAttack(7, 0.6)
+  if Counter == 20 then
+    SetAttack(6, 0.6)
     SE(1)
   end
-  if Counter == 20 then
+  if Counter == 30 then
     SetAttack(0, 0.5)
   end
-  if Counter >= 40 then
+  if Counter >= 60 then
     State = 8
     Counter = 0
   end

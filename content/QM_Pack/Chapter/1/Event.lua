@@ -1,10 +1,10 @@
 -- Chapter 1 stage events. The top level only defines functions and tables: the host functions
 -- are registered after this chunk has run.
 --
--- The way runs east along z = 0: two Golems chase her in the second block, the step before
--- the third block must be jumped, its far side is the continue point, and the Golem boss waits
--- in front of the pillar of the fourth block. Its fall, or the way out past the pillar, clears
--- the stage.
+-- The way runs east along z = 0: two Golems chase her from the second block; she is stopped
+-- before the step of the third block, which she must jump; its far side is the continue point;
+-- Golem boss waits in front of the pillar of the fourth block. Its fall, or the way out past the
+-- pillar, clears the stage.
 
 -- Block counters the map callbacks keep (each placed block counted once, though ev_MapLoad
 -- repeats for it while an agent is still loading).
@@ -23,7 +23,8 @@ BOSS_SLOT = 1
 -- Enemies each block brings: slot, name, position, State given once loaded (3 = chase,
 -- 6 = boss), by the block's "col,layer,row".
 ENEMIES = {
-	["1,0,0"] = {{2, "Golem", 22, 1.5, 3}, {3, "Golem", 27, -1.5, 3}},
+	["1,0,0"] = {{2, "Golem", 22, 0, 3}, {3, "Golem", 26, 0, 3}},
+	
 	["3,0,0"] = {{BOSS_SLOT, "Golem", 56, 0, 6}},
 }
 
@@ -81,6 +82,27 @@ function ev_1(step)
 		return 1, 0
 	end
 	return 0, step
+end
+
+-- Before the step: she is held where she touched the trigger, on the middle line of her row,
+-- until the player has read the hint; then she jumps the step from a standstill.
+held = {0, 0, 0}
+
+function ev_4(step)
+	if step == 0 then
+		local x, y, z = GetPos(0)
+		held = {x, y, -20 * math.floor((10 - z) / 20)}
+		Text("「だんさだ。とびこえよう。」@")
+	end
+	SetPos(0, held[1], held[2], held[3])
+	SetDestPos(0, held[1], held[2], held[3])
+	SetRot(0, 1, 0)
+	if step > 0 and WaitText() == 1 then
+		ClearText()
+		Mode(0)
+		return 1, 0
+	end
+	return 0, 1
 end
 
 -- The continue point.
