@@ -1617,11 +1617,12 @@ void TitlePhase::DrawLists() {
             list.colours[i] = open ? kWhite : kGreyRow;
         }
         DrawList(list);
+        iconRow = (s == kTitleToRecords || s == kTitleBackFromRecords)
+                      ? Blend(mainCursor, recordsEntry, s == kTitleToRecords)
+                      : animatedRow(recordsEntry, prevRecordsEntry);
     }
 
-    if (s != kTitleToRecords && s != kTitleRecords && s != kTitleBackFromRecords && s != kTitleRecordsPage) {
-        DrawAnimatedIcon(iconX, 176 + kRowPitch * iconRow, kWhite, titleFrameCounter);
-    }
+    DrawAnimatedIcon(iconX, 176 + kRowPitch * iconRow, kWhite, titleFrameCounter);
 }
 
 float TitlePhase::Blend(int32_t leftRow, int32_t enteredRow, bool entering) const {

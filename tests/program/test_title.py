@@ -40,15 +40,16 @@ def diff(a, b):
 
 
 class TitleRun:
-    def __init__(self, c, display, game_dir, debug_key):
-        # A private game folder: the real program and packs, plus the debug unlock file.
+    def __init__(self, c, display, game_dir, debug_key, data_home=None):
+        # A private game folder: the real program and packs, plus the debug unlock file; the
+        # per-user folder may be one the test has put save files in.
         self.folder = tempfile.mkdtemp(prefix="qm_title_")
         for name in ("QM_Pack.dat", "QM_Pack2.dat"):
             os.symlink(os.path.join(os.path.abspath(game_dir), name), os.path.join(self.folder, name))
         with open(os.path.join(self.folder, "QMBoot_Debug.dat"), "wb") as f:
             f.write(bytes.fromhex(debug_key))
         self.c = c
-        self.game = Game(game_dir, display, cwd=self.folder).start()
+        self.game = Game(game_dir, display, cwd=self.folder, data_home=data_home).start()
         self.shots = set()
 
     def key(self, name, hold=0.12):

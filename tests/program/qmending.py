@@ -1,0 +1,287 @@
+"""A story scenario's last chapter to its records, as a player meets it in debug mode (the
+automated player of qmplayer.py at the keys): the debug list's checkpoint of the chapter, its
+clear and tally, the ending roll, the results with "RECORD!!", the logo again, the records file,
+the title's lists and the records screen. Every wait has a deadline; every screen is read from
+the window's pixels."""
+
+import os
+import tempfile
+import time
+
+from qmplayer import CONFIRM_KEY, Player, RouteError, _heading
+from qmsaves import read_global, write_global
+from test_records import Area, light, slot_rows, white
+from test_title import is_logo
+
+DEBUG_ROW = 5  # the main menu's debug-play row
+DEBUG_ROWS = 10  # visible rows of the checkpoint list
+RECORDS_ROW = 2
+PLATE_X = 20  # left of every label: the plates' light band shows here
+
+
+def near(v, want, tolerance):
+    return want - tolerance <= v <= want + tolerance
+
+
+# The roll pieces' text colours and the end card's, as the picture generator paints them.
+def roll_red(p):
+    return p[0] > 200 and near(p[1], 160, 40) and near(p[2], 160, 40)
+
+
+def roll_blue(p):
+    return near(p[0], 160, 40) and near(p[1], 200, 35) and p[2] > 215
+
+
+def roll_green(p):
+    return near(p[0], 160, 40) and p[1] > 215 and near(p[2], 160, 40)
+
+
+def card_gold(p):
+    return p[0] > 215 and near(p[1], 220, 35) and p[2] < 170
+
+
+def yellow(p):
+    return p[0] > 200 and p[1] > 200 and p[2] < 90
+
+
+ROLL_PIECES = (roll_red, roll_blue, roll_green, card_gold)
+
+
+def ending_background(pic):
+    """The ending's background: a dark gradient from blue-black at the top to purple below."""
+    top, bottom = pic.px(40, 20), pic.px(40, 700)
+    return (max(top) < 40 and top[2] > top[0] + 12 and bottom[2] > bottom[0] + 20 and bottom[0] > top[0]
+            and max(bottom) < 100)
+
+
+def roll_piece(pic):
+    """Which piece of the roll the window shows now (its index), or None."""
+    area = Area(pic, 400, 100, 880, 660, 4)
+    found = [i for i, match in enumerate(ROLL_PIECES) if area.count(match) > 8]
+    return found[-1] if found else None
+
+
+def results_shown(pic):
+    """The results page: black behind white "SCORE :" and "TIME  :"."""
+    return (Area(pic, 384, 226, 540, 262).count(white) > 20 and Area(pic, 384, 276, 540, 312).count(white) > 20
+            and max(pic.px(100, 400)) < 30 and max(pic.px(1200, 100)) < 30)
+
+
+def record_marks(pic):
+    """(score, time): whether "RECORD!!" shows beside each."""
+    return (Area(pic, 880, 230, 1010, 262).count(yellow) > 10, Area(pic, 880, 280, 1010, 312).count(yellow) > 10)
+
+
+def notice_shown(pic):
+    """The unlock notice's white lines below the score and time."""
+    return Area(pic, 320, 456, 1100, 620, 3).count(white) > 100
+
+
+def plate(pic, row):
+    return light(pic.px(PLATE_X, 216 + 52 * row))
+
+
+class EndingRun:
+    """One game in debug mode over a records file with the given clear flags (no bests)."""
+
+    def __init__(self, c, display, args, clear_flags):
+        self.c = c
+        self.data_home = tempfile.mkdtemp(prefix="qm_ending_")
+        self.user_dir = os.path.join(self.data_home, "Tessivar", "Quellmoor")
+        write_global(self.user_dir, clear_flags=clear_flags)
+        self.p = Player(c, display, args.game_dir, args.debug_key, data_home=self.data_home)
+
+    def wait_look(self, ready, seconds):
+        """The window's picture once ready(picture) holds, else None."""
+        deadline = time.time() + seconds
+        while time.time() < deadline and self.p.running():
+            pic = self.p.look()
+            if pic is not None and ready(pic):
+                return pic
+            time.sleep(0.1)
+        return None
+
+    def start_checkpoint(self, k, chapter):
+        """From the main menu to debug checkpoint k (rows 0 to 9, then the list scrolls); True
+        once its chapter's stage has started."""
+        p = self.p
+        p.choose_row(DEBUG_ROW)
+        if self.wait_look(lambda pic: _heading(pic) and plate(pic, DEBUG_ROWS - 1), 20) is None:
+            raise RouteError("the debug list did not open")
+        if not self.wait_row(0):
+            raise RouteError("the debug list's cursor is not on its first row")
+        for n in range(1, k + 1):
+            if n < DEBUG_ROWS:
+                p.tap("Down", 100)
+                if not self.wait_row(n):
+                    raise RouteError("the debug list's cursor did not reach row %d" % n)
+                continue
+            # The cursor stays on the last row; the labels scroll up by one.
+            before = self.labels()
+            p.tap("Down", 100)
+            if self.wait_look(lambda pic: self.labels(pic) != before, 10) is None:
+                raise RouteError("the debug list did not scroll to checkpoint %d" % n)
+            time.sleep(0.5)
+        time.sleep(0.3)
+        p.tap(CONFIRM_KEY, 100)
+        return p.wait_log("Stage %d started" % chapter, 120)
+
+    def wait_row(self, row, seconds=10):
+        """Until the cursor points at `row` of the debug list, then past the list's lock."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.p.selected_row(DEBUG_ROWS) == row:
+                time.sleep(0.4)
+                return True
+            time.sleep(0.1)
+        return False
+
+    def labels(self, pic=None):
+        """The first debug row's label as pixels (what scrolls)."""
+        pic = pic or self.p.look()
+        return tuple(pic.px(x, y) for y in range(200, 236, 3) for x in range(120, 600, 5)) if pic else None
+
+    def through_tally(self, seconds=180):
+        """Confirms the stage's texts and its tally about once a second until the ending's
+        background shows; its picture."""
+        deadline = time.time() + seconds
+        while time.time() < deadline and self.p.running():
+            pic = self.wait_look(ending_background, 0.8)
+            if pic is not None:
+                return pic
+            self.p.tap(CONFIRM_KEY, 100)
+        return None
+
+    def watch_roll(self, hold_confirm, seconds):
+        """The roll's pieces in the order seen and the seconds from the ending's start to the
+        results page (None when it did not come); confirm held through it when asked."""
+        seen, start, took = [], time.time(), None
+        if hold_confirm:
+            self.p.key_down(CONFIRM_KEY)
+        try:
+            deadline = time.time() + seconds
+            while time.time() < deadline and self.p.running():
+                pic = self.p.look()
+                if pic is None:
+                    time.sleep(0.1)
+                    continue
+                piece = roll_piece(pic)
+                if piece is not None and (not seen or seen[-1] != piece):
+                    seen.append(piece)
+                if results_shown(pic):
+                    took = time.time() - start
+                    break
+                time.sleep(0.05)
+        finally:
+            if hold_confirm:
+                self.p.key_up(CONFIRM_KEY)
+        return seen, took
+
+    def records(self):
+        return read_global(self.user_dir)
+
+    def wait_records(self, ready, seconds=20):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            r = self.records()
+            if r is not None and ready(r):
+                return r
+            time.sleep(0.1)
+        return self.records()
+
+    def results_and_logo(self, s, difficulty):
+        """The results page up to its confirm and the logo after it: checks "RECORD!!" beside a
+        first score and time, the notice, the records file; the results' picture."""
+        c, p = self.c, self.p
+        pic = self.wait_look(lambda q: notice_shown(q) and all(record_marks(q)), 30)
+        c.check(pic is not None, "the results show the score and time with RECORD!! twice and the notice")
+        saved = self.wait_records(lambda r: r.clear_flags & (1 << s))
+        c.check(saved is not None and saved.clear_flags & (1 << s),
+                "global.dat gains clear bit %d on the results page" % s)
+        if saved is not None:
+            c.check(saved.best_score[(s, difficulty)] > 0 and saved.has_time(s, difficulty),
+                    "global.dat holds the new best score and time of scenario %d (%s, %s)" %
+                    (s, saved.best_score[(s, difficulty)], saved.best_time[(s, difficulty)]))
+        # The page takes a fresh press of confirm from its 128th tick; the logo plays again.
+        logo = None
+        deadline = time.time() + 60
+        while logo is None and time.time() < deadline and p.running():
+            p.tap(CONFIRM_KEY, 100)
+            logo = self.wait_look(is_logo, 3)
+        c.check(logo is not None, "confirm on the results brings the logo back")
+        return pic
+
+    def records_screen_best(self, s, difficulty):
+        """The records screen's row s: its panel shows the digits of the new best score and
+        time on the difficulty's plate, dashes on the others."""
+        p = self.p
+        p.choose_row(RECORDS_ROW)
+        pic = self.wait_look(lambda q: Area(q, 624, 160, 860, 200).count(white) > 40 and p.selected_row(5) == 0, 20)
+        for _ in range(s):
+            at = p.selected_row(5)
+            p.tap("Down", 100)
+            self.wait_look(lambda q: p.selected_row(5) == at + 1, 10)
+            time.sleep(0.6)
+        pic = self.wait_look(lambda q: Area(q, 624, 160, 860, 200).count(white) > 40, 10)
+        rows = [[slot_rows(pic, d, line) for line in (0, 1)] for d in range(3)] if pic else []
+        shown = bool(rows) and all(r > 14 for r in rows[difficulty]) and all(
+            0 < r < 12 for d in range(3) if d != difficulty for r in rows[d])
+        self.c.check(shown, "the records screen shows the new best of scenario %d in its panel (%s)" % (s, rows))
+        p.tap("BackSpace", 100)
+        if not p.wait_row(RECORDS_ROW):
+            raise RouteError("the records screen did not return to the main menu")
+        time.sleep(0.4)
+
+    def scenario_accepted(self, row):
+        """From the scenario list (cursor on row 0): whether confirm on `row` opens the
+        difficulty list (the four scenario rows collapse into the heading, so row 3's plate
+        goes); back on row 0 of the scenario list afterwards."""
+        p = self.p
+        self.move_to(row)
+        p.tap(CONFIRM_KEY, 100)
+        accepted = self.wait_look(lambda q: not plate(q, 3), 5) is not None
+        if accepted:
+            p.wait_row(1)  # the difficulty list opens on NORMAL
+            time.sleep(0.5)
+            p.tap("BackSpace", 100)
+            self.wait_look(lambda q: plate(q, 3), 10)
+        time.sleep(0.5)
+        self.move_to(0)
+        return accepted
+
+    def move_to(self, row, rows=4):
+        p = self.p
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            at = p.selected_row(rows)
+            if at == row:
+                time.sleep(0.4)
+                return
+            if at is None:
+                time.sleep(0.1)
+                continue
+            p.tap("Down" if at < row else "Up", 100)
+            deadline_step = time.time() + 5
+            while time.time() < deadline_step and p.selected_row(rows) == at:
+                time.sleep(0.1)
+            time.sleep(0.4)
+        raise RouteError("the list's cursor did not reach row %d" % row)
+
+    def open_scenario_list(self):
+        p = self.p
+        p.choose_row(0)
+        if self.wait_look(lambda q: _heading(q) and plate(q, 3) and p.selected_row(4) == 0, 20) is None:
+            raise RouteError("the scenario list did not open")
+        time.sleep(0.4)
+
+    def start_hard(self, scenario, chapter):
+        """From the scenario list: scenario, then HARD; True once its first stage started."""
+        p = self.p
+        self.move_to(scenario)
+        p.tap(CONFIRM_KEY, 100)
+        if self.wait_look(lambda q: not plate(q, 3) and p.selected_row(3) == 1, 10) is None:
+            return False
+        time.sleep(0.5)
+        self.move_to(2, 3)
+        p.tap(CONFIRM_KEY, 100)
+        return p.wait_log("Stage %d started" % chapter, 120)

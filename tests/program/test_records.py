@@ -1,0 +1,227 @@
+"""The records screen over a records file of chosen bests and bonus bits, reached from the title
+with real key presses: five light plates with their labels, the other scenarios' rows a short
+"？？？" while the first scenario is not cleared, the first scenario's panel with the digits of
+its best and "--------" for the empty slots, no panel on the locked row, the bonus pages with the
+earned names in white and grey marks for the rest, turned with Right; Backspace leaves, exit ends
+the game normally."""
+
+import os
+import time
+
+from qmsaves import write_global
+from qmtest import Checker, Display, check_clean_end, parse_args
+from test_title import TITLE, TitleRun, is_logo
+
+import tempfile
+
+ROW_Y0, ROW_PITCH = 192, 52  # the light band of row i starts at ROW_Y0 + ROW_PITCH * i
+GLYPH = 38  # pen advance of a Shift-JIS glyph
+
+
+def light(p):
+    return min(p) > 190
+
+
+def dark(p):
+    """Black label text; the menu background behind the plates is a dark blue above this."""
+    return sum(p) < 60
+
+
+def white(p):
+    return min(p) > 215
+
+
+def grey(p):
+    return max(p) - min(p) < 40 and 50 < min(p) and max(p) < 190
+
+
+class Area:
+    """Pixel counts over a rectangle of the 1280 x 720 screen, sampled every `step` pixels."""
+
+    def __init__(self, shot, x0, y0, x1, y1, step=2):
+        self.points = [shot.px(x, y) for y in range(y0, y1, step) for x in range(x0, x1, step)]
+        self.columns = [(x, [shot.px(x, y) for y in range(y0, y1, step)]) for x in range(x0, x1, step)]
+        self.rows = [[shot.px(x, y) for x in range(x0, x1, step)] for y in range(y0, y1, step)]
+
+    def count(self, match):
+        return sum(1 for p in self.points if match(p))
+
+    def right(self, match):
+        """The rightmost column holding a matching pixel, or None."""
+        hits = [x for x, col in self.columns if any(match(p) for p in col)]
+        return max(hits) if hits else None
+
+    def rows_with(self, match):
+        return sum(1 for r in self.rows if any(match(p) for p in r))
+
+
+def label_right(shot, row):
+    """Where the black label text of a list row ends (on its light plate), or None."""
+    y = ROW_Y0 + ROW_PITCH * row
+    return Area(shot, 40, y + 6, 560, y + 42).right(dark)
+
+
+def wait_shot(run, ready, timeout=20):
+    """The window's picture, read from the X server, once ready(picture) holds; None when it
+    did not within the timeout."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        shot = run.look()
+        if shot is not None and ready(shot):
+            return shot
+        time.sleep(0.1)
+    return None
+
+
+def panel_shown(shot):
+    """The first scenario's panel, with the list settled (the selected plate reaches x 558)."""
+    return Area(shot, 624, 160, 860, 200).count(white) > 40 and light(shot.px(540, 216))
+
+
+def no_panel(shot):
+    return Area(shot, 560, 96, 1264, 640, 4).count(white) == 0
+
+
+def slot_rows(shot, d, line):
+    """Pixel rows of the d-th panel's score (line 0) or time (line 1) that hold white: digits
+    stand most of the 40-pixel cell high, dashes a few pixels."""
+    y = 160 + 50 * line + 192 * d
+    return Area(shot, 896, y, 1060, y + 40, 1).rows_with(white)
+
+
+def bonus_row(shot, i):
+    y = 116 + 56 * i
+    return Area(shot, 580, y, 1260, y + 48)
+
+
+def reach_menu(run, timeout=120):
+    """Waits for the logo to pass, then presses Return until the main menu shows."""
+    if wait_shot(run, is_logo, timeout) is None:
+        return False
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        time.sleep(0.5)
+        run.key("Return")
+        if wait_row(run, 0, 1.5):
+            return True
+    return False
+
+
+def menu_row(shot):
+    """The main menu's selected row once its plate has shifted fully right (to x 478), or None
+    off the main menu or while the cursor moves: six plates of the debug-mode menu, one of them
+    reaching x 470."""
+    if not all(light(shot.px(300, 216 + 52 * i)) for i in range(6)) or light(shot.px(300, 216 + 52 * 6)):
+        return None
+    shifted = [i for i in range(6) if light(shot.px(470, 216 + 52 * i))]
+    return shifted[0] if len(shifted) == 1 else None
+
+
+def wait_row(run, row, timeout=10):
+    """Until the main menu's plate of `row` is the shifted one, and a little longer: the list
+    ignores the keys for 12 ticks after a move."""
+    if wait_shot(run, lambda s: menu_row(s) == row, timeout) is None:
+        return False
+    time.sleep(0.3)
+    return True
+
+
+def to_row(run, frm, to):
+    """Down (or Up) from one main-menu row to another, each step seen."""
+    step = 1 if to > frm else -1
+    for row in range(frm + step, to + step, step):
+        run.key("Down" if step > 0 else "Up")
+        if not wait_row(run, row):
+            return False
+    return True
+
+
+def open_records(run):
+    """From the main menu's first row down to the records row and in; the picture once the
+    panel of the first scenario shows."""
+    to_row(run, 0, 2)
+    run.key("Return")
+    return wait_shot(run, panel_shown)
+
+
+def move(run, key, ready, timeout=10):
+    run.key(key)
+    return wait_shot(run, ready, timeout)
+
+
+def main():
+    args = parse_args()
+    c = Checker()
+    display = Display()
+    run = None
+    data_home = tempfile.mkdtemp(prefix="qm_records_")
+    try:
+        # Scenario 0 not cleared; its EASY best set, NORMAL and HARD empty; bonuses 1 and 12.
+        write_global(os.path.join(data_home, "Tessivar", "Quellmoor"), clear_flags=0,
+                     bonus_bits=(1 << 1) | (1 << 12), bests={(0, 0): (12345678, 754321.0)})
+        run = TitleRun(c, display, args.game_dir, args.debug_key, data_home=data_home)
+        run.wid = run.game.wait_for_window(TITLE)
+        c.check(run.wid is not None, "the window opens")
+        if run.wid is None:
+            return
+        c.check(reach_menu(run), "the main menu opens")
+        shot = open_records(run)
+        c.check(shot is not None and panel_shown(shot), "the records screen opens on the first scenario's panel")
+        if shot is None or not panel_shown(shot):
+            return
+        # Five plates, none below them (left of the labels).
+        for i in range(5):
+            y = ROW_Y0 + ROW_PITCH * i + 24
+            c.check(light(shot.px(20, y)), "row %d has its light plate (%s)" % (i, shot.px(20, y)))
+        c.check(not light(shot.px(20, ROW_Y0 + ROW_PITCH * 5 + 24)), "no sixth plate")
+        # Labels: the selected row 0 is shifted right by 72; rows 1 to 3 are locked without a
+        # clear and show three marks each.
+        ends = [label_right(shot, i) for i in range(5)]
+        c.check(all(e is not None for e in ends), "every row has a label (%s)" % ends)
+        if all(e is not None for e in ends):
+            c.check(all(ends[i] < 40 + 3 * GLYPH + 12 for i in (1, 2, 3)),
+                    "rows 1 to 3 show the short \"？？？\" (%s)" % ends)
+            c.check(ends[0] > 112 + 8 * GLYPH, "row 0 shows the first scenario's name (%s)" % ends[0])
+            c.check(ends[4] > 40 + 6 * GLYPH, "row 4 shows the bonus label (%s)" % ends[4])
+        # The panel: EASY's digits, NORMAL's and HARD's dashes.
+        rows = [[slot_rows(shot, d, line) for line in (0, 1)] for d in range(3)]
+        c.check(rows[0][0] > 16 and rows[0][1] > 16, "EASY shows the best score's and time's digits (%s)" % rows)
+        c.check(all(0 < r < 12 for d in (1, 2) for r in rows[d]),
+                "NORMAL and HARD show dashes for score and time (%s)" % rows)
+
+        # Down: the locked row shows no panel.
+        shot = move(run, "Down", no_panel)
+        c.check(shot is not None and no_panel(shot), "the locked row 1 shows no panel")
+
+        # Down three times to the bonus row: page 1 with bonus 1 earned.
+        for _ in range(3):
+            run.key("Down")
+            time.sleep(0.4)
+        shot = wait_shot(run, lambda s: bonus_row(s, 1).count(white) > 60)
+        c.check(shot is not None and bonus_row(shot, 1).count(white) > 60, "page 1 names the earned bonus 1 in white")
+        if shot is not None:
+            others = [i for i in range(8) if i != 1]
+            c.check(all(bonus_row(shot, i).count(white) == 0 and bonus_row(shot, i).count(grey) > 10 for i in others),
+                    "the other bonuses of page 1 show grey marks")
+            ends = [bonus_row(shot, i).right(grey) for i in others]
+            c.check(all(e is not None and e < 584 + 4 * 48 for e in ends), "three marks each (%s)" % ends)
+        # Right turns to page 2, where bonus 12 (its fifth row) is earned and bonus 9 is not.
+        shot = move(run, "Right", lambda s: bonus_row(s, 4).count(white) > 60 and bonus_row(s, 1).count(white) == 0)
+        c.check(shot is not None and bonus_row(shot, 4).count(white) > 60 and bonus_row(shot, 1).count(white) == 0,
+                "Right turns to page 2: bonus 12 named, bonus 9 a grey mark")
+
+        run.key("BackSpace")
+        c.check(wait_row(run, 2), "Backspace returns to the main menu on the records row")
+        to_row(run, 2, 4)
+        run.key("Return")
+        code = run.game.wait(60)
+        check_clean_end(c, run.game, code)
+    finally:
+        if run is not None:
+            run.close()
+        display.close()
+        c.finish()
+
+
+if __name__ == "__main__":
+    main()
