@@ -84,6 +84,7 @@ protected:
         app_->config->ShadowMapSize = 32;
         app_->status = new PlayerStatus;
         graphics_ = new Graphics;
+        graphics_->config = app_->config;
         app_->graphics = graphics_;
         title_ = new TitlePhase;
         app_->titlePhase = title_;
@@ -145,6 +146,7 @@ protected:
         graphics_->LoadFontList();
         graphics_->LoadTextureFile("System\\BaseUI.png", &app_->texBaseUI, 0);
         graphics_->LoadTextureFile("System\\BG_Menu.png", &app_->texBGMenu, 0);
+        graphics_->uiAtlas = app_->texBaseUI;
         EXPECT_NE(app_->systemFont, nullptr);
         EXPECT_NE(app_->texBaseUI, nullptr);
         return true;

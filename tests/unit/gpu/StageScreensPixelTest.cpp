@@ -44,6 +44,7 @@ protected:
         app_->config->RenderHeight = 720;
         app_->config->ShadowMapSize = 32;
         graphics_ = new Graphics;
+        graphics_->config = app_->config;
         app_->graphics = graphics_;
     }
     void TearDown() override {
@@ -103,6 +104,7 @@ protected:
         graphics_->LoadFontList();
         for (auto& slot : Slots()) graphics_->LoadTextureFile(slot.first, slot.second, 0);
         graphics_->LoadTextureFile("System\\MapInfo.png", &app_->texMapInfo, 0xFF000000);
+        graphics_->uiAtlas = app_->texBaseUI;
     }
     void ReleaseArt() {
         std::vector<gpu::Texture**> all = {&app_->systemFont, &app_->texMapInfo};
