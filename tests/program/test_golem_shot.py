@@ -1,6 +1,6 @@
 """The heroine shoots the demo Golem with real key presses: past the opening message she walks
-toward it, locks on and fires her weapon's shot; the shot shows on screen, and shot after shot
-the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
+toward it, locks on and fires her weapon's shot; each shot that lands pops its damage over the
+Golem, and shot after shot the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
 mix OpenAL Soft writes to a WAV file, and its ether orbs reach her, each with the rising chime
 of a pick-up. The log holds no script error and closing the window ends the game normally."""
 
@@ -167,8 +167,6 @@ def main():
     finally:
         run.close()
         display.close()
-        if os.environ.get("QM_KEEP_MIX"):
-            shutil.copy(out, os.environ["QM_KEEP_MIX"])
         shutil.rmtree(folder, ignore_errors=True)
         c.finish()
 
