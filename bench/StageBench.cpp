@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,7 +17,6 @@
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/agent/EnemyAgent.h"
-#include "stage/agent/PlayerAgent.h"
 
 namespace {
 
@@ -198,45 +196,6 @@ void StageFrame255Agents(benchmark::State& state) {
 }
 BENCHMARK(StageFrame255Agents)->Unit(benchmark::kMillisecond);
 
-// The heroine in slot 0 with 32 Golems chasing her on the started demo blocks: one frame of
-// agent updates (her controller, push-out passes, shape queries and lock-on; their chase).
-void StageFrameHeroineAnd32Chasers(benchmark::State& state) {
-    Bench b;
-    if (!b.Open()) {
-        state.SkipWithError("build the packs target first (no QM_Pack.dat)");
-        return;
-    }
-    gApp->physics = new Physics;
-    if (!gApp->physics->Init()) {
-        state.SkipWithError("no physics");
-        b.Close();
-        return;
-    }
-    MainPhase* stage = b.Start();
-    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
-    for (int i = 0; i < 10; ++i) stage->Update();
-    PlayerAgent* heroine = new PlayerAgent;
-    heroine->pos[0] = 5;
-    heroine->pos[2] = -5;
-    stage->agents[0] = heroine;
-    heroine->Load(0);
-    for (int32_t slot = 1; slot <= 32; ++slot) {
-        EnemyAgent* golem = new EnemyAgent;
-        golem->slot = slot;
-        golem->pos[0] = 1.0f + 1.1f * float((slot - 1) % 8);
-        golem->pos[2] = -1.0f - 1.1f * float((slot - 1) / 8);
-        stage->agents[slot] = golem;
-        golem->Init("Golem", 0, 0);
-        golem->state = 3;  // the chase
-    }
-    for (auto _ : state) {
-        stage->UpdateAgents();
-        gApp->physics->scene->Simulate(1.0f / 60.0f);
-    }
-    b.End(stage);
-    b.Close();
-}
-BENCHMARK(StageFrameHeroineAnd32Chasers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

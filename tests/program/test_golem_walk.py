@@ -1,5 +1,5 @@
 """A Golem placed by the chapter's events walks up to the heroine and stands: the chapter's own
-event script, with one more Golem set 9 units ahead of her and sent to her side once the
+event script, with one more Golem set 18 units ahead of her and sent to her side once the
 opening ends, runs from QM_Pack2.dat. It sets out outside the camera's view; as it comes
 near its red cape enters the picture, then stays as it is where it stands; the log has no script error and closing the window
 ends the game normally."""
@@ -9,10 +9,9 @@ import shutil
 import tempfile
 import time
 
-from qmtest import Checker, Display, copy_game_folder, parse_args, read_pack, send_close_request, write_pack
-from test_stage import STARTED, new_game, reach_menu
-from test_stage_event import wait_for_shot
-from test_title import TITLE, TitleRun
+from qmtest import Checker, Display, copy_game_folder, parse_args, read_pack, write_pack
+from test_golem_shot import end_cleanly, enter_play
+from test_title import TitleRun
 
 EVENT = b"CHAPTER\\1\\EVENT.LUA"
 
@@ -24,8 +23,8 @@ function ev_Load(step)
   local x, y, z = GetPos(0)
   if step == 0 then
     InitEnemy(9, "Golem")
-    SetPos(9, x + 9, y, z - 3)
-    SetDestPos(9, x + 9, y, z - 3)
+    SetPos(9, x + 18, y, z - 3)
+    SetDestPos(9, x + 18, y, z - 3)
   end
   if done == 1 then
     -- Past the opening: off it goes, walking.
@@ -64,16 +63,8 @@ def main():
     display = Display()
     run = TitleRun(c, display, folder, args.debug_key)
     try:
-        run.wid = run.game.wait_for_window(TITLE, 60)
-        c.check(run.wid is not None, "the window opens")
-        if run.wid is None:
+        if not enter_play(c, run):
             return
-        c.check(reach_menu(run), "the main menu opens")
-        new_game(run)
-        c.check(run.game.wait_for_log(STARTED, 90), "the stage loads and starts")
-        c.check(wait_for_shot(run, True, 30), "the opening's text shows")
-        run.key("Return")
-        c.check(wait_for_shot(run, False, 10), "Return closes the opening's message")
         sizes = []
         deadline = time.time() + 12
         while time.time() < deadline:
@@ -87,11 +78,7 @@ def main():
                 "the Golem's cape comes into the picture as it walks up to her (%r)" % sizes)
         c.check(sizes[-1] > 0 and abs(sizes[-1] - sizes[-2]) <= max(5, sizes[-1] // 5),
                 "then it stands (%r)" % sizes[-3:])
-        bad = [l for l in run.game.log_text().splitlines()
-               if "Error" in l or "Cannot Run" in l or "File Error" in l]
-        c.check(not bad, "the log has no script error line (%r)" % bad[:3])
-        send_close_request(display.name, run.wid)
-        c.check(run.game.wait(60) == 0, "closing the window ends with exit code 0")
+        end_cleanly(c, display, run)
     finally:
         run.close()
         display.close()
