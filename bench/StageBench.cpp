@@ -1,9 +1,9 @@
 // The demo chapter's stage: building it (description, event script, start blocks, stage
 // start) and one play frame with no agents, without and with the physics scene.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,7 +17,6 @@
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/agent/EnemyAgent.h"
-#include "stage/agent/PlayerAgent.h"
 
 namespace {
 
@@ -67,6 +66,14 @@ public:
     std::thread reaper;
     std::atomic<bool> stop{false};
 };
+
+// The calling thread's CPU time in milliseconds: the figures stay meaningful on a loaded
+// machine, where wall time also counts the other programs' turns.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 void LoadDemoStage(benchmark::State& state) {
     Bench b;
@@ -138,8 +145,9 @@ void StageFrameWithPhysics(benchmark::State& state) {
 BENCHMARK(StageFrameWithPhysics);
 
 // 255 Golems in slots 1 to 255 on the started demo blocks: one agent update a frame (script,
-// pose, push-out, ground test) against the 255 state calls alone. The ratio of the two is the
-// agents' mechanics beside their scripts; the goal is at most 3.
+// pose, push-out, ground test) against the 255 state calls alone, both in the thread's CPU
+// time. The ratio of the two is the agents' mechanics beside their scripts; the goal is at
+// most 3.
 void StageFrame255Agents(benchmark::State& state) {
     Bench b;
     if (!OpenWithPhysics(b, state))
@@ -147,6 +155,11 @@ void StageFrame255Agents(benchmark::State& state) {
     MainPhase* stage = b.Start();
     for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
     for (int i = 0; i < 10; ++i) stage->Update();
+    // Only the 255 Golems run: the chapter's own heroine and Golem go.
+    for (BaseAgent*& placed : stage->agents) {
+        delete placed;
+        placed = nullptr;
+    }
     for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
         EnemyAgent* golem = new EnemyAgent;
         golem->slot = slot;
@@ -157,12 +170,11 @@ void StageFrame255Agents(benchmark::State& state) {
         stage->agents[slot] = golem;
         golem->Init("Golem", 0, 0);
     }
-    using Clock = std::chrono::steady_clock;
     double updates = 0, calls = 0;
     for (auto _ : state) {
-        Clock::time_point t0 = Clock::now();
+        double t0 = ThreadCpuMs();
         stage->UpdateAgents();
-        Clock::time_point t1 = Clock::now();
+        double t1 = ThreadCpuMs();
         for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
             BaseAgent* a = stage->agents[slot];
             gCurrentAgentSlot = slot;
@@ -171,9 +183,9 @@ void StageFrame255Agents(benchmark::State& state) {
                 {{"State", double(s0)}, {"Counter", double(c0)}, {"OnGround", double(a->onGround)}},
                 {{"State", &s0}, {"Counter", &c0}});
         }
-        Clock::time_point t2 = Clock::now();
-        updates += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        calls += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        double t2 = ThreadCpuMs();
+        updates += t1 - t0;
+        calls += t2 - t1;
     }
     double n = double(state.iterations());
     state.counters["update_ms"] = updates / n;
@@ -184,45 +196,6 @@ void StageFrame255Agents(benchmark::State& state) {
 }
 BENCHMARK(StageFrame255Agents)->Unit(benchmark::kMillisecond);
 
-// The heroine in slot 0 with 32 Golems chasing her on the started demo blocks: one frame of
-// agent updates (her controller, push-out passes, shape queries and lock-on; their chase).
-void StageFrameHeroineAnd32Chasers(benchmark::State& state) {
-    Bench b;
-    if (!b.Open()) {
-        state.SkipWithError("build the packs target first (no QM_Pack.dat)");
-        return;
-    }
-    gApp->physics = new Physics;
-    if (!gApp->physics->Init()) {
-        state.SkipWithError("no physics");
-        b.Close();
-        return;
-    }
-    MainPhase* stage = b.Start();
-    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
-    for (int i = 0; i < 10; ++i) stage->Update();
-    PlayerAgent* heroine = new PlayerAgent;
-    heroine->pos[0] = 5;
-    heroine->pos[2] = -5;
-    stage->agents[0] = heroine;
-    heroine->Load(0);
-    for (int32_t slot = 1; slot <= 32; ++slot) {
-        EnemyAgent* golem = new EnemyAgent;
-        golem->slot = slot;
-        golem->pos[0] = 1.0f + 1.1f * float((slot - 1) % 8);
-        golem->pos[2] = -1.0f - 1.1f * float((slot - 1) / 8);
-        stage->agents[slot] = golem;
-        golem->Init("Golem", 0, 0);
-        golem->state = 3;  // the chase
-    }
-    for (auto _ : state) {
-        stage->UpdateAgents();
-        gApp->physics->scene->Simulate(1.0f / 60.0f);
-    }
-    b.End(stage);
-    b.Close();
-}
-BENCHMARK(StageFrameHeroineAnd32Chasers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -75,6 +75,7 @@ Actor::Actor(Scene& scene, const ActorDesc& desc, uint64_t serial)
       body_(new ActorBody),
       pendingPosition_(false),
       pendingOrientation_(false),
+      listedAsMover_(false),
       targetPosition_{0.0f, 0.0f, 0.0f},
       targetOrientation_(IdentityQuat()) {}
 

@@ -65,6 +65,7 @@ private:
     std::unique_ptr<ActorBody> body_;
     bool pendingPosition_;
     bool pendingOrientation_;
+    bool listedAsMover_;  // in the scene's list of actors to carry at the next sub-steps
     Vec3 targetPosition_;
     Quat targetOrientation_;
 };

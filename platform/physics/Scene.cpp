@@ -17,8 +17,8 @@ namespace phys {
 
 namespace {
 
-const double kStepTolerance = 1e-6;  // of one step: 1/60 s is two 1/120 s steps despite rounding
-const float kRayBeyondWorld = 1.0f;  // endless rays are cut this far past the world's bounds
+const double kStepTolerance = 1e-6;   // of one step: 1/60 s is two 1/120 s steps despite rounding
+const float kRayBeyondWorld = 1.0f;   // endless rays are cut this far past the world's bounds
 const float kClothVoxelSize = 0.02f;  // cells of the cloth-against-shape distance field
 
 // Both broadphase queries collect the actors of the rigid bodies they meet and go on.
@@ -278,7 +278,7 @@ void Scene::RestNewKinematic(Actor& actor) {
 
 void Scene::WakeMovers() {
     for (Actor* actor : awake_) {
-        if (std::find(movers_.begin(), movers_.end(), actor) == movers_.end()) {
+        if (!actor->listedAsMover_) {
             RestKinematic(*actor->Internals().body);
         }
     }
@@ -309,6 +309,9 @@ void Scene::RunSubSteps(int count, float step) {
         moves.push_back(Move{actor, from, to});
     }
     WakeMovers();
+    for (Actor* actor : movers_) {
+        actor->listedAsMover_ = false;
+    }
     movers_.clear();
     for (int i = 0; i < count; ++i) {
         btScalar f = btScalar(i + 1) / btScalar(count);
@@ -345,13 +348,17 @@ void Scene::RefreshDirtyPairs() {
     dirtyGroups_ = 0;
 }
 
+// A flag on the actor, not a search of the list: every agent part moves every frame, and
+// a search made the frame's moves quadratic in the number of parts.
 void Scene::NoteMove(Actor& actor) {
-    if (std::find(movers_.begin(), movers_.end(), &actor) == movers_.end()) {
+    if (!actor.listedAsMover_) {
+        actor.listedAsMover_ = true;
         movers_.push_back(&actor);
     }
 }
 
 void Scene::ForgetMove(Actor& actor) {
+    actor.listedAsMover_ = false;
     movers_.erase(std::remove(movers_.begin(), movers_.end(), &actor), movers_.end());
     awake_.erase(std::remove(awake_.begin(), awake_.end(), &actor), awake_.end());
 }
@@ -421,9 +428,11 @@ uint32_t Scene::Overlap(const Bounds& bounds, uint32_t activeGroups, uint32_t ma
     if (!shapes || maxShapes == 0) {
         return 0;
     }
-    std::vector<Actor*> candidates;
+    std::vector<Actor*>& candidates = queryCandidates_;
+    candidates.clear();
     CollectCandidates(bounds, candidates);
-    std::vector<Actor*> hits;
+    std::vector<Actor*>& hits = queryHits_;
+    hits.clear();
     for (Actor* actor : candidates) {
         const Shape& shape = actor->GetShape();
         if (((activeGroups >> shape.Group()) & 1u) && test(shape.Volume())) {

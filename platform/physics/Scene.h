@@ -105,6 +105,9 @@ private:
     std::unique_ptr<SceneWorld> world_;
     std::unordered_set<Actor*> actors_;
     std::vector<Actor*> movers_;
+    // Reused by every overlap query, so a query allocates nothing once they have grown.
+    std::vector<Actor*> queryCandidates_;
+    std::vector<Actor*> queryHits_;
     // Kinematic bodies carried by the last sub-steps; every other kinematic body rests.
     std::vector<Actor*> awake_;
     std::vector<SubStepListener*> listeners_;

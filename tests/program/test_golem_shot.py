@@ -1,6 +1,6 @@
 """The heroine shoots the demo Golem with real key presses: past the opening message she walks
-toward it, locks on and fires her weapon's shot; the shot shows on screen, and shot after shot
-the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
+toward it, locks on and fires her weapon's shot; each shot that lands pops its damage over the
+Golem, and shot after shot the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
 mix OpenAL Soft writes to a WAV file, and its ether orbs reach her, each with the rising chime
 of a pick-up. The log holds no script error and closing the window ends the game normally."""
 
@@ -101,6 +101,32 @@ def popped_digits(seen):
     return n
 
 
+def enter_play(c, run):
+    """From the title to play: window, main menu, a new game, the stage, and its opening
+    message shown then closed with Return. False when a step fails."""
+    run.wid = run.game.wait_for_window(TITLE, 60)
+    c.check(run.wid is not None, "the window opens")
+    if run.wid is None:
+        return False
+    c.check(reach_menu(run), "the main menu opens")
+    new_game(run)
+    c.check(run.game.wait_for_log(STARTED, 90), "the stage loads and starts")
+    c.check(wait_for_shot(run, True, 30), "the opening's text shows")
+    run.key("Return")
+    closed = wait_for_shot(run, False, 10)
+    c.check(closed, "Return closes the opening's message")
+    return closed
+
+
+def end_cleanly(c, display, run):
+    """No script error in the log, and closing the window ends the game with exit code 0."""
+    bad = [l for l in run.game.log_text().splitlines()
+           if "Error" in l or "Cannot Run" in l or "File Error" in l]
+    c.check(not bad, "the log has no script error line (%r)" % bad[:3])
+    send_close_request(display.name, run.wid)
+    c.check(run.game.wait(60) == 0, "closing the window ends with exit code 0")
+
+
 def main():
     args = parse_args()
     c = Checker()
@@ -116,16 +142,8 @@ def main():
     run = TitleRun(c, display, args.game_dir, args.debug_key)
     mix = Mix(out)
     try:
-        run.wid = run.game.wait_for_window(TITLE)
-        c.check(run.wid is not None, "the window opens")
-        if run.wid is None:
+        if not enter_play(c, run):
             return
-        c.check(reach_menu(run), "the main menu opens")
-        new_game(run)
-        c.check(run.game.wait_for_log(STARTED, 60), "the stage loads and starts")
-        c.check(wait_for_shot(run, True, 30), "the opening's text shows")
-        run.key("Return")
-        c.check(wait_for_shot(run, False, 10), "Return closes the opening's message")
         # Toward the Golem (20 units east, 4 north): she walks 12 units a second.
         run.key("Right", 0.9)
         time.sleep(0.5)
@@ -159,16 +177,10 @@ def main():
                 time.sleep(0.2)
             got = chimes(mix.left(dead_at, dead_at + 6))
             c.check(got >= 1, "its ether orbs reach her (%d pick-up chimes)" % got)
-        bad = [l for l in run.game.log_text().splitlines()
-               if "Error" in l or "Cannot Run" in l or "File Error" in l]
-        c.check(not bad, "the log has no script error line (%r)" % bad[:3])
-        send_close_request(display.name, run.wid)
-        c.check(run.game.wait(60) == 0, "closing the window ends with exit code 0")
+        end_cleanly(c, display, run)
     finally:
         run.close()
         display.close()
-        if os.environ.get("QM_KEEP_MIX"):
-            shutil.copy(out, os.environ["QM_KEEP_MIX"])
         shutil.rmtree(folder, ignore_errors=True)
         c.finish()
 

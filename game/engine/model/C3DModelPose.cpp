@@ -6,6 +6,8 @@
 
 namespace {
 
+const int32_t kLocalBoneStack = 64;
+
 // The keys around time t: value = keys[lo] blended towards keys[hi] by s. False for no keys.
 template <typename Key>
 bool KeySpan(const std::vector<Key>& keys, float t, size_t& lo, size_t& hi, float& s) {
@@ -126,15 +128,26 @@ void C3DModel::EvalBone(int boneIndex) {
     // The bone, then each child in child order, depth first: an explicit stack in place of
     // recursion, so a deep skeleton cannot exhaust the thread's stack. The loader only
     // accepts child links that form a tree, so every bone is visited at most once.
-    std::vector<C3DBone*> pending(1, &bones[boneIndex]);
-    for (int32_t budget = numBones; !pending.empty() && budget > 0; --budget) {
-        C3DBone& bone = *pending.back();
-        pending.pop_back();
+    // Every bone is pushed at most once, so the stack never holds more than numBones; small
+    // skeletons (every agent's, every frame) keep it on the thread's stack.
+    C3DBone* local[kLocalBoneStack];
+    std::vector<C3DBone*> heap;
+    C3DBone** pending = local;
+    if (numBones > kLocalBoneStack) {
+        heap.resize(static_cast<size_t>(numBones));
+        pending = heap.data();
+    }
+    int32_t depth = 0;
+    pending[depth++] = &bones[boneIndex];
+    for (int32_t budget = numBones; depth > 0 && budget > 0; --budget) {
+        C3DBone& bone = *pending[--depth];
         const int b = static_cast<int>(&bone - bones);
         gpu::Quaternion q = gpu::Quaternion::Identity();
         float translation[3] = {0, 0, 0};
         for (int t = 0; t < kAnimeTracks; ++t) {
-            if (!TrackEvaluated(t)) {
+            // A track of weight 0 turns by the identity and moves by nothing: skipping it
+            // leaves the pose exactly as it was (a breath layer is off most of the time).
+            if (!TrackEvaluated(t) || trackWeight[t] == 0) {
                 continue;
             }
             const BoneTrack* track = animeSets[trackSet[t]].BoneTrackOf(b);
@@ -162,9 +175,9 @@ void C3DModel::EvalBone(int boneIndex) {
             bone.rotation = gpu::Multiply(q, parent.rotation);
         }
         bone.skinMatrix = PoseSkinMatrix(bone.bindPosition, bone.rotation, bone.position);
-        for (int32_t c = bone.childCount - 1; c >= 0; --c) {
+        for (int32_t c = bone.childCount - 1; c >= 0 && depth < numBones; --c) {
             if (bone.children[c]) {
-                pending.push_back(bone.children[c]);
+                pending[depth++] = bone.children[c];
             }
         }
     }

@@ -410,7 +410,14 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
                 pushed = true;
             }
         }
+        // Without a push nothing the query reads has changed: asking again would find the
+        // same shapes and the same rays, up to the limit, and move nothing.
+        if (!pushed)
+            break;
     }
+    // Nothing pushed: the parts and bounds placed before the pass still hold.
+    if (offset[0] == 0 && offset[1] == 0 && offset[2] == 0)
+        return queries;
     for (int k = 0; k < 3; ++k) pos[k] += offset[k];
     PlaceAndReadBounds();
     for (int k = 0; k < 3; ++k) pos[k] = boundsCentre[k] - rel[k];

@@ -18,6 +18,7 @@
 #include "stage/agent/BaseAgent.h"
 #include "stage/effect/EffectInstance.h"
 #include "stage/effect/SpawnEffect.h"
+#include "stage/script/AgentArgs.h"
 #include "stage/script/AgentFunctions.h"
 #include "stage/script/ScriptArgs.h"
 
@@ -34,14 +35,6 @@ const int kSoundPathSize = 2 * kAgentPathSize + 8;
 int PushFloats(lua_State* L, std::initializer_list<float> values) {
     for (float v : values) lua_pushnumber(L, static_cast<double>(v));
     return static_cast<int>(values.size());
-}
-
-int PushVector(lua_State* L, const float v[3]) {
-    return PushFloats(L, {v[0], v[1], v[2]});
-}
-
-void ReadVector(const ScriptArgs& args, int first, float out[3]) {
-    for (int k = 0; k < 3; ++k) out[k] = args.Float(first + k);
 }
 
 int SetLayer(lua_State* L, bool withWeight) {
@@ -74,13 +67,6 @@ Sound* TheSound() {
 
 PlayerStatus* Status() {
     return gApp ? gApp->status : nullptr;
-}
-
-void StopAndRewind(audio::SoundBuffer* buffer) {
-    if (!buffer)
-        return;
-    buffer->Stop();
-    buffer->SetCurrentPosition(0);
 }
 
 // The candidates one other agent offers to GetNearestPos.
@@ -145,23 +131,19 @@ int SetBreath(lua_State* L) {
 }
 
 int GetPos(lua_State* L) {
-    BaseAgent* agent = CurrentAgent();
-    return agent ? PushVector(L, agent->pos) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent(), &BaseAgent::pos);
 }
 
 int GetDestPos(lua_State* L) {
-    BaseAgent* agent = CurrentAgent();
-    return agent ? PushVector(L, agent->destPos) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent(), &BaseAgent::destPos);
 }
 
 int GetPlayerPos(lua_State* L) {
-    BaseAgent* player = AgentAt(0);
-    return CurrentAgent() && player ? PushVector(L, player->pos) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent() ? AgentAt(0) : nullptr, &BaseAgent::pos);
 }
 
 int GetPlayerVel(lua_State* L) {
-    BaseAgent* player = AgentAt(0);
-    return CurrentAgent() && player ? PushVector(L, player->vel) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent() ? AgentAt(0) : nullptr, &BaseAgent::vel);
 }
 
 int GetNearestPos(lua_State* L) {
@@ -178,7 +160,7 @@ int GetNearestPos(lua_State* L) {
         }
     }
     lua_pushnumber(L, bestId);
-    return 1 + PushVector(L, best);
+    return 1 + AgentArgs::PushVector(L, best);
 }
 
 int GetNearestVel(lua_State* L) {
@@ -188,36 +170,33 @@ int GetNearestVel(lua_State* L) {
 
 int SetVel(lua_State* L) {
     if (BaseAgent* agent = CurrentAgent())
-        ReadVector(ScriptArgs(L), 1, agent->vel);
+        AgentArgs::ReadVector(ScriptArgs(L), 1, agent->vel);
     return 0;
 }
 
 int GetVel(lua_State* L) {
-    BaseAgent* agent = CurrentAgent();
-    return agent ? PushVector(L, agent->vel) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent(), &BaseAgent::vel);
 }
 
 int SetAcc(lua_State* L) {
     if (BaseAgent* agent = CurrentAgent())
-        ReadVector(ScriptArgs(L), 1, agent->acc);
+        AgentArgs::ReadVector(ScriptArgs(L), 1, agent->acc);
     return 0;
 }
 
 int GetAcc(lua_State* L) {
-    BaseAgent* agent = CurrentAgent();
-    return agent ? PushVector(L, agent->acc) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent(), &BaseAgent::acc);
 }
 
 int GetYPR(lua_State* L) {
-    BaseAgent* agent = CurrentAgent();
-    return agent ? PushVector(L, agent->ypr) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent(), &BaseAgent::ypr);
 }
 
 int SetYPR(lua_State* L) {
     BaseAgent* agent = CurrentAgent();
     if (!agent)
         return 0;
-    ReadVector(ScriptArgs(L), 1, agent->destYpr);
+    AgentArgs::ReadVector(ScriptArgs(L), 1, agent->destYpr);
     if (std::fabs(agent->destYpr[0]) >= kFullTurn)
         agent->destYpr[0] = std::fmod(agent->destYpr[0], kFullTurn);
     return 0;
@@ -230,8 +209,7 @@ int ResetPitch(lua_State*) {
 }
 
 int GetDestYPR(lua_State* L) {
-    BaseAgent* agent = CurrentAgent();
-    return agent ? PushVector(L, agent->destYpr) : ScriptArgs(L).ReturnZeros(3);
+    return AgentArgs::PushVector(L, CurrentAgent(), &BaseAgent::destYpr);
 }
 
 int GetBootsParam(lua_State* L) {
@@ -366,11 +344,11 @@ int LoopSE(lua_State* L) {
     audio::SoundBuffer* buffer = agent->seBuffer[i];
     int32_t on = args.Integer(2);
     float given[3], at[3];
-    ReadVector(args, 3, given);
+    AgentArgs::ReadVector(args, 3, given);
     RelativeToEye(given, at);
     bool playing = buffer && buffer->IsPlaying();
     if (playing && on == 0) {
-        StopAndRewind(buffer);
+        AgentArgs::StopAndRewind(buffer);
     } else if (!playing && on == 1) {
         const float still[3] = {0, 0, 0};
         sound->PlaySE3D(buffer, agent->se3DBuffer[i], at, still, true);
@@ -387,7 +365,7 @@ int Voice(lua_State* L) {
     Sound* sound = TheSound();
     if (!agent || !sound || !args.Index(1, 0, kAgentSoundSlots - 1, i))
         return 0;
-    for (audio::SoundBuffer* v : agent->voiceBuffer) StopAndRewind(v);
+    AgentArgs::StopVoices(*agent);
     if (agent->voiceBuffer[i])
         sound->PlaySE(agent->voiceBuffer[i], kFullVolume, kCentrePan, false, true);
     return 0;

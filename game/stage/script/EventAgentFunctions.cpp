@@ -14,6 +14,7 @@
 #include "stage/agent/AgentIds.h"
 #include "stage/agent/EnemyAgent.h"
 #include "stage/agent/PlayerAgent.h"
+#include "stage/script/AgentArgs.h"
 #include "stage/script/EventFunctions.h"
 #include "stage/script/ScriptArgs.h"
 
@@ -53,21 +54,6 @@ bool SlotArg(const ScriptArgs& args, int32_t& slot) {
 BaseAgent* AgentArg(const ScriptArgs& args) {
     int32_t slot = 0;
     return SlotArg(args, slot) ? Stage()->agents[slot] : nullptr;
-}
-
-void ReadVector(const ScriptArgs& args, int first, float out[3]) {
-    for (int k = 0; k < 3; ++k) out[k] = args.Float(first + k);
-}
-
-void StopAndRewind(audio::SoundBuffer* buffer) {
-    if (!buffer)
-        return;
-    buffer->Stop();
-    buffer->SetCurrentPosition(0);
-}
-
-void StopVoices(BaseAgent& agent) {
-    for (audio::SoundBuffer* v : agent.voiceBuffer) StopAndRewind(v);
 }
 
 void ClearBossGauge(MainPhase& stage) {
@@ -193,25 +179,20 @@ int DeleteEnemy(lua_State* L) {
 }
 
 int GetPos(lua_State* L) {
-    ScriptArgs args(L);
-    BaseAgent* agent = AgentArg(args);
-    if (!agent)
-        return args.ReturnZeros(3);
-    for (float v : agent->pos) lua_pushnumber(L, static_cast<double>(v));
-    return 3;
+    return AgentArgs::PushVector(L, AgentArg(ScriptArgs(L)), &BaseAgent::pos);
 }
 
 int SetPos(lua_State* L) {
     ScriptArgs args(L);
     if (BaseAgent* agent = AgentArg(args))
-        ReadVector(args, 2, agent->pos);
+        AgentArgs::ReadVector(args, 2, agent->pos);
     return 0;
 }
 
 int SetDestPos(lua_State* L) {
     ScriptArgs args(L);
     if (BaseAgent* agent = AgentArg(args))
-        ReadVector(args, 2, agent->destPos);
+        AgentArgs::ReadVector(args, 2, agent->destPos);
     return 0;
 }
 
@@ -362,7 +343,7 @@ int Voice(lua_State* L) {
     Sound* sound = TheSound();
     if (!agent || !sound || !args.Index(2, 0, kAgentSoundSlots - 1, i))
         return 0;
-    StopVoices(*agent);
+    AgentArgs::StopVoices(*agent);
     if (audio::SoundBuffer* voice = agent->voiceBuffer[i]) {
         sound->PlaySE(voice, kFullVolume, kCentrePan, false, true);
         sound->PlayVoice(voice);
@@ -372,7 +353,7 @@ int Voice(lua_State* L) {
 
 int StopVoice(lua_State* L) {
     if (BaseAgent* agent = AgentArg(ScriptArgs(L)))
-        StopVoices(*agent);
+        AgentArgs::StopVoices(*agent);
     return 0;
 }
 

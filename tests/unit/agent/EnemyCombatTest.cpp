@@ -2,6 +2,7 @@
 // attack boxes of both sides reaching the hit resolution with the demo models in Bullet.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,37 @@ TEST_F(Strikes, HerSwingReachesTheEnemyHitResolution) {
 }  // namespace
 
 namespace {
+
+// The Golem's warden role (State 6): its body and arm are targets of their own, the arm
+// guards harder against shots, and it turns shots back one second in every three.
+TEST_F(Strikes, AWardenOffersItsPartsAndTurnsShotsBackWithItsGuardUp) {
+    golem_->state = 6;
+    golem_->counter = 0;
+    std::vector<int32_t> reflecting;
+    for (int frame = 0; frame < 200; ++frame) {
+        golem_->Update();
+        reflecting.push_back(golem_->etherReflect);
+    }
+    EXPECT_EQ(golem_->state, 6);
+    EXPECT_EQ(golem_->shotTarget, 2);
+    EXPECT_STREQ(golem_->partName[0], "Root");
+    EXPECT_STREQ(golem_->partName[1], "Arm");
+    EXPECT_EQ(golem_->partEtherGuard[1], 4);
+    EXPECT_EQ(golem_->partGuard[1], 4);
+    // Counter 1 to 119 with its guard down, 120 to 179 up, then down again.
+    EXPECT_EQ(reflecting[0], 0);
+    EXPECT_EQ(reflecting[118], 0);
+    EXPECT_EQ(reflecting[119], 1);
+    EXPECT_EQ(reflecting[178], 1);
+    EXPECT_EQ(reflecting[179], 0);
+    // Its named parts are real shapes of its model, so shots and locks can find them.
+    for (const char* part : {"Root", "Arm"}) {
+        bool found = false;
+        for (C3DPhyobj* o : golem_->model->phyobjs) found = found || std::strcmp(o->name, part) == 0;
+        EXPECT_TRUE(found) << part;
+    }
+    EXPECT_EQ(LogText().find("Error"), std::string::npos) << LogText();
+}
 
 TEST_F(Strikes, EachHeroineLoadsHerOwnFolderAndScripts) {
     const char* folders[] = {"Agent\\Serka", "Agent\\YSA"};

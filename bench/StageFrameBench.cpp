@@ -1,0 +1,160 @@
+// One frame of the demo stage in play with the heroine and 32 Golems chasing her, as the game
+// runs it: the tick (agents, effects, physics) and the drawing of the frame, each in the CPU
+// time of the thread that runs it. The software renderer rasterises on its own threads, so the
+// drawing thread's time is the submission without the rasterisation. Needs a display (run
+// under Xvfb after building the packs).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/App.h"
+#include "engine/Config.h"
+#include "engine/PackFile.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/physics/Physics.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Sprite.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OsWindow.h"
+#include "platform/os/Thread.h"
+#include "stage/MainPhase.h"
+#include "stage/PlayerStatus.h"
+#include "stage/agent/EnemyAgent.h"
+#include "stage/agent/PlayerAgent.h"
+
+namespace {
+
+const int32_t kEnemies = 32;
+const int kWarmUpFrames = 10;
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The application the game thread sees: window, software device, packs, physics and a reaper
+// for the loader threads beside the benchmark's thread.
+struct Frame {
+    os::OsWindow window;
+    MainPhase* stage = nullptr;
+    std::thread reaper;
+    std::atomic<bool> stop{false};
+    std::string error;
+};
+
+bool OpenApp(Frame& f) {
+    std::string build = os::FolderOf(os::FolderOf(os::ProgramPath()));
+    gApp = new App;
+    gApp->status = new PlayerStatus;
+    gApp->status->chapter = 1;
+    gApp->loadLock = new std::mutex;
+    gApp->config = new Config(build + "/bench-QM.ini");
+    Config* c = gApp->config;
+    Graphics* g = new Graphics;
+    gApp->graphics = g;
+    if (!os::OsWindow::InitVideo() || !f.window.Create("bench", 0, 0, c->RenderWidth, c->RenderHeight)) {
+        f.error = "no window (run under Xvfb)";
+        return false;
+    }
+    g->device = new gpu::Device;
+    if (!g->device->Create(f.window.NativeHandle(), gpu::Device::kSoftware)) {
+        f.error = "no device";
+        return false;
+    }
+    g->sprite = new gpu::Sprite(g->device);
+    g->CreateTargets();
+    g->SetDefaultStates();
+    g->ready = 1;
+    int stream = OpenPackStream((build + "/game/QM_Pack.dat").c_str());
+    if (stream < 0 || !ReadPackDirectory(stream, 1)) {
+        f.error = "build the packs target first (no QM_Pack.dat)";
+        return false;
+    }
+    g->CreateShaders();
+    gApp->physics = new Physics;
+    if (!gApp->physics->Init()) {
+        f.error = "no physics SDK";
+        return false;
+    }
+    f.reaper = std::thread([&f] {
+        while (!f.stop.load()) {
+            gApp->ReapThreads();
+            os::SleepMs(1);
+        }
+    });
+    return true;
+}
+
+// The started chapter with its own agents replaced by the heroine and 32 chasing Golems
+// around her.
+void Populate(Frame& f) {
+    MainPhase* stage = new MainPhase;
+    f.stage = stage;
+    gApp->mainPhase = stage;
+    stage->Init();
+    stage->ResetStage();
+    stage->StartStage();
+    stage->state = kStagePlay;
+    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
+    for (BaseAgent*& placed : stage->agents) {
+        delete placed;
+        placed = nullptr;
+    }
+    PlayerAgent* heroine = new PlayerAgent;
+    heroine->pos[0] = 5;
+    heroine->pos[2] = -5;
+    stage->agents[0] = heroine;
+    heroine->Load(0);
+    for (int32_t slot = 1; slot <= kEnemies; ++slot) {
+        EnemyAgent* golem = new EnemyAgent;
+        golem->slot = slot;
+        golem->pos[0] = 1.0f + 1.1f * float((slot - 1) % 8);
+        golem->pos[2] = -1.0f - 1.1f * float((slot - 1) / 8);
+        stage->agents[slot] = golem;
+        golem->Init("Golem", 0, 0);
+        golem->state = 3;  // the chase
+    }
+}
+
+void StageFrameHeroineAnd32Enemies(benchmark::State& state) {
+    Frame f;
+    if (!OpenApp(f)) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    Populate(f);
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        f.stage->Update();
+        f.stage->Draw();
+        gApp->graphics->device->Present();
+    }
+    double tick = 0, draw = 0;
+    for (auto _ : state) {
+        double t0 = ThreadCpuMs();
+        f.stage->Update();
+        double t1 = ThreadCpuMs();
+        f.stage->Draw();
+        double t2 = ThreadCpuMs();
+        // Presenting waits for the renderer's threads; it is neither tick nor submission.
+        gApp->graphics->device->Present();
+        tick += t1 - t0;
+        draw += t2 - t1;
+    }
+    double n = double(state.iterations());
+    state.counters["tick_cpu_ms"] = tick / n;
+    state.counters["draw_submit_cpu_ms"] = draw / n;
+    f.stop = true;
+    f.reaper.join();
+    gApp->mainPhase = nullptr;
+    delete f.stage;
+}
+BENCHMARK(StageFrameHeroineAnd32Enemies)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,90 @@
+"""A Golem placed by the chapter's events walks up to the heroine and stands: the chapter's own
+event script, with one more Golem set 18 units ahead of her and sent to her side once the
+opening ends, runs from QM_Pack2.dat. It sets out outside the camera's view; as it comes
+near its red cape enters the picture, then stays as it is where it stands; the log has no script error and closing the window
+ends the game normally."""
+
+import os
+import shutil
+import tempfile
+import time
+
+from qmtest import Checker, Display, copy_game_folder, parse_args, read_pack, write_pack
+from test_golem_shot import end_cleanly, enter_play
+from test_title import TitleRun
+
+EVENT = b"CHAPTER\\1\\EVENT.LUA"
+
+# Appended to the chapter's script: its load event runs as before, then a walker joins.
+WALKER = b"""
+local chapterLoad = ev_Load
+function ev_Load(step)
+  local done, following = chapterLoad(step)
+  local x, y, z = GetPos(0)
+  if step == 0 then
+    InitEnemy(9, "Golem")
+    SetPos(9, x + 18, y, z - 3)
+    SetDestPos(9, x + 18, y, z - 3)
+  end
+  if done == 1 then
+    -- Past the opening: off it goes, walking.
+    SetDestPos(9, x + 1.5, y, z)
+    SetState(9, 0)
+  end
+  return done, following
+end
+"""
+
+
+def walker_folder(game_dir):
+    folder = copy_game_folder(game_dir, os.path.join(tempfile.mkdtemp(prefix="qm_walker_"), "game"))
+    files = read_pack(os.path.join(game_dir, "QM_Pack2.dat"))
+    chapter = read_pack(os.path.join(game_dir, "QM_Pack.dat"))[EVENT]
+    files[EVENT] = chapter + WALKER
+    write_pack(os.path.join(folder, "QM_Pack2.dat"), files)
+    return folder
+
+
+def cape_pixels(seen):
+    """Pixels of a Golem's dark red cape in the picture above the HUD."""
+    n = 0
+    for y in range(0, 380, 3):
+        for x in range(0, 1024, 3):
+            r, g, b = seen.px(x, y)
+            if r > 100 and g < 70 and b < 70 and r > 2 * g:
+                n += 1
+    return n
+
+
+def main():
+    args = parse_args()
+    c = Checker()
+    folder = walker_folder(os.path.abspath(args.game_dir))
+    display = Display()
+    run = TitleRun(c, display, folder, args.debug_key)
+    try:
+        if not enter_play(c, run):
+            return
+        sizes = []
+        deadline = time.time() + 12
+        while time.time() < deadline:
+            s = run.look()
+            if s is not None:
+                sizes.append(cape_pixels(s))
+            time.sleep(0.2)
+        first = sizes[:3]
+        # It starts out of the camera's view, ahead and to her side.
+        c.check(len(sizes) >= 6 and max(sizes[-3:]) > 2 * max(first + [1]) + 100,
+                "the Golem's cape comes into the picture as it walks up to her (%r)" % sizes)
+        c.check(sizes[-1] > 0 and abs(sizes[-1] - sizes[-2]) <= max(5, sizes[-1] // 5),
+                "then it stands (%r)" % sizes[-3:])
+        end_cleanly(c, display, run)
+    finally:
+        run.close()
+        display.close()
+        shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+        c.finish()
+
+
+if __name__ == "__main__":
+    main()
