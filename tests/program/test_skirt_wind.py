@@ -35,7 +35,7 @@ def centre_x(shot, test):
 def blowing_west(game_dir):
     """A copy of the game folder whose first chapter's wind blows along -x."""
     folder = copy_game_folder(game_dir, os.path.join(tempfile.mkdtemp(prefix="qm_wind_"), "game"))
-    files = read_pack(os.path.join(game_dir, "QM_Pack2.dat"))
+    files = read_pack(os.path.join(game_dir, "QM_Pack.dat"))
     key = next((k for k in files if k.upper() == MAP_INFO), None)
     if key is None:
         return None
@@ -43,7 +43,7 @@ def blowing_west(game_dir):
     if text == files[key]:
         return None
     files[key] = text
-    write_pack(os.path.join(folder, "QM_Pack2.dat"), files)
+    write_pack(os.path.join(folder, "QM_Pack.dat"), files)
     return folder
 
 
