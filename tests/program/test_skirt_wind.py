@@ -1,6 +1,8 @@
 """The heroine's skirt is cloth blown by the stage's wind: standing at the start of the first
-chapter, her skirt's pixels lie to the right of her dress (the demo wind blows along +x, to the
-right as the camera looks), and with a pack whose chapter blows along -x they lie to the left."""
+chapter (the demo wind blows along +x, to the right as the camera looks along +z), her skirt's
+pixels lie further right of her dress than with a pack whose chapter blows along -x. The two
+runs are compared because the light falls from one side: the skirt's shaded side weighs less in
+its centre than the dress's does, which shifts both runs alike."""
 
 import os
 import tempfile
@@ -14,17 +16,17 @@ from test_title import TITLE, TitleRun
 MAP_INFO = b"CHAPTER\\1\\MAPINFO.TXT"
 # The part of the picture around her (she stands in the middle, the camera behind her).
 AREA = (400, 200, 880, 720)
-LEAN = 2.0  # pixels between the skirt's centre and the dress's
+LEAN = 3.0  # pixels the skirt's centre moves between the two winds
 
 
 def is_skirt(p):
     r, g, b = p
-    return b > 90 and g > 1.8 * r + 10 and b > 1.25 * g
+    return b > 40 and g > 1.8 * r + 5 and b > 1.25 * g
 
 
 def is_dress(p):
     r, g, b = p
-    return b > 50 and b > 1.8 * g and abs(g - r) < 0.3 * g + 8
+    return b > 30 and b > 1.8 * g and abs(g - r) < 0.3 * g + 8
 
 
 def centre_x(shot, test):
@@ -89,14 +91,13 @@ def main():
     display = Display()
     try:
         east = skirt_lean(c, display, args.game_dir, args.debug_key, "wind +x")
-        if east is not None:
-            c.check(east > LEAN, "with the wind along +x the skirt leans right (%.1f px)" % east)
         folder = blowing_west(args.game_dir)
         c.check(folder is not None, "a pack whose wind blows along -x is written")
-        if folder is not None:
-            west = skirt_lean(c, display, folder, args.debug_key, "wind -x")
-            if west is not None:
-                c.check(west < -LEAN, "with the wind along -x the skirt leans left (%.1f px)" % west)
+        west = skirt_lean(c, display, folder, args.debug_key, "wind -x") if folder else None
+        if east is not None and west is not None:
+            c.check(east - west > LEAN,
+                    "the skirt lies further right with the wind along +x (%.1f px) than along -x (%.1f px)"
+                    % (east, west))
     finally:
         display.close()
         c.finish()
