@@ -40,7 +40,7 @@ def diff(a, b):
 
 
 class TitleRun:
-    def __init__(self, c, display, game_dir, debug_key):
+    def __init__(self, c, display, game_dir, debug_key, data_home=None):
         # A private game folder: the real program and packs, plus the debug unlock file.
         self.folder = tempfile.mkdtemp(prefix="qm_title_")
         for name in ("QM_Pack.dat", "QM_Pack2.dat"):
@@ -48,7 +48,7 @@ class TitleRun:
         with open(os.path.join(self.folder, "QMBoot_Debug.dat"), "wb") as f:
             f.write(bytes.fromhex(debug_key))
         self.c = c
-        self.game = Game(game_dir, display, cwd=self.folder).start()
+        self.game = Game(game_dir, display, cwd=self.folder, data_home=data_home).start()
         self.shots = set()
 
     def key(self, name, hold=0.12):
