@@ -330,4 +330,29 @@ TEST_F(StageScreensPixelTest, PauseTabsAreNamedDistinctAndTheSelectedOneIsBright
     }
 }
 
+// Debug view 1 with shaders on shows each cascade's quadrant of the shadow atlas at 128 x 128:
+// a quadrant cleared to depth 1 reads white, one cleared to 0 cyan (the one-channel atlas
+// samples as r, 1, 1), and no second cascade is drawn while there is none.
+TEST_F(StageScreensPixelTest, DebugViewOneShowsTheAtlasQuadrant) {
+    START();
+    app_->config->Shader = 1;
+    app_->debugView = 1;
+    graphics_->ComputeAtlasLayout(app_->config->ShadowMapSize);
+    graphics_->cascadeCount = 1;
+    struct Case {
+        uint32_t clear, seen;
+    } cases[] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFF000000u, 0xFF00FFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clear);
+        graphics_->device->SetRenderTarget(0, graphics_->shadowSurface);
+        graphics_->device->Clear(gpu::kClearTarget, c.clear, 1, 0);
+        ClearMain(kGrey);
+        stage_->DrawDebugView();
+        Read();
+        EXPECT_EQ(At(1072, 512), c.seen) << "cascade 0's quadrant";
+        EXPECT_EQ(At(1208, 512), kGrey) << "no second cascade";
+    }
+    app_->debugView = 0;
+}
+
 }  // namespace
