@@ -450,7 +450,7 @@ void PauseTabs(Image& img, Font& font) {
 }
 
 // The row plates' marks: a mid-blue well under the count "x%d" (plate columns 874..990) and a
-// badge under the worn mark "E" (columns 360..398), where the Part draws them in white; mid
+// badge under the worn mark "E" (columns 360..398), where the pause menu draws them in white; mid
 // tone, so the black row names that reach them still read.
 void RowPlateMarks(Image& img) {
     auto well = [&](int x0, int x1) {
