@@ -457,8 +457,8 @@ void RowPlateMarks(Image& img) {
         for (int x = x0; x < x1; ++x) {
             int edge = std::min(x - x0, x1 - 1 - x);
             int a = edge < 6 ? 120 + edge * 22 : 255;
-            for (int y = 524; y < 564; ++y) Blend(img, x, y, Argb(a, 84, 116, 168), 255);
-            Blend(img, x, 524, Argb(a, 150, 180, 230), 255);
+            for (int y = 524; y < 564; ++y) Blend(img, x, y, Argb(a, 110, 140, 190), 255);
+            Blend(img, x, 524, Argb(a, 170, 200, 240), 255);
         }
     };
     well(874, 990);
