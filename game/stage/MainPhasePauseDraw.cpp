@@ -39,6 +39,28 @@ void DrawCursorFrame(Graphics* g, gpu::Texture* ui, float x, float y, uint32_t c
     Sprite(g, ui, 128 * f, 896, 128, 96, x, y, colour);
 }
 
+// One tab's button guide at y 448: icon, caption, icon, caption... from BaseUI (icons 32 x 32,
+// captions 192 x 32 except the 64-wide one of the item, equip and system tabs).
+void DrawButtonGuide(Graphics* g, gpu::Texture* ui, int32_t tab, uint32_t colour) {
+    struct Piece {
+        int32_t sx, sy, w, x;
+    };
+    const int32_t y = 448;
+    if (tab == 3 || tab == 4) {
+        static const Piece kPieces[] = {{0, 640, 32, 352},    {0, 672, 192, 380},  {32, 640, 32, 560},
+                                        {512, 672, 192, 588}, {224, 640, 32, 768}, {832, 672, 192, 796}};
+        for (const Piece& piece : kPieces)
+            Sprite(g, ui, piece.sx, piece.sy, piece.w, 32, float(piece.x), y, colour);
+        return;
+    }
+    int32_t caption = tab == 0 ? 768 : tab == 5 ? 192 : 704;
+    const Piece pieces[] = {{0, 640, 32, 256},    {0, 672, 192, 284},  {32, 640, 32, 464},
+                            {512, 672, 192, 492}, {192, 640, 32, 672}, {caption, 672, 64, 700},
+                            {224, 640, 32, 784},  {832, 672, 192, 812}};
+    for (const Piece& piece : pieces)
+        Sprite(g, ui, piece.sx, piece.sy, piece.w, 32, float(piece.x), y, colour);
+}
+
 // A blurred, darkened, sepia-tinted still of the last scene: sub target 0 shrunk into sub
 // target 3 at half, quarter and eighth size, then the four layers mixed over the main target.
 void DrawBackdrop(Graphics* g) {
@@ -162,6 +184,13 @@ void MainPhase::DrawPauseMenu() {
         int32_t first = cursor >= kPauseListRows ? cursor - (kPauseListRows - 1) : 0;
         if (PauseRows(pauseTab) > 0)
             DrawCursorFrame(g, ui, 0, float(176 + int32_t(52 * (c - first))), fade);
+    }
+    // The button guide; during a tab switch the old tab's fades out as the new one's comes in.
+    if (p == 4) {
+        DrawButtonGuide(g, ui, pauseShownTab, WithAlpha(kWhite, 255 - 21 * t) & fade);
+        DrawButtonGuide(g, ui, pauseTab, WithAlpha(kWhite, 21 * t + 15) & fade);
+    } else {
+        DrawButtonGuide(g, ui, pauseTab, fade);
     }
 
     DrawPauseStatus();

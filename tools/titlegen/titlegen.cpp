@@ -450,15 +450,15 @@ void PauseTabs(Image& img, Font& font) {
 }
 
 // The row plates' marks: a mid-blue well under the count "x%d" (plate columns 874..990) and a
-// badge under the worn mark "E" (columns 360..398), where the Part draws them in white; mid
+// badge under the worn mark "E" (columns 360..398), where the pause menu draws them in white; mid
 // tone, so the black row names that reach them still read.
 void RowPlateMarks(Image& img) {
     auto well = [&](int x0, int x1) {
         for (int x = x0; x < x1; ++x) {
             int edge = std::min(x - x0, x1 - 1 - x);
             int a = edge < 6 ? 120 + edge * 22 : 255;
-            for (int y = 524; y < 564; ++y) Blend(img, x, y, Argb(a, 84, 116, 168), 255);
-            Blend(img, x, 524, Argb(a, 150, 180, 230), 255);
+            for (int y = 524; y < 564; ++y) Blend(img, x, y, Argb(a, 110, 140, 190), 255);
+            Blend(img, x, 524, Argb(a, 170, 200, 240), 255);
         }
     };
     well(874, 990);

@@ -332,4 +332,57 @@ TEST_F(StageScreensPixelTest, PauseTabsAreNamedDistinctAndTheSelectedOneIsBright
     }
 }
 
+// Debug view 1 with shaders on shows each cascade's quadrant of the shadow atlas at 128 x 128:
+// a quadrant cleared to depth 1 reads white, one cleared to 0 cyan (the one-channel atlas
+// samples as r, 1, 1), and no second cascade is drawn while there is none.
+TEST_F(StageScreensPixelTest, DebugViewOneShowsTheAtlasQuadrant) {
+    START();
+    app_->config->Shader = 1;
+    app_->debugView = 1;
+    graphics_->ComputeAtlasLayout(app_->config->ShadowMapSize);
+    graphics_->cascadeCount = 1;
+    struct Case {
+        uint32_t clear, seen;
+    } cases[] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFF000000u, 0xFF00FFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clear);
+        graphics_->device->SetRenderTarget(0, graphics_->shadowSurface);
+        graphics_->device->Clear(gpu::kClearTarget, c.clear, 1, 0);
+        ClearMain(kGrey);
+        stage_->DrawDebugView();
+        Read();
+        EXPECT_EQ(At(1072, 512), c.seen) << "cascade 0's quadrant";
+        EXPECT_EQ(At(1208, 512), kGrey) << "no second cascade";
+    }
+    app_->debugView = 0;
+}
+
+// The pause backdrop from a uniform last scene: at the opening's first frame everything else
+// is transparent or still off screen, so the target shows the four layers' mix alone: the
+// scene and its half-size copy at half brightness, then the quarter copy tinted (1/2, 3/8,
+// 1/4) at alpha 1/2 and the eighth copy tinted (1/2, 1/2, 1/4) at alpha 1/4.
+TEST_F(StageScreensPixelTest, PauseBackdropMixesTheFourLayersOfAUniformScene) {
+    START();
+    const double scene[3] = {200, 120, 40};
+    graphics_->device->SetRenderTarget(0, graphics_->subSurfaces[0]);
+    graphics_->device->Clear(gpu::kClearTarget, 0xFFC87828, 1, 0);
+    ClearMain(0xFF000000);
+    stage_->pauseState = 1;
+    stage_->pauseCounter = 0;
+    stage_->DrawPauseMenu();
+    Read();
+    const double quarter[3] = {128, 96, 64}, eighth[3] = {128, 128, 64};
+    for (int ch = 0; ch < 3; ++ch) {
+        SCOPED_TRACE(ch);
+        double half = scene[ch] * 128 / 255;
+        double mixed = scene[ch] * quarter[ch] / 255 * 128 / 255 + half * 127 / 255;
+        mixed = scene[ch] * eighth[ch] / 255 * 64 / 255 + mixed * 191 / 255;
+        for (int probe = 0; probe < 3; ++probe) {
+            int x = 200 + 400 * probe, y = 300 + 100 * probe;
+            int seen = int(At(x, y) >> (16 - 8 * ch) & 0xFF);
+            EXPECT_NEAR(seen, mixed, 3) << "at " << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace

@@ -506,4 +506,57 @@ TEST_F(StageHudTest, DebugViewOneShowsTimingsAndShadowImages) {
     app_->debugView = 0;
 }
 
+// The pause screen's rows and button guide: the cursor's row frame shifted 72, the guide's
+// pieces by tab, cross-fading during a tab switch and fading in with the menu.
+TEST_F(StageHudTest, PauseRowsAndButtonGuide) {
+    auto guide = [&]() {
+        std::vector<DrawRecord> out;
+        for (const DrawRecord& r : Sprites(Tag(11)))
+            if (r.y == 448)
+                out.push_back(r);
+        return out;
+    };
+    stage_->pauseState = 3;
+    stage_->pauseTab = 0;
+    stage_->DrawPauseMenu();
+    std::vector<DrawRecord> rows;
+    for (const DrawRecord& r : Sprites(Tag(11)))
+        if (r.sy == 512)
+            rows.push_back(r);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].x, 72 - 90) << "the cursor's row";
+    EXPECT_EQ(rows[1].x, -90);
+    EXPECT_EQ(rows[0].sx, 1024 - 672);
+    std::vector<DrawRecord> g = guide();
+    ASSERT_EQ(g.size(), 8u);
+    const float kWide[8] = {256, 284, 464, 492, 672, 700, 784, 812};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(g[i].x, kWide[i]) << i;
+    EXPECT_EQ(g[5].sx, 768) << "the items tab's own caption";
+    EXPECT_EQ(g[5].w, 64);
+
+    struct Case {
+        int32_t state, counter, shown, tab;
+        size_t pieces;
+        uint32_t firstAlpha, lastAlpha;
+    } cases[] = {
+        {3, 0, 3, 3, 6, 0xFF, 0xFF},     // keys: six pieces from x 352
+        {4, 4, 0, 3, 14, 255 - 84, 99},  // switching: the old guide fades out, the new in
+        {1, 2, 5, 5, 8, 32, 32},         // opening: the menu's fade
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state * 100 + c.counter);
+        calls_.clear();
+        stage_->pauseState = c.state;
+        stage_->pauseCounter = c.counter;
+        stage_->pauseShownTab = c.shown;
+        stage_->pauseTab = c.tab;
+        stage_->DrawPauseMenu();
+        g = guide();
+        ASSERT_EQ(g.size(), c.pieces);
+        EXPECT_EQ(g.front().color >> 24, c.firstAlpha);
+        EXPECT_EQ(g.back().color >> 24, c.lastAlpha);
+        EXPECT_EQ(g.back().x, c.tab == 5 ? 812 : 796);
+    }
+}
+
 }  // namespace
