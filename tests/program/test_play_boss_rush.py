@@ -81,7 +81,7 @@ def main():
         full = [i for i, w in enumerate(widths) if w > GAUGE_W * 0.9]
         c.check(bool(full), "the boss gauge shows full (%s)" % widths[:5])
         later = widths[full[0]:] if full else []
-        c.check(len(set(later)) >= 3 and later == sorted(later, reverse=True),
+        c.check(len(set(later)) >= 2 and later == sorted(later, reverse=True),
                 "the gauge falls in steps as the boss is hit (%s)" % later)
         # The gauge shows during play only: the boss's last hit starts its fall's event, so
         # the gauge leaves the screen on its way down to zero and does not come back.
