@@ -48,10 +48,10 @@ ROLL_PIECES = (roll_red, roll_blue, roll_green, card_gold)
 
 
 def ending_background(pic):
-    """The ending's background: a dark gradient from blue-black at the top to purple below."""
-    top, bottom = pic.px(40, 20), pic.px(40, 700)
-    return (max(top) < 40 and top[2] > top[0] + 12 and bottom[2] > bottom[0] + 20 and bottom[0] > top[0]
-            and max(bottom) < 100)
+    """The ending's background left of the roll: a gradient from blue-black at the top to
+    purple at the bottom, as the picture generator paints it."""
+    want = ((20, (9, 9, 34)), (360, (24, 16, 52)), (700, (39, 23, 71)))
+    return all(all(near(v, w, 12) for v, w in zip(pic.px(40, y), colour)) for y, colour in want)
 
 
 def roll_piece(pic):
@@ -62,9 +62,12 @@ def roll_piece(pic):
 
 
 def results_shown(pic):
-    """The results page: black behind white "SCORE :" and "TIME  :"."""
-    return (Area(pic, 384, 226, 540, 262).count(white) > 20 and Area(pic, 384, 276, 540, 312).count(white) > 20
-            and max(pic.px(100, 400)) < 30 and max(pic.px(1200, 100)) < 30)
+    """The results page: on black, the difficulty in its colour above white "SCORE :" and
+    "TIME  :"."""
+    black = all(max(pic.px(x, y)) < 24 for x, y in ((40, 20), (40, 700), (1240, 360), (100, 400)))
+    tinted = Area(pic, 256, 170, 500, 214).count(lambda p: max(p) > 200 and min(p) < 140) > 20
+    return (black and tinted and Area(pic, 384, 226, 540, 262).count(white) > 20
+            and Area(pic, 384, 276, 540, 312).count(white) > 20)
 
 
 def record_marks(pic):
@@ -224,8 +227,10 @@ class EndingRun:
             time.sleep(0.6)
         pic = self.wait_look(lambda q: Area(q, 624, 160, 860, 200).count(white) > 40, 10)
         rows = [[slot_rows(pic, d, line) for line in (0, 1)] for d in range(3)] if pic else []
+        # (The dashes' few rows may fall between the window's pixels; the records program
+        # test reads them.)
         shown = bool(rows) and all(r > 14 for r in rows[difficulty]) and all(
-            0 < r < 12 for d in range(3) if d != difficulty for r in rows[d])
+            r < 12 for d in range(3) if d != difficulty for r in rows[d])
         self.c.check(shown, "the records screen shows the new best of scenario %d in its panel (%s)" % (s, rows))
         p.tap("BackSpace", 100)
         if not p.wait_row(RECORDS_ROW):

@@ -315,7 +315,16 @@ Image BaseUI(Font& font) {
     // The event-skip mark (256, 640, 32, 32): a fast-forward arrow.
     ButtonMark(img, font, 256, 640, "", Argb(255, 70, 80, 110));
     FillPointer(img, 280, 656, 10, 8, Argb(255, 255, 255, 255));
-    FillRect(img, 704, 704, 64, 32, Argb(255, 192, 200, 208));
+    // The results' "next" caption (704, 704, 64, 32), and the bonus pages' left-right mark
+    // (32, 640) with its caption (512, 672, 192, 32).
+    font.Draw(img, "次へ", 708, 706, 26, Argb(255, 255, 255, 255));
+    ButtonMark(img, font, 32, 640, "", Argb(255, 70, 80, 110));
+    FillPointer(img, 58, 656, 8, 6, Argb(255, 255, 255, 255));
+    for (int x = 38; x <= 46; ++x) {
+        for (int y = 656 - 6 * (x - 38) / 8; y <= 656 + 6 * (x - 38) / 8; ++y)
+            Blend(img, x, y, kOpaqueWhite, 255);
+    }
+    font.Draw(img, "ページ切替", 516, 674, 26, Argb(255, 255, 255, 255));
     FillRect(img, 768, 736, 128, 32, Argb(255, 192, 200, 208));
     FillRect(img, 0, 768, 64, 64, Argb(192, 0, 0, 0));
     // The check mark (136, 774, 48, 48): white, tinted where it is drawn.

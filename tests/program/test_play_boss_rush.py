@@ -1,0 +1,103 @@
+"""A boss-rush chapter played with real key presses over a records file in which both stories are
+cleared: the third scenario on EASY starts chapter 9; the automated player walks chapter 9's route
+to the arena and fights its boss; the boss gauge at the top of the screen shows full and falls in
+steps toward zero, leaving the screen as the boss falls; the tally then hands on to chapter 10 (the route's end). The game ends normally."""
+
+import os
+import tempfile
+import threading
+import time
+
+from qmplayer import EASY, Player, RouteError
+from qmsaves import write_global
+from qmtest import Checker, Display, WindowProbe, parse_args
+from qmplayer import Picture, WINDOW_W, WINDOW_H
+
+GAUGE_X0, GAUGE_W, GAUGE_Y = 72, 1088, 52  # the boss gauge's fill line
+
+
+def fill(p):
+    """The gauge's fill: cyan to pale green (green 230, blue 255 to 195), unlike the grey track."""
+    r, g, b = p
+    return g > 200 and b > 170 and g - r >= 8
+
+
+def gauge_width(pic):
+    """How far the boss gauge's bright fill reaches (pixels of 1088), or None without the gauge
+    (its white "BOSS:" caption above it)."""
+    caption = sum(1 for x in range(64, 160, 2) for y in range(22, 50, 2) if min(pic.px(x, y)) > 215)
+    if caption < 10:
+        return None
+    lit = [x for x in range(GAUGE_X0, GAUGE_X0 + GAUGE_W, 4) if fill(pic.px(x, GAUGE_Y))]
+    return (max(lit) - GAUGE_X0 + 4) if lit else 0
+
+
+class GaugeWatch(threading.Thread):
+    """Reads the boss gauge from the X server a few times a second while the route plays (its
+    own connection to the display)."""
+
+    def __init__(self, display_name, wid):
+        super().__init__(daemon=True)
+        self.display_name, self.wid = display_name, wid
+        self.widths = []
+        self.gone_after_fall = False  # no gauge since it was last seen below a third
+        self.stop = False
+
+    def run(self):
+        probe = WindowProbe(self.display_name)
+        try:
+            while not self.stop:
+                grabbed = probe.grab(self.wid, WINDOW_W, WINDOW_H)
+                if grabbed:
+                    w = gauge_width(Picture(grabbed))
+                    if w is not None and (not self.widths or self.widths[-1] != w):
+                        self.widths.append(w)
+                        self.gone_after_fall = False
+                    elif w is None and self.widths and self.widths[-1] < GAUGE_W // 3:
+                        self.gone_after_fall = True
+                time.sleep(0.05)
+        finally:
+            probe.close()
+
+
+def main():
+    args = parse_args()
+    c = Checker()
+    display = Display()
+    data_home = tempfile.mkdtemp(prefix="qm_boss_rush_")
+    write_global(os.path.join(data_home, "Tessivar", "Quellmoor"), clear_flags=3)
+    p = Player(c, display, args.game_dir, args.debug_key, data_home=data_home)
+    watch = None
+    try:
+        wid = p.start()
+        p.reach_menu()
+        p.new_game(scenario=2, difficulty=EASY)
+        watch = GaugeWatch(display.name, wid)
+        watch.start()
+        p.play_route(9)  # it ends once the tally has handed on to chapter 10
+        watch.stop = True
+        watch.join(5)
+        widths = watch.widths
+        full = [i for i, w in enumerate(widths) if w > GAUGE_W * 0.9]
+        c.check(bool(full), "the boss gauge shows full (%s)" % widths[:5])
+        later = widths[full[0]:] if full else []
+        c.check(len(set(later)) >= 2 and later == sorted(later, reverse=True),
+                "the gauge falls in steps as the boss is hit (%s)" % later)
+        # The gauge shows during play only: the boss's last hit starts its fall's event, so
+        # the gauge leaves the screen on its way down to zero and does not come back.
+        c.check(bool(later) and min(later) < GAUGE_W // 3 and watch.gone_after_fall,
+                "the gauge falls toward zero and goes with the boss (%s)" % later)
+        p.finish()
+    except RouteError as e:
+        c.check(False, str(e))
+    finally:
+        if watch is not None:
+            watch.stop = True
+            print("boss gauge widths seen:", watch.widths)
+        p.cleanup()
+        display.close()
+        c.finish()
+
+
+if __name__ == "__main__":
+    main()
