@@ -224,17 +224,17 @@ TEST_F(Strikes, HerSwingReachesTheEnemyHitResolution) {
 
 namespace {
 
-// The Golem's warden role (State 6): its body and arm are targets of their own, the arm
+// The Golem's warden role (State 11): its body and arm are targets of their own, the arm
 // guards harder against shots, and it turns shots back one second in every three.
 TEST_F(Strikes, AWardenOffersItsPartsAndTurnsShotsBackWithItsGuardUp) {
-    golem_->state = 6;
+    golem_->state = 11;
     golem_->counter = 0;
     std::vector<int32_t> reflecting;
     for (int frame = 0; frame < 200; ++frame) {
         golem_->Update();
         reflecting.push_back(golem_->etherReflect);
     }
-    EXPECT_EQ(golem_->state, 6);
+    EXPECT_EQ(golem_->state, 11);
     EXPECT_EQ(golem_->shotTarget, 2);
     EXPECT_STREQ(golem_->partName[0], "Root");
     EXPECT_STREQ(golem_->partName[1], "Arm");
