@@ -1,10 +1,14 @@
 // The game thread's tick wait as the game runs it (the frame schedule, then sleeping until
-// shortly before the tick is due and yielding for the rest): over 600 ticks, how far after its
-// due time each tick starts, and the share of a core the waiting thread uses.
+// shortly before the tick is due and spinning on the clock for the rest): over 600 ticks, how
+// far after its due time each tick starts, and the share of a core the waiting thread uses.
+// TickStartSpread/0 runs on the machine as it is; /1 with one busy thread per core beside it.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "engine/Clock.h"
@@ -19,8 +23,31 @@ double ThreadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
 }
 
+// Threads that keep every core busy while they live.
+class BusyLoad {
+public:
+    explicit BusyLoad(bool on) : stop_(false) {
+        unsigned n = on ? std::thread::hardware_concurrency() : 0;
+        for (unsigned i = 0; i < n; ++i) {
+            threads_.emplace_back([this] {
+                volatile uint64_t x = 0;
+                while (!stop_.load(std::memory_order_relaxed)) x = x + 1;
+            });
+        }
+    }
+    virtual ~BusyLoad() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> stop_;
+    std::vector<std::thread> threads_;
+};
+
 void TickStartSpread(benchmark::State& state) {
     const int kTicks = 600;
+    BusyLoad load(state.range(0) != 0);
     std::vector<double> late;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
@@ -55,7 +82,7 @@ void TickStartSpread(benchmark::State& state) {
     state.counters["max late ms"] = late.back();
     state.counters["cores"] = cpu / wall;
 }
-BENCHMARK(TickStartSpread)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TickStartSpread)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

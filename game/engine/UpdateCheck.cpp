@@ -171,7 +171,11 @@ bool UpdateCheck::HandOverPendingFile() {
             os::ShowMessageBox(pending.message, kUpdateCaption, os::kMessageBoxWarning);
         return StartModify(pending.switchText);
     }
-    os::SleepMs(kStartupCloseWaitMs);
+    // The pause before the settings program's own file is tested only matters when that file
+    // can be handed over; every other start goes on without it.
+    const bool startupPending = modifyExists && os::FileExists(programFolder_ + "/" + kPendingStartup.name);
+    if (startupPending)
+        os::SleepMs(kStartupCloseWaitMs);
     if (modifyExists && MayHandOver(record, kPendingStartup.name)) {
         CloseSettingsWindow();
         return StartModify(kPendingStartup.switchText);

@@ -3,8 +3,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <time.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -16,7 +18,9 @@ static std::atomic<uint32_t> gNextThreadId{1};
 
 Thread::Thread() : finished_(true), exitCode_(0), id_(0) {}
 
-Thread::~Thread() { Join(); }
+Thread::~Thread() {
+    Join();
+}
 
 bool Thread::Start(ThreadProc proc, void* arg, const char* name) {
     if (thread_.joinable()) {
@@ -47,23 +51,55 @@ void Thread::Join() {
     }
 }
 
-void YieldThread() { sched_yield(); }
+void YieldThread() {
+    sched_yield();
+}
 
-void SleepMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(unsigned ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+namespace {
+
+// Once per waiting thread: the system may otherwise delay a sleep's end by its default timer
+// slack (50 µs) to batch wake-ups, a systematic lateness at every tick.
+void TightenTimerSlack() {
+    thread_local bool tightened = false;
+    if (!tightened) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        tightened = true;
+    }
+}
+
+}  // namespace
 
 void WaitTowards(double remainingMs) {
-    if (remainingMs <= kYieldStretchMs) {
-        sched_yield();
+    if (remainingMs <= kSpinStretchMs) {
+        // The last stretch is held on the processor: a yield under load hands the rest of a
+        // scheduler slice (milliseconds) to whatever else is runnable.
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        double spunMs = 0;
+        do {
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            spunMs = static_cast<double>(now.tv_sec - start.tv_sec) * 1000.0 +
+                     static_cast<double>(now.tv_nsec - start.tv_nsec) / 1.0e6;
+        } while (spunMs < remainingMs);
         return;
     }
-    double sleepMs = remainingMs - kYieldStretchMs;
+    TightenTimerSlack();
+    double sleepMs = remainingMs - kSpinStretchMs;
     if (sleepMs > kLongestSleepMs) {
         sleepMs = kLongestSleepMs;
     }
-    timespec ts;
-    ts.tv_sec = 0;
-    ts.tv_nsec = static_cast<long>(sleepMs * 1.0e6);
-    nanosleep(&ts, nullptr);
+    // An absolute end: the time spent getting here does not push the wake-up later.
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    long long ns = static_cast<long long>(until.tv_nsec) + static_cast<long long>(sleepMs * 1.0e6);
+    until.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+    until.tv_nsec = static_cast<long>(ns % 1000000000LL);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 void NameCurrentThread(const char* name) {

@@ -35,16 +35,17 @@ private:
 void YieldThread();
 void SleepMs(unsigned ms);
 
-// The last stretch before a due time that is waited by yielding instead of sleeping: a
-// sleep can overshoot by the system's timer slack and scheduling delay, so sleeping right
-// up to the due time would start ticks late.
-const double kYieldStretchMs = 0.5;
+// The last stretch before a due time that is waited by spinning on the clock instead of
+// sleeping: a sleep can end late by the scheduler's wake-up delay, so sleeping right up to
+// the due time would start ticks late.
+const double kSpinStretchMs = 0.5;
 // The longest single sleep of WaitTowards, so a caller sees its own flags soon.
 const double kLongestSleepMs = 2.0;
 
-// One step of waiting for a time remainingMs ahead: sleeps while the time is farther than
-// the yield stretch (at most kLongestSleepMs at once), else gives up the time slice. The
-// caller loops, re-reading its clock and flags, until its time has come.
+// One step of waiting for a time remainingMs ahead: sleeps (to an absolute end, with the
+// thread's timer slack made minimal) while the time is farther than the spin stretch, at
+// most kLongestSleepMs at once, else spins on the clock until the time has come. The caller
+// loops, re-reading its clock and flags, until its time has come.
 void WaitTowards(double remainingMs);
 
 // Names the calling thread for the system's tools, cut to what the system allows.
