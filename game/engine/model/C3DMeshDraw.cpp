@@ -3,17 +3,17 @@
 // stream, and per subset the fixed-function or effect path steered by material-name tags.
 #include <cstring>
 
-#include "engine/Config.h"
+#include "engine/App.h"
 #include "engine/graphics/BaseShader.h"
-#include "engine/graphics/Graphics.h"
-#include "engine/graphics/ShadowShader.h"
 #include "engine/model/C3DModel.h"
-#include "engine/model/MeshBuffer.h"
-#include "engine/model/MeshTags.h"
-#include "engine/model/ModelContext.h"
+#include "engine/Config.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/FixedFunction.h"
 #include "platform/gpu/GpuBuffer.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/model/MeshBuffer.h"
+#include "engine/model/MeshTags.h"
+#include "engine/graphics/ShadowShader.h"
 #include "platform/gpu/VertexDeclaration.h"
 
 namespace {
@@ -121,7 +121,8 @@ struct Stream {
     const gpu::VertexDeclaration* layout;
 };
 
-bool Culled(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W, bool lowShadow) {
+bool Culled(const C3DMesh& mesh, const gpu::Matrix& W, bool lowShadow) {
+    Graphics* g = gApp->graphics;
     gpu::Vector3 c = {mesh.centroid[0], mesh.centroid[1], mesh.centroid[2]};
     gpu::Matrix toView = W * g->view;
     gpu::Vector4 p = gpu::Transform(c, toView * g->projection);
@@ -154,13 +155,15 @@ const C3DMaterial* SubsetMaterial(const C3DMesh& mesh, const MeshSubset& subset)
     return &mesh.model->materials[index];
 }
 
-void DrawSubset(Graphics* g, const MeshSubset& subset) {
+void DrawSubset(const MeshSubset& subset) {
+    Graphics* g = gApp->graphics;
     g->device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 0, subset.firstTriangle * 3,
                                     subset.triangleCount);
 }
 
-void DrawFixed(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu::Matrix& W, float alpha,
-               const gpu::VertexDeclaration& layout) {
+void DrawFixed(const C3DMesh& mesh, const gpu::Matrix& W, float alpha, const gpu::VertexDeclaration& layout) {
+    Graphics* g = gApp->graphics;
+    Config* config = gApp->config;
     gpu::Device* device = g->device;
     gpu::FixedFunction& ff = gpu::FixedFunction::Shared();
     ff.world = W;
@@ -197,7 +200,7 @@ void DrawFixed(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
                                 c[3] * m->emissive};
         ff.material.power = m->power;
         if (ff.Prepare(device, &layout)) {
-            DrawSubset(g, *subset);
+            DrawSubset(*subset);
             ff.Finish(device);
         }
     }
@@ -205,15 +208,16 @@ void DrawFixed(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         RestoreBlend(g, remembered);
 }
 
-void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu::Matrix& W, int slot,
-               float alpha) {
+void DrawScene(const C3DMesh& mesh, const gpu::Matrix& W, int slot, float alpha) {
+    Graphics* g = gApp->graphics;
+    Config* config = gApp->config;
     gpu::Device* device = g->device;
     BaseShader* current = g->currentShader;
     current->SetWorld(W);
     int32_t remembered = g->blendMode;
     if (!g->keepBlendMode)
         SetBlend(g, kBlendAlpha);
-    gpu::Texture* white = g->whiteTexture;
+    gpu::Texture* white = gApp->texWhite;
     device->SetTexture(0, white);
     gpu::Texture* lastTexture = white;
     bool history = slot >= 0 && slot < kHistorySlots;
@@ -261,7 +265,7 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
             ++pass;
         if (use->Begin(nullptr) == kShaderOk) {
             if (use->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(g, *subset);
+                DrawSubset(*subset);
                 use->EndPass();
             }
             use->End();
@@ -271,7 +275,8 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         RestoreBlend(g, remembered);
 }
 
-void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
+void DrawShadow(const C3DMesh& mesh, const gpu::Matrix& W) {
+    Graphics* g = gApp->graphics;
     gpu::Device* device = g->device;
     BaseShader* current = g->currentShader;
     current->SetWorld(W);
@@ -303,7 +308,7 @@ void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
         int pass = alphaTagged && m->texture ? kShadowAlphaPass : kShadowOpaquePass;
         if (current->Begin(nullptr) == kShaderOk) {
             if (current->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(g, *subset);
+                DrawSubset(*subset);
                 current->EndPass();
             }
             current->End();
@@ -315,8 +320,8 @@ void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
 }  // namespace
 
 void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
-    Graphics* g = CurrentModelContext().graphics;
-    const Config* config = CurrentModelContext().config;
+    Graphics* g = gApp ? gApp->graphics : nullptr;
+    Config* config = gApp ? gApp->config : nullptr;
     gpu::Device* device = g ? g->device : nullptr;
     if (!device || !config || !model)
         return;
@@ -338,7 +343,7 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
     BaseShader* shader = g->currentShader;
     bool shaderPath = config->Shader != 0;
     bool shadowKind = shaderPath && shader && strcmp(shader->kind, "Shadow") == 0;
-    if (lodClass != 0 && Culled(g, *this, W, config->ShadowLowModel != 0 && shadowKind))
+    if (lodClass != 0 && Culled(*this, W, config->ShadowLowModel != 0 && shadowKind))
         return;
     if (subModel) {
         subModel->Draw(gpu::Matrix::Translation(centroid[0], centroid[1], centroid[2]) * world, -1, 1.0f);
@@ -376,11 +381,11 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
     device->SetVertexDeclaration(stream.layout);
 
     if (!shaderPath) {
-        DrawFixed(g, config, *this, W, alpha, *stream.layout);
+        DrawFixed(*this, W, alpha, *stream.layout);
     } else if (shader && strcmp(shader->kind, "Scene") == 0) {
-        DrawScene(g, config, *this, W, slot, alpha);
+        DrawScene(*this, W, slot, alpha);
     } else if (shadowKind) {
-        DrawShadow(g, *this, W);
+        DrawShadow(*this, W);
     }
     if (isCloth || g->mirrorTransform)
         states.cull = gpu::CullMode::CCW;

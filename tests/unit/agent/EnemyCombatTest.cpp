@@ -153,11 +153,7 @@ class Strikes : public Combat {
 protected:
     void SetUp() override {
         Combat::SetUp();
-        std::string pack = std::string(QM_GAME_DIR) + "/QM_Pack.dat";
-        int s = OpenPackStream(pack.c_str());
-        ASSERT_GE(s, 0) << "build the packs target first";
-        streams_.push_back(s);
-        ASSERT_TRUE(ReadPackDirectory(s, 1));
+        MountBuiltPack();
         app_->physics = new Physics;
         ASSERT_TRUE(app_->physics->Init());
         ASSERT_TRUE(app_->physics->CreateScene());

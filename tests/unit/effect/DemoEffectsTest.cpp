@@ -15,11 +15,7 @@ class DemoEffectsTest : public AgentFixture {
 protected:
     void SetUp() override {
         AgentFixture::SetUp();
-        std::string pack = std::string(QM_GAME_DIR) + "/QM_Pack.dat";
-        int s = OpenPackStream(pack.c_str());
-        ASSERT_GE(s, 0) << "build the packs target first";
-        streams_.push_back(s);
-        ASSERT_TRUE(ReadPackDirectory(s, 1));
+        MountBuiltPack();
         app_->graphics = new Graphics;
         Place<PlayerAgent>(0)->life = 100;
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "MountedPacks.h"
 #include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -97,18 +98,10 @@ protected:
         delete opener_;
         delete app_;
         gApp = nullptr;
-        ClearPackDirectory();
-        for (int s : streams_) ClosePackStream(s);
+        packs_.Unmount();
         unsetenv("XDG_DATA_HOME");
     }
-    void Mount(const PackWriter& w) {
-        std::string path = temp_.File("pack" + std::to_string(streams_.size()) + ".dat");
-        std::string image = w.Image();
-        ASSERT_TRUE(os::WriteFileAtomic(path, image.data(), image.size()));
-        int s = OpenPackStream(path.c_str());
-        streams_.push_back(s);
-        ASSERT_TRUE(ReadPackDirectory(s, 1));
-    }
+    void Mount(const PackWriter& w) { ASSERT_TRUE(packs_.Mount(w)); }
     // Opens a page as the title does and runs its 16-tick fade-in.
     void Open(int32_t page) {
         config_->state = page;
@@ -145,7 +138,7 @@ protected:
     MainPhase* opener_ = nullptr;
     ConfigPhase* config_ = nullptr;
     ScriptedConfigServices* fake_ = nullptr;
-    std::vector<int> streams_;
+    MountedPacks packs_;
 };
 
 TEST_F(ConfigPhaseTest, InitIdlesAndTheIdleStateDoesNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GpuTestContext.h"
+#include "MountedPacks.h"
 #include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
@@ -30,27 +31,6 @@ namespace {
 
 const int kRenderWidth = 64;
 const int kRenderHeight = 36;
-
-// A pack written in the test, mounted as the game's pack directory.
-class TestPack {
-public:
-    ~TestPack() {
-        ClearPackDirectory();
-        if (stream_ >= 0)
-            ClosePackStream(stream_);
-    }
-    bool Mount(const PackWriter& writer) {
-        std::string path = temp_.File("pack.dat");
-        std::string image = writer.Image();
-        os::WriteFileAtomic(path, image.data(), image.size());
-        stream_ = OpenPackStream(path.c_str());
-        return stream_ >= 0 && ReadPackDirectory(stream_, 1);
-    }
-
-private:
-    TempFolder temp_;
-    int stream_ = -1;
-};
 
 class GraphicsTest : public ::testing::Test {
 protected:
@@ -379,7 +359,7 @@ TEST_F(GraphicsTest, GlyphListMapsCodesToPagesAndIsBoundedByThePageSlots) {
                        Codes({codes[21]}) + "\r\n#" + Codes({0xe040}) + "\r\n" +
                        GlyphListText(std::vector<uint16_t>(codes.begin() + 22, codes.end()));
     ASSERT_TRUE(w.Add("System\\Font\\Fontlist.txt", text));
-    TestPack pack;
+    MountedPacks pack;
     ASSERT_TRUE(pack.Mount(w));
     graphics_->LoadFontList();
     EXPECT_EQ(kMaxGlyphs, graphics_->glyphCount);
@@ -396,7 +376,7 @@ TEST_F(GraphicsTest, GlyphListMapsCodesToPagesAndIsBoundedByThePageSlots) {
 }
 
 TEST_F(GraphicsTest, MissingGlyphListLeavesDrawTextInert) {
-    TestPack pack;
+    MountedPacks pack;
     PackWriter w;
     ASSERT_TRUE(pack.Mount(w));
     graphics_->ready = 1;
@@ -415,7 +395,7 @@ TEST_F(GraphicsTest, TextureFilesLoadAsDdsAndFailuresEmptyTheSlot) {
     ASSERT_TRUE(gpu::WriteDds(image, gpu::DdsEncoding::A8R8G8B8, dds));
     PackWriter w;
     ASSERT_TRUE(w.Add("System\\Bar.dds", std::string(dds.begin(), dds.end())));
-    TestPack pack;
+    MountedPacks pack;
     ASSERT_TRUE(pack.Mount(w));
     gpu::Texture* slot = nullptr;
     graphics_->LoadTextureFile("System\\Bar.png", &slot, 0xff000000);
@@ -437,7 +417,7 @@ TEST_F(GraphicsTest, DrawTextDrawsGlyphCellsWithItsPenRules) {
     std::vector<uint16_t> codes = RisingCodes(kGlyphsPerPage + 5);
     PackWriter w;
     ASSERT_TRUE(w.Add("System\\Font\\Fontlist.txt", GlyphListText(codes)));
-    TestPack pack;
+    MountedPacks pack;
     ASSERT_TRUE(pack.Mount(w));
     graphics_->LoadFontList();
     ASSERT_EQ(static_cast<int>(codes.size()), graphics_->glyphCount);

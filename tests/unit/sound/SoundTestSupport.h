@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/AudioDevice.h"
-#include "platform/os/FileSystem.h"
+#include "MountedPacks.h"
+#include "TempFolder.h"
 #include "engine/PackFile.h"
 #include "engine/PackWriter.h"
-#include "TempFolder.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/WaveFormat.h"
 #include "platform/audio/WaveWriter.h"
+#include "platform/os/FileSystem.h"
 
 namespace soundtest {
 
@@ -89,27 +90,6 @@ inline std::string StageFile(const std::string& relative) {
     return std::string(QM_GAME_DIR) + "/../content/" + relative;
 }
 
-// Mounts packs written in the test as the game's pack directory; unmounted at the end.
-class MountedPacks {
-public:
-    ~MountedPacks() {
-        ClearPackDirectory();
-        for (int s : streams_) {
-            ClosePackStream(s);
-        }
-    }
-    bool Mount(const PackWriter& writer) {
-        std::string path = temp_.File("pack" + std::to_string(streams_.size()) + ".dat");
-        std::string image = writer.Image();
-        os::WriteFileAtomic(path, image.data(), image.size());
-        int s = OpenPackStream(path.c_str());
-        streams_.push_back(s);
-        return s >= 0 && ReadPackDirectory(s, 1);
-    }
-
-private:
-    TempFolder temp_;
-    std::vector<int> streams_;
-};
+using ::MountedPacks;
 
 }  // namespace soundtest

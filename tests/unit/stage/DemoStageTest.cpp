@@ -26,11 +26,7 @@ class DemoStageTest : public StageFixture {
 protected:
     void SetUp() override {
         StageFixture::SetUp();
-        std::string pack = std::string(QM_GAME_DIR) + "/QM_Pack.dat";
-        int s = OpenPackStream(pack.c_str());
-        ASSERT_GE(s, 0) << "build the packs target first";
-        streams_.push_back(s);
-        ASSERT_TRUE(ReadPackDirectory(s, 1));
+        MountBuiltPack();
         // A pad whose button 1 is the confirm button (the default bindings).
         app_->config = new Config(temp_.File("QM.ini"));
         ASSERT_TRUE(pad_.Attach(false, 6, 16, 1));

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "MountedPacks.h"
+#include "TempFolder.h"
 #include "engine/App.h"
-#include "platform/os/FileSystem.h"
-#include "stage/Map.h"
 #include "engine/PackFile.h"
 #include "engine/PackWriter.h"
-#include "stage/PlayerStatus.h"
-#include "TempFolder.h"
-#include "platform/os/Thread.h"
 #include "model/ModelFixtures.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Thread.h"
+#include "stage/Map.h"
+#include "stage/PlayerStatus.h"
 
 class StageFixture : public ::testing::Test {
 protected:
@@ -31,17 +32,14 @@ protected:
     void TearDown() override {
         delete app_;
         gApp = nullptr;
-        ClearPackDirectory();
-        for (int s : streams_) ClosePackStream(s);
+        packs_.Unmount();
         unsetenv("XDG_DATA_HOME");
     }
-    void Mount(const PackWriter& w) {
-        std::string path = temp_.File("pack" + std::to_string(streams_.size()) + ".dat");
-        std::string image = w.Image();
-        ASSERT_TRUE(os::WriteFileAtomic(path, image.data(), image.size()));
-        int s = OpenPackStream(path.c_str());
-        streams_.push_back(s);
-        ASSERT_TRUE(ReadPackDirectory(s, 1));
+    void Mount(const PackWriter& w) { ASSERT_TRUE(packs_.Mount(w)); }
+    // The pack the build made (the demo content).
+    void MountBuiltPack() {
+        ASSERT_TRUE(packs_.MountFile(std::string(QM_GAME_DIR) + "/QM_Pack.dat"))
+            << "build the packs target first";
     }
     // What the main thread's reaper does, until the map's loaders have ended.
     void ReapUntilLoaded(Map& map) {
@@ -60,5 +58,5 @@ protected:
 
     TempFolder temp_;
     App* app_ = nullptr;
-    std::vector<int> streams_;
+    MountedPacks packs_;
 };

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/FileSystem.h"
+#include "MountedPacks.h"
+#include "TempFolder.h"
 #include "engine/PackFile.h"
 #include "engine/PackWriter.h"
+#include "platform/os/FileSystem.h"
 #include "stage/PlayerStatus.h"
 #include "stage/SaveFiles.h"
 #include "stage/StatusTables.h"
-#include "TempFolder.h"
 
 namespace {
 
@@ -20,18 +21,10 @@ class StatusTablesTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1); }
     void TearDown() override {
-        ClearPackDirectory();
-        for (int s : streams_) ClosePackStream(s);
+        packs_.Unmount();
         unsetenv("XDG_DATA_HOME");
     }
-    void Mount(const PackWriter& w) {
-        std::string path = temp_.File("pack" + std::to_string(streams_.size()) + ".dat");
-        std::string image = w.Image();
-        ASSERT_TRUE(os::WriteFileAtomic(path, image.data(), image.size()));
-        int s = OpenPackStream(path.c_str());
-        streams_.push_back(s);
-        ASSERT_TRUE(ReadPackDirectory(s, 1));
-    }
+    void Mount(const PackWriter& w) { ASSERT_TRUE(packs_.Mount(w)); }
     void ReadWeapons(const std::string& text, WeaponStatus* weapons) {
         PackWriter w;
         w.Add("Status\\Weapon.txt", text);
@@ -43,7 +36,7 @@ protected:
     }
 
     TempFolder temp_;
-    std::vector<int> streams_;
+    MountedPacks packs_;
 };
 
 }  // namespace
@@ -119,7 +112,6 @@ TEST_F(StatusTablesTest, ReadingEndsWhenTheSelectedRecordLeavesTheTable) {
         ReadWeapons(text, w);
         for (int r = 0; r < kWeaponRecords; ++r) EXPECT_EQ(w[r].ATTACK, r + 100);
         TearDown();
-        streams_.clear();
     }
 }
 
