@@ -34,11 +34,7 @@ class StageScreensPixelTest : public StageFixture {
 protected:
     void SetUp() override {
         StageFixture::SetUp();
-        std::string pack = std::string(QM_GAME_DIR) + "/QM_Pack.dat";
-        int s = OpenPackStream(pack.c_str());
-        ASSERT_GE(s, 0) << "build the packs target first";
-        streams_.push_back(s);
-        ASSERT_TRUE(ReadPackDirectory(s, 1));
+        MountBuiltPack();
         app_->config = new Config(temp_.File("QM.ini"));
         app_->config->RenderWidth = 1280;
         app_->config->RenderHeight = 720;
