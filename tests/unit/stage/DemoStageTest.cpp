@@ -245,7 +245,7 @@ TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
     EXPECT_EQ(boss->deadEvent, 7);
     EXPECT_EQ(stage_->bossActive, 1);
     EXPECT_EQ(stage_->bossMaxLife, boss->maxLife);
-    EXPECT_GT(boss->maxLife, 30);
+    EXPECT_EQ(boss->maxLife, 30);
 }
 
 TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {

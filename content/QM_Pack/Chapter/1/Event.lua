@@ -148,7 +148,7 @@ function MakeEnemies(cell, isReady)
 				if state == 6 then
 					SetDeadEvent(slot, 7)
 					SetBoss(slot)
-					SetBossName("ƒS[ƒŒƒ€")
+					SetBossName("GOLEM")
 				end
 			else
 				InitEnemyThread(slot, name)
