@@ -238,6 +238,8 @@ TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
     EXPECT_EQ(stage_->textState, 0);
     ASSERT_NE(dynamic_cast<PlayerAgent*>(stage_->agents[0]), nullptr);
     EXPECT_EQ(stage_->agents[0]->pos[0], 44);
+    // Held until the blocks around her had come in, she stands on the floor, not below it.
+    EXPECT_GT(stage_->agents[0]->pos[1], -0.5f);
     // The boss of the fourth block, which loads with the continue point's block: its gauge shows.
     EnemyAgent* boss = dynamic_cast<EnemyAgent*>(stage_->agents[1]);
     ASSERT_NE(boss, nullptr);
