@@ -782,6 +782,12 @@ void TitlePhase::UpdateStageCleared() {
     }
     // Story chapters are saved for the continue; boss-rush chapters never are.
     if (status->chapter < kStoryEndChapter) {
+        // The next chapter starts her with full LIFE and ETHER and an empty gauge; its
+        // continue must start her the same, not with what the last continue point stored (or
+        // with nothing, when the chapter had no continue point).
+        status->life = status->maxLife;
+        status->ether = status->maxEther;
+        status->savedGauge = 0;
         SaveContinue(0, status);
     }
     MainPhase* stage = BeginStage();

@@ -642,6 +642,10 @@ TEST_F(TitlePhaseTest, ClearedChapterFollowsTheSuccessorRuleAndSavesStoryChapter
         app_->status->heroine = c.heroine;
         app_->status->chapter = c.chapter;
         app_->status->continuePoint = 3;
+        // No continue point saved in the chapter: nothing stored of her LIFE and ETHER.
+        app_->status->life = 0;
+        app_->status->ether = 0;
+        app_->status->savedGauge = 40;
         delete app_->mainPhase;
         app_->mainPhase = new RecordingStage(&fake_->stagesDeleted);
         int deletedBefore = fake_->stagesDeleted;
@@ -676,6 +680,11 @@ TEST_F(TitlePhaseTest, ClearedChapterFollowsTheSuccessorRuleAndSavesStoryChapter
             EXPECT_EQ(saved.chapter, c.next);
             EXPECT_EQ(saved.heroine, c.heroine);
             EXPECT_EQ(saved.continuePoint, 0);
+            // Continued, the next chapter starts her as playing on does: LIFE and ETHER full.
+            EXPECT_EQ(saved.life, saved.maxLife);
+            EXPECT_GT(saved.life, 0);
+            EXPECT_EQ(saved.ether, saved.maxEther);
+            EXPECT_EQ(saved.savedGauge, 0);
         }
         app_->currentPhase = title_;
     }

@@ -234,6 +234,8 @@ TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
     EXPECT_EQ(stage_->textState, 0);
     ASSERT_NE(dynamic_cast<PlayerAgent*>(stage_->agents[0]), nullptr);
     EXPECT_EQ(stage_->agents[0]->pos[0], 44);
+    // Held until the blocks around her had come in, she stands on the floor, not below it.
+    EXPECT_GT(stage_->agents[0]->pos[1], -0.5f);
     // The boss of the fourth block, which loads with the continue point's block: its gauge shows.
     EnemyAgent* boss = dynamic_cast<EnemyAgent*>(stage_->agents[1]);
     ASSERT_NE(boss, nullptr);
@@ -241,7 +243,7 @@ TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
     EXPECT_EQ(boss->deadEvent, 7);
     EXPECT_EQ(stage_->bossActive, 1);
     EXPECT_EQ(stage_->bossMaxLife, boss->maxLife);
-    EXPECT_GT(boss->maxLife, 30);
+    EXPECT_EQ(boss->maxLife, 30);
 }
 
 TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {

@@ -136,7 +136,7 @@ end
 local bossSpeed = 0.06
 
 function state_6()
-  SetMaxHP(45)
+  SetMaxHP(30)
   SetDeadState(2)
   SetDamageState(9)
   SetEXP(30)
@@ -194,19 +194,19 @@ function state_9()
   end
 end
 
--- The bite, harder than a chaser's.
+-- The bite, harder than a chaser's and slower to come again.
 function state_10()
   Counter = Counter + 1
   SetVel(0, 0, 0)
   SetAnime(0, "Attack", Counter)
-  if Counter == 20 then
+  if Counter == 30 then
     SetAttack(6, 0.6)
     SE(1)
   end
-  if Counter == 30 then
+  if Counter == 40 then
     SetAttack(0, 0.5)
   end
-  if Counter >= 60 then
+  if Counter >= 90 then
     State = 8
     Counter = 0
   end

@@ -13,11 +13,27 @@ released = 0
 ready = 0
 waiting = {}
 
+-- Blocks placed and ready (their agents loaded), by "col,layer,row".
+readyCells = {}
+
+-- Whether the block under x on the way (layer 0, row 0) and the blocks either side of it are
+-- ready; a side beyond the map's edge never loads and is not waited for.
+function BlocksReadyAround(x)
+	local col = math.floor((x + 10) / 20)
+	for c = col - 1, col + 1 do
+		if c >= 0 and c < MAP_WIDTH and not readyCells[c .. ",0,0"] then
+			return false
+		end
+	end
+	return true
+end
+
 -- Enemies already made, by slot: a block loaded again brings no enemy back.
 made = {}
 
 START_X = 0
 CONTINUE_X = 44
+MAP_WIDTH = 5
 BOSS_SLOT = 1
 
 -- Enemies each block brings: slot, name, position, State given once loaded (3 = chase,
@@ -49,8 +65,7 @@ function ev_Load(step)
 		CameraLookAt(x, 1, 0)
 		BGM("Chapter01")
 		if GetContinueFlag() ~= 0 then
-			Mode(0)
-			return 1, 0
+			return 0, 2
 		end
 		-- The opening: her voice and mouth with the message, until the player confirms.
 		SetVoice(0, 0, "Voice01")
@@ -58,6 +73,18 @@ function ev_Load(step)
 		RipSync(0, "aiueoaiuen")
 		Text("「ここが、いせきのいりぐち……」W\n「ゴーレムに、きをつけてすすもう。」@")
 		return 0, 1
+	end
+	if step == 2 then
+		-- A continue starts away from the start block: she is held where she stands until the
+		-- block under her and those beside it have streamed in, or she would drop through.
+		local x = StartX()
+		SetPos(0, x, 0, 0)
+		SetDestPos(0, x, 0, 0)
+		if BlocksReadyAround(x) then
+			Mode(0)
+			return 1, 0
+		end
+		return 0, 2
 	end
 	if WaitText() == 1 then
 		ClearText()
@@ -148,7 +175,7 @@ function MakeEnemies(cell, isReady)
 				if state == 6 then
 					SetDeadEvent(slot, 7)
 					SetBoss(slot)
-					SetBossName("ゴーレム")
+					SetBossName("GOLEM")
 				end
 			else
 				InitEnemyThread(slot, name)
@@ -164,6 +191,7 @@ function ev_MapLoad(col, layer, row, isReady)
 	if isReady == 1 then
 		ready = ready + 1
 		waiting[cell] = nil
+		readyCells[cell] = true
 	elseif not waiting[cell] then
 		waiting[cell] = true
 		placed = placed + 1
@@ -174,4 +202,5 @@ end
 function ev_MapRelease(col, layer, row)
 	released = released + 1
 	waiting[col .. "," .. layer .. "," .. row] = nil
+	readyCells[col .. "," .. layer .. "," .. row] = nil
 end

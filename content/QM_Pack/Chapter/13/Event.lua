@@ -7,7 +7,9 @@ CONTINUE_X = 6.5
 CONTINUE_POINT = 1
 ARENA_X = 8
 MUSIC = "BossRush"
-BOSS_NAME = "ルドー"
+-- The name over the gauge (drawn in the ASCII font) and the one the message announces.
+BOSS_NAME = "RUDO"
+BOSS_TITLE = "ルドー"
 BOSS_COUNT = 1
 
 -- Enemies the arena brings: slot, name, position x and z, State once loaded (6 a boss,
@@ -123,7 +125,7 @@ end
 function ev_6(step)
 	HoldHeroine(ARENA_X)
 	if step == 0 then
-		Text(BOSS_NAME .. "が、あらわれた！@")
+		Text(BOSS_TITLE .. "が、あらわれた！@")
 		return 0, 1
 	end
 	if WaitText() == 1 then

@@ -10,7 +10,9 @@ MUSIC = "Chapter02"
 LOGO = 2
 EVENT_SEEN = 1
 FLAGS = {1001}
+-- The name over the gauge (drawn in the ASCII font) and the one the message announces.
 BOSS_NAME = ""
+BOSS_TITLE = ""
 BOSS_COUNT = 1
 OPENING = {"「ここは、みずのみち……」W\n「ルドーは、このさきに！」@", "「父の企みを、とめてみせる。」W\n「このみちを、すすもう。」@"}
 CLEAR_TEXT = {"「つぎへ、すすもう。」@", "「まだ、さきがある。」@"}

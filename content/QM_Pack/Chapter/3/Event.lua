@@ -10,7 +10,9 @@ MUSIC = "Chapter03"
 LOGO = 3
 EVENT_SEEN = 2
 FLAGS = {1002, 1003}
+-- The name over the gauge (drawn in the ASCII font) and the one the message announces.
 BOSS_NAME = ""
+BOSS_TITLE = ""
 BOSS_COUNT = 1
 OPENING = {"「なぞのはこが、まっている……」W\n「さきへ、いそごう。」@", "「セルカ……あなたとも、たたかうの？」W\n「さきへ、いそごう。」@"}
 CLEAR_TEXT = {"「このさきに、ルドーが……」@", "「もうすこし……」@"}

@@ -10,7 +10,9 @@ MUSIC = "Chapter04"
 LOGO = 4
 EVENT_SEEN = 3
 FLAGS = {1004, 1005, 1006}
+-- The name over the gauge (drawn in the ASCII font) and the one the message announces.
 BOSS_NAME = ""
+BOSS_TITLE = ""
 BOSS_COUNT = 1
 OPENING = {"「スイッチのへや……」W\n「ヘルとガルムのけはいがする。」@", "「ここをぬければ、父のもとへ。」W\n「ヘルとガルムに、きをつけて。」@"}
 CLEAR_TEXT = {"「いよいよ、さいごだ。」@", "「いよいよ、さいごね。」@"}

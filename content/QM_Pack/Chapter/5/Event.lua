@@ -11,7 +11,9 @@ MUSIC = "Chapter05"
 LOGO = 5
 EVENT_SEEN = 4
 FLAGS = {}
-BOSS_NAME = "ルドー"
+-- The name over the gauge (drawn in the ASCII font) and the one the message announces.
+BOSS_NAME = "RUDO"
+BOSS_TITLE = "ルドー"
 BOSS_COUNT = 1
 OPENING = {"「ルドー！いまたすけるから！」W\n「……さいごのたたかいだ。」@", "「ここが、さいごのへや……」W\n「いくよ！」@"}
 QUICK = {"「ルドー！いまたすけるから！」", "「ここが、さいごのへや……」"}
@@ -182,7 +184,7 @@ end
 function ev_6(step)
 	HoldHeroine(ARENA_X)
 	if step == 0 then
-		Text(BOSS_NAME .. "が、あらわれた！@")
+		Text(BOSS_TITLE .. "が、あらわれた！@")
 		return 0, 1
 	end
 	if WaitText() == 1 then

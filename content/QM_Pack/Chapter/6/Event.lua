@@ -11,7 +11,9 @@ MUSIC = "Chapter06"
 LOGO = 6
 EVENT_SEEN = 5
 FLAGS = {}
-BOSS_NAME = "ガルザ"
+-- The name over the gauge (drawn in the ASCII font) and the one the message announces.
+BOSS_NAME = "GARZA"
+BOSS_TITLE = "ガルザ"
 BOSS_COUNT = 1
 OPENING = {"「ここが、さいごのへや……」W\n「いくよ！」@", "「父上、もうやめて！」W\n「ガルザ……あなたが、あいてなのね。」@"}
 QUICK = {"「ここが、さいごのへや……」", "「父上、もうやめて！」"}
@@ -182,7 +184,7 @@ end
 function ev_6(step)
 	HoldHeroine(ARENA_X)
 	if step == 0 then
-		Text(BOSS_NAME .. "が、あらわれた！@")
+		Text(BOSS_TITLE .. "が、あらわれた！@")
 		return 0, 1
 	end
 	if WaitText() == 1 then
