@@ -220,10 +220,10 @@ class Mix:
 
     def heard(self, sound, since):
         """Index past the sound when it is heard at or after `since`, else None. The mix is
-        searched in windows a little longer than the sound, so one loud sound elsewhere does not
-        hide it."""
+        searched in windows only half as long again as the sound, so a loud sound beside it
+        (a hit with a death) does not pull the best fit away from it."""
         n = len(sound.samples) // 2
-        window = 4 * n
+        window = n + max(1, n // 2)
         at = since
         while at + n < self.samples():
             found, corr = self.find_in(sound, at, min(self.samples(), at + window))
