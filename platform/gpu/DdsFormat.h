@@ -13,7 +13,7 @@ const uint32_t kDdsFileHeaderBytes = 128;
 
 const uint32_t kDdsdCaps = 0x1, kDdsdHeight = 0x2, kDdsdWidth = 0x4, kDdsdPitch = 0x8,
                kDdsdPixelFormat = 0x1000;
-const uint32_t kDdsdLinearSize = 0x80000;
+const uint32_t kDdsdLinearSize = 0x80000, kDdsdMipMapCount = 0x20000;
 const uint32_t kDdpfAlphaPixels = 0x1, kDdpfAlpha = 0x2, kDdpfFourCC = 0x4, kDdpfRgb = 0x40;
 const uint32_t kDdpfLuminance = 0x20000;
 const uint32_t kDdsCapsTexture = 0x1000;

@@ -65,7 +65,8 @@ size_t Level0Bytes(const PixelFormat& pf, int width, int height) {
 }
 
 // Decodes into rows of rowPixels words; texels past the image's edge are not written.
-void DecodeBlocks(const uint8_t* p, const PixelFormat& pf, int width, int height, uint32_t* out, size_t rowPixels) {
+void DecodeBlocks(const uint8_t* p, const PixelFormat& pf, int width, int height, uint32_t* out,
+                  size_t rowPixels) {
     size_t blockBytes = pf.fourCC == kFourCCDxt1 ? 8 : 16;
     int bw = (width + 3) / 4, bh = (height + 3) / 4;
     for (int by = 0; by < bh; ++by) {
@@ -167,10 +168,12 @@ bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
     os::ByteReader in(data, size);
     if (in.U32() != kDdsMagic || in.U32() != kDdsHeaderSize)
         return false;
-    in.Skip(4);  // flags
+    uint32_t headerFlags = in.U32();
     int height = static_cast<int>(in.U32());
     int width = static_cast<int>(in.U32());
-    in.Skip(4 * 14);  // pitch, depth, levels and the reserved words
+    in.Skip(4 * 2);  // pitch, depth
+    uint32_t mipCount = in.U32();
+    in.Skip(4 * 11);  // reserved words
     if (in.U32() != kDdsPixelFormatSize)
         return false;
     PixelFormat pf;
@@ -185,10 +188,26 @@ bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
         return false;
     if (width <= 0 || height <= 0 || width > kMaxDdsSide || height > kMaxDdsSide)
         return false;
-    // Only level 0 is read; its bytes must all be present before anything is allocated.
+    // Level 0's bytes must all be present before anything is allocated.
     size_t bytes = Level0Bytes(pf, width, height);
     if (bytes == 0 || bytes > in.Left())
         return false;
+    layout.levelData[0] = in.Take(bytes);
+    layout.levels = 1;
+    // Further levels up to the file's count, never past a full chain; a cut file keeps the
+    // levels it holds whole.
+    int wanted = (headerFlags & kDdsdMipMapCount) && mipCount > 1
+                     ? static_cast<int>(mipCount > 64 ? 64 : mipCount)
+                     : 1;
+    while (layout.levels < wanted && layout.levels < kMaxDdsLevels) {
+        int w = width >> layout.levels, h = height >> layout.levels;
+        if (w == 0 && h == 0)
+            break;
+        bytes = Level0Bytes(pf, DdsLevelSide(width, layout.levels), DdsLevelSide(height, layout.levels));
+        if (bytes > in.Left())
+            break;
+        layout.levelData[layout.levels++] = in.Take(bytes);
+    }
     layout.width = width;
     layout.height = height;
     layout.flags = pf.flags;
@@ -198,18 +217,30 @@ bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
     layout.masks[1] = pf.gMask;
     layout.masks[2] = pf.bMask;
     layout.masks[3] = pf.aMask;
-    layout.level0 = in.Take(bytes);
+    layout.level0 = layout.levelData[0];
     return true;
 }
 
-void DecodeDds(const DdsLayout& layout, uint32_t* out, size_t rowPixels) {
+int DdsLevelSide(int side, int level) {
+    int s = side >> level;
+    return s > 0 ? s : 1;
+}
+
+void DecodeDdsLevel(const DdsLayout& layout, int level, uint32_t* out, size_t rowPixels) {
+    if (level < 0 || level >= layout.levels)
+        return;
     PixelFormat pf{layout.flags,    layout.fourCC,   layout.bits,    layout.masks[0],
                    layout.masks[1], layout.masks[2], layout.masks[3]};
+    int w = DdsLevelSide(layout.width, level), h = DdsLevelSide(layout.height, level);
     if (pf.flags & kDdpfFourCC) {
-        DecodeBlocks(layout.level0, pf, layout.width, layout.height, out, rowPixels);
+        DecodeBlocks(layout.levelData[level], pf, w, h, out, rowPixels);
     } else {
-        DecodeMasked(layout.level0, pf, layout.width, layout.height, out, rowPixels);
+        DecodeMasked(layout.levelData[level], pf, w, h, out, rowPixels);
     }
+}
+
+void DecodeDds(const DdsLayout& layout, uint32_t* out, size_t rowPixels) {
+    DecodeDdsLevel(layout, 0, out, rowPixels);
 }
 
 bool ReadDds(const uint8_t* data, size_t size, DdsImage& image) {

@@ -1,5 +1,5 @@
-// Reads level 0 of a DDS image from memory: uncompressed formats by their bit masks
-// (32, 24, 16 and 8 bits) and the DXT1, DXT3 and DXT5 block formats.
+// Reads DDS images from memory, with their mip levels: uncompressed formats by their bit
+// masks (32, 24, 16 and 8 bits) and the DXT1, DXT3 and DXT5 block formats.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +9,18 @@
 
 namespace gpu {
 
-// Level 0 of a checked file: its size, pixel format and bytes (inside the file's data).
+// A full chain for the largest side the reader takes (16384).
+const int kMaxDdsLevels = 15;
+
+// A checked file: level 0's size, the pixel format and each level's bytes (inside the
+// file's data). Only levels the data holds whole are counted.
 struct DdsLayout {
     int width, height;
     uint32_t flags, fourCC, bits;
     uint32_t masks[4];  // red, green, blue, alpha
     const uint8_t* level0;
+    int levels;
+    const uint8_t* levelData[kMaxDdsLevels];
 };
 
 // False for a damaged or unsupported file; sizes are checked against the data.
@@ -23,6 +29,10 @@ bool ReadDds(const uint8_t* data, size_t size, DdsImage& image);
 bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout);
 // Decodes level 0 into rows of rowPixels 0xAARRGGBB words (rowPixels >= the width).
 void DecodeDds(const DdsLayout& layout, uint32_t* out, size_t rowPixels);
+// The same for one level below layout.levels (rowPixels >= that level's width).
+void DecodeDdsLevel(const DdsLayout& layout, int level, uint32_t* out, size_t rowPixels);
+// A level's side: halved per level, at least 1.
+int DdsLevelSide(int side, int level);
 
 // One 4x4 block into 16 words (row by row).
 void DecodeDxtColorBlock(const uint8_t* block, bool allowTransparent, uint32_t out[16]);

@@ -119,6 +119,21 @@ GLenum GlAddress(TextureAddress a) {
     return GL_REPEAT;
 }
 
+// D3D picks the level filter apart from the minification filter; GL folds both into one.
+// A texture of one level stays complete under a mipmapped filter (its top level is 0).
+GLenum GlMinFilter(TextureFilter min, TextureFilter mip) {
+    bool linear = min == TextureFilter::Linear;
+    switch (mip) {
+        case TextureFilter::None:
+            break;
+        case TextureFilter::Point:
+            return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        case TextureFilter::Linear:
+            return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+    return linear ? GL_LINEAR : GL_NEAREST;
+}
+
 GLenum GlPrimitive(PrimitiveType type) {
     switch (type) {
         case PrimitiveType::TriangleList:
@@ -440,8 +455,7 @@ void Device::ApplySampler(int stage) {
     glSamplerParameteri(so, GL_TEXTURE_WRAP_T, GlAddress(s.addressV));
     glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER,
                         s.magFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER,
-                        s.minFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, GlMinFilter(s.minFilter, s.mipFilter));
     glBindSampler(stage, so);
 }
 

@@ -1,13 +1,12 @@
 // Textures: CPU pixels, lazy GL objects and the deferred deletion of GL names.
 #include "platform/gpu/Texture.h"
 
-#include <vector>
-
 #include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace gpu {
 
@@ -35,7 +34,8 @@ void QueueGlRenderbufferDelete(unsigned name) {
 }
 
 void QueueGlBufferDelete(unsigned name) {
-    if (name == 0) return;
+    if (name == 0)
+        return;
     std::lock_guard<std::mutex> hold(gDeleteLock);
     gBufferDeletes.push_back(name);
 }
@@ -48,26 +48,61 @@ void FlushGlDeletes() {
         renderbuffers.swap(gRenderbufferDeletes);
         buffers.swap(gBufferDeletes);
     }
-    if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    if (!buffers.empty())
+        glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
     if (!textures.empty())
         glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (!renderbuffers.empty())
         glDeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
 }
 
-Texture::Texture(int width, int height, TextureFormat format, bool renderTarget)
-    : width_(width), height_(height), format_(format), renderTarget_(renderTarget), pixels_(nullptr), dirty_(true),
+Texture::Texture(int width, int height, TextureFormat format, bool renderTarget, int levels)
+    : width_(width),
+      height_(height),
+      format_(format),
+      renderTarget_(renderTarget),
+      pixels_(nullptr),
+      levels_(1),
+      dirty_(true),
       name_(0) {
     if (!renderTarget_ && width_ > 0 && height_ > 0) {
         pixels_ = static_cast<uint8_t*>(calloc(static_cast<size_t>(Pitch()) * height_, 1));
         if (!pixels_)
             throw std::bad_alloc();
+        // Never more levels than the chain down to 1 x 1 holds.
+        while (levels_ < levels && (width_ >> levels_ > 0 || height_ >> levels_ > 0)) {
+            size_t bytes = static_cast<size_t>(LevelWidth(levels_)) * LevelHeight(levels_) * 4;
+            uint8_t* level = static_cast<uint8_t*>(calloc(bytes, 1));
+            if (!level)
+                throw std::bad_alloc();
+            lowerLevels_.push_back(level);
+            ++levels_;
+        }
     }
 }
 
 Texture::~Texture() {
     free(pixels_);
+    for (uint8_t* level : lowerLevels_) free(level);
     QueueGlTextureDelete(name_);
+}
+
+int Texture::LevelWidth(int level) const {
+    int w = width_ >> level;
+    return w > 0 ? w : 1;
+}
+
+int Texture::LevelHeight(int level) const {
+    int h = height_ >> level;
+    return h > 0 ? h : 1;
+}
+
+uint8_t* Texture::LevelPixels(int level) {
+    if (level == 0)
+        return pixels_;
+    if (level < 0 || level >= levels_)
+        return nullptr;
+    return lowerLevels_[static_cast<size_t>(level - 1)];
 }
 
 int Texture::Pitch() const {
@@ -98,6 +133,9 @@ unsigned Texture::Realize() {
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, data);
+        for (int level = 1; level < levels_; ++level)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, LevelWidth(level), LevelHeight(level), 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, lowerLevels_[static_cast<size_t>(level - 1)]);
         if (format_ == TextureFormat::X8R8G8B8) {
             GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ONE};
             glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
@@ -105,8 +143,9 @@ unsigned Texture::Realize() {
     }
     free(zeros);
     if (create) {
-        // One level only: the default minification filter would leave the texture incomplete.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        // Only the levels it holds: a mipmapped minification filter then never finds the
+        // texture incomplete.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1);
     }
     return name_;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/GpuTypes.h"
 
@@ -11,8 +12,9 @@ namespace gpu {
 
 class Texture {
 public:
-    // A render target keeps no CPU pixels; other textures start transparent black.
-    Texture(int width, int height, TextureFormat format, bool renderTarget);
+    // A render target keeps no CPU pixels; other textures start transparent black. levels
+    // counts the mip levels (each halves the sides, at least 1); render targets keep one.
+    Texture(int width, int height, TextureFormat format, bool renderTarget, int levels = 1);
     virtual ~Texture();
 
     int Width() const { return width_; }
@@ -24,6 +26,11 @@ public:
     // or one float for R32F. Null for render targets.
     uint8_t* Pixels() { return pixels_; }
     int Pitch() const;
+    // Mip levels: level 0 is Pixels() above; the others keep the same texel layout.
+    int Levels() const { return levels_; }
+    int LevelWidth(int level) const;
+    int LevelHeight(int level) const;
+    uint8_t* LevelPixels(int level);
     // Call after writing Pixels(): the next use uploads them.
     void Changed() { dirty_ = true; }
 
@@ -38,6 +45,8 @@ private:
     // Allocated zeroed by calloc: a large block comes from fresh pages the system already
     // zeroed, so the parts never written (a loaded image's padding) cost nothing until read.
     uint8_t* pixels_;
+    int levels_;
+    std::vector<uint8_t*> lowerLevels_;  // levels 1 and on
     std::atomic<bool> dirty_;
     unsigned name_;
 };

@@ -1,6 +1,6 @@
 // Textures from DDS files in memory, as the game loads every texture: sizes rounded up to
-// powers of two with the image at the top left (transparent black around it), level 0
-// only, and texels equal to a colour key made transparent black.
+// powers of two with the image at the top left (transparent black around it), every mip
+// level the file holds whole, and texels equal to a colour key made transparent black.
 #pragma once
 
 #include <cstddef>

@@ -252,6 +252,7 @@ TEST(DeviceTest, DdsFormatsDecodeAndUploadTexelExact) {
 }
 
 void PutLe32(std::vector<uint8_t>& file, size_t at, uint32_t v) {
+    ASSERT_LE(at + 4, file.size());
     for (int k = 0; k < 4; ++k) file[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
@@ -319,6 +320,108 @@ TEST(DeviceTest, TextureLoaderPadsToPowersOfTwoAndAppliesTheColourKey) {
     file.resize(file.size() - 1);
     EXPECT_EQ(nullptr, gpu::CreateTextureFromDds(file.data(), file.size(), 0));
     EXPECT_EQ(nullptr, gpu::CreateTextureFromDds(file.data(), 100, 0));
+}
+
+// A square DDS of side `side` whose levels are each one colour, `levels` of them, written
+// one after another behind level 0's header with the mip count set.
+std::vector<uint8_t> MipFile(gpu::DdsEncoding e, int side, const std::vector<uint32_t>& colors) {
+    std::vector<uint8_t> file;
+    for (size_t level = 0; level < colors.size(); ++level) {
+        gpu::DdsImage image;
+        image.width = image.height = side > 1 << level ? side >> level : 1;
+        image.pixels.assign(static_cast<size_t>(image.width) * image.height, colors[level]);
+        std::vector<uint8_t> one;
+        EXPECT_TRUE(gpu::WriteDds(image, e, one));
+        if (level == 0)
+            file = one;
+        else
+            file.insert(file.end(), one.begin() + gpu::kDdsFileHeaderBytes, one.end());
+    }
+    if (file.size() < gpu::kDdsFileHeaderBytes)
+        return file;
+    uint32_t flags = file[8] | file[9] << 8 | file[10] << 16 | uint32_t(file[11]) << 24;
+    PutLe32(file, 8, flags | gpu::kDdsdMipMapCount);
+    PutLe32(file, 28, static_cast<uint32_t>(colors.size()));
+    return file;
+}
+
+TEST(DeviceTest, TextureKeepsEveryMipLevelAndMinifiesThroughThem) {
+    REQUIRE_GPU(device);
+    const std::vector<uint32_t> colors = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff};
+    for (gpu::DdsEncoding e : {gpu::DdsEncoding::A8R8G8B8, gpu::DdsEncoding::Dxt1}) {
+        SCOPED_TRACE(e == gpu::DdsEncoding::Dxt1 ? "DXT1" : "A8R8G8B8");
+        std::vector<uint8_t> file = MipFile(e, 8, colors);
+        std::unique_ptr<Texture> tex(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
+        ASSERT_TRUE(tex);
+        ASSERT_EQ(4, tex->Levels());
+        // Drawn at a quarter of its size: level 2 with a mip filter, level 0 without one.
+        struct Draw {
+            gpu::TextureFilter mip;
+            uint32_t expected;
+        };
+        for (Draw d :
+             {Draw{gpu::TextureFilter::Point, colors[2]}, Draw{gpu::TextureFilter::Linear, colors[2]},
+              Draw{gpu::TextureFilter::None, colors[0]}}) {
+            PlainStates(device);
+            device->States().alphaBlend = false;
+            device->Sampler(0).minFilter = gpu::TextureFilter::Linear;
+            device->Sampler(0).mipFilter = d.mip;
+            Target t(2, 2);
+            device->SetRenderTarget(0, t.surface.get());
+            device->Clear(gpu::kClearTarget, 0, 1, 0);
+            device->SetTexture(0, tex.get());
+            Quad(device, 0, 0, 2, 2, 0xffffffff);
+            EXPECT_EQ(std::vector<uint32_t>(4, d.expected), Read(device, t.surface.get()))
+                << "mip filter " << static_cast<int>(d.mip);
+        }
+    }
+    PlainStates(device);
+}
+
+TEST(DeviceTest, MipLevelsAreCheckedAgainstTheFileAndColourKeyed) {
+    const std::vector<uint32_t> colors = {0xffff0000, 0xff00ff00, 0xff000000, 0xffffffff};
+    std::vector<uint8_t> whole = MipFile(gpu::DdsEncoding::A8R8G8B8, 8, colors);
+    // Level bytes: 256, 64, 16, 4 after the header.
+    const size_t header = gpu::kDdsFileHeaderBytes;
+    std::vector<uint8_t> overclaiming = whole;
+    PutLe32(overclaiming, 28, 40);
+    std::vector<uint8_t> flagless = whole;
+    PutLe32(flagless, 8, gpu::kDdsdCaps | gpu::kDdsdHeight | gpu::kDdsdWidth | gpu::kDdsdPixelFormat);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int levels;  // 0: refused
+    } cases[] = {
+        {"whole chain", whole, 4},
+        {"cut inside level 2", std::vector<uint8_t>(whole.begin(), whole.begin() + header + 256 + 64 + 15),
+         2},
+        {"cut after level 1", std::vector<uint8_t>(whole.begin(), whole.begin() + header + 256 + 64), 2},
+        {"cut inside level 0", std::vector<uint8_t>(whole.begin(), whole.begin() + header + 255), 0},
+        {"count past a full chain", overclaiming, 4},
+        {"count without its flag", flagless, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpu::DdsLayout layout;
+        ASSERT_EQ(c.levels > 0, gpu::ReadDdsLayout(c.file.data(), c.file.size(), layout));
+        std::unique_ptr<Texture> tex(gpu::CreateTextureFromDds(c.file.data(), c.file.size(), 0xff000000));
+        if (c.levels == 0) {
+            EXPECT_FALSE(tex);
+            continue;
+        }
+        EXPECT_EQ(c.levels, layout.levels);
+        ASSERT_TRUE(tex);
+        ASSERT_EQ(c.levels, tex->Levels());
+        for (int level = 0; level < tex->Levels(); ++level) {
+            SCOPED_TRACE(level);
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(tex->LevelPixels(level));
+            size_t texels = static_cast<size_t>(tex->LevelWidth(level)) * tex->LevelHeight(level);
+            // The colour key reaches every level: level 2 is all key.
+            uint32_t expected =
+                colors[static_cast<size_t>(level)] == 0xff000000 ? 0u : colors[static_cast<size_t>(level)];
+            EXPECT_EQ(std::vector<uint32_t>(texels, expected), std::vector<uint32_t>(p, p + texels));
+        }
+    }
 }
 
 TEST(DeviceTest, IndexedDrawsFromBuffersThroughADeclaration) {
