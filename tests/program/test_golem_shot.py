@@ -1,5 +1,7 @@
-"""The heroine shoots the demo Golem with real key presses: past the opening message she walks
-toward it, locks on and fires her weapon's shot; each shot that lands pops its damage over the
+"""The heroine shoots a Golem with real key presses: the chapter's own event script runs from
+QM_Pack2.dat with one more Golem standing on her way east, 18 units ahead of her start (the
+second block's chasers left out, so the shots and the fall are that one Golem's). Past the
+opening message she walks toward it, locks on and fires her weapon's shot; each shot that lands pops its damage over the
 Golem, and shot after shot the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
 mix OpenAL Soft writes to a WAV file, and its ether orbs reach her, each with the rising chime
 of a pick-up. The log holds no script error and closing the window ends the game normally."""
@@ -11,10 +13,30 @@ import struct
 import tempfile
 import time
 
-from qmtest import Checker, Display, send_close_request, parse_args
+from qmtest import (Checker, Display, copy_game_folder, parse_args, read_pack, send_close_request,
+                    write_pack)
 from test_stage import STARTED, new_game, reach_menu
 from test_stage_event import wait_for_shot
 from test_title import TITLE, TitleRun
+
+EVENT = b"CHAPTER\\1\\EVENT.LUA"
+
+# Appended to the chapter's script: its load event runs as before, and a Golem stands waiting
+# on the line she walks, in reach of her shot once she has walked toward it; no chasers come.
+TARGET = b"""
+ENEMIES["1,0,0"] = nil
+local chapterLoad = ev_Load
+function ev_Load(step)
+  local done, following = chapterLoad(step)
+  if step == 0 then
+    local x, y, z = GetPos(0)
+    InitEnemy(9, "Golem")
+    SetPos(9, x + 18, y, z)
+    SetDestPos(9, x + 18, y, z)
+  end
+  return done, following
+end
+"""
 
 RATE = 44100
 WINDOW = 1024  # 23 ms of the mix per analysis window
@@ -127,10 +149,21 @@ def end_cleanly(c, display, run):
     c.check(run.game.wait(60) == 0, "closing the window ends with exit code 0")
 
 
+def target_folder(game_dir, folder):
+    """A copy of the game folder whose QM_Pack2.dat holds the chapter's script with the Golem."""
+    game = copy_game_folder(game_dir, os.path.join(folder, "game"))
+    files = read_pack(os.path.join(game_dir, "QM_Pack2.dat"))
+    chapter = read_pack(os.path.join(game_dir, "QM_Pack.dat"))[EVENT]
+    files[EVENT] = chapter + TARGET
+    write_pack(os.path.join(game, "QM_Pack2.dat"), files)
+    return game
+
+
 def main():
     args = parse_args()
     c = Checker()
     folder = tempfile.mkdtemp(prefix="qm_golem_")
+    game = target_folder(os.path.abspath(args.game_dir), folder)
     out = os.path.join(folder, "mix.wav")
     conf = os.path.join(folder, "alsoft.conf")
     with open(conf, "w") as f:
@@ -139,12 +172,12 @@ def main():
     os.environ["ALSOFT_DRIVERS"] = "wave"
     os.environ["ALSOFT_CONF"] = conf
     display = Display()
-    run = TitleRun(c, display, args.game_dir, args.debug_key)
+    run = TitleRun(c, display, game, args.debug_key)
     mix = Mix(out)
     try:
         if not enter_play(c, run):
             return
-        # Toward the Golem (20 units east, 4 north): she walks 12 units a second.
+        # Toward the Golem (18 units east): she walks 12 units a second.
         run.key("Right", 0.9)
         time.sleep(0.5)
         run.key("Control_R")
