@@ -6,6 +6,7 @@ earned names in white and grey marks for the rest, turned with Right; Backspace 
 the game normally."""
 
 import os
+import subprocess
 import time
 
 from qmsaves import write_global
@@ -20,6 +21,12 @@ GLYPH = 38  # pen advance of a Shift-JIS glyph
 
 def light(p):
     return min(p) > 190
+
+
+def plate(p):
+    """A row plate: its light band, or the mid-blue well under its counts (the menu background
+    is a dark blue with no red to speak of)."""
+    return light(p) or (min(p) > 100 and p[2] > 170)
 
 
 def dark(p):
@@ -111,9 +118,9 @@ def menu_row(shot):
     """The main menu's selected row once its plate has shifted fully right (to x 478), or None
     off the main menu or while the cursor moves: six plates of the debug-mode menu, one of them
     reaching x 470."""
-    if not all(light(shot.px(300, 216 + 52 * i)) for i in range(6)) or light(shot.px(300, 216 + 52 * 6)):
+    if not all(plate(shot.px(300, 216 + 52 * i)) for i in range(6)) or plate(shot.px(300, 216 + 52 * 6)):
         return None
-    shifted = [i for i in range(6) if light(shot.px(470, 216 + 52 * i))]
+    shifted = [i for i in range(6) if plate(shot.px(470, 216 + 52 * i))]
     return shifted[0] if len(shifted) == 1 else None
 
 
@@ -214,7 +221,12 @@ def main():
         c.check(wait_row(run, 2), "Backspace returns to the main menu on the records row")
         to_row(run, 2, 4)
         run.key("Return")
-        code = run.game.wait(60)
+        try:
+            code = run.game.wait(60)
+        except subprocess.TimeoutExpired:
+            # Still running: the exit row was not reached; the finally below kills it.
+            c.check(False, "exit on the main menu ends the game within 60 s")
+            return
         check_clean_end(c, run.game, code)
     finally:
         if run is not None:
