@@ -772,7 +772,9 @@ void MainPhase::DrawEtherOrbs() {
             drawn = false;
         }
     } else {
+        // Unlit, whoever drew before: the vertex colour is the orb's own.
         gpu::FixedFunction& ff = gpu::FixedFunction::Shared();
+        ff.lighting = false;
         ff.view = g->view;
         ff.projection = g->projection;
     }
