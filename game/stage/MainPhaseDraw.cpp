@@ -75,18 +75,6 @@ void SetSceneFog(Graphics* g, const float fog[4]) {
     }
 }
 
-struct FrameSize {
-    int32_t w, h;
-};
-
-// The 3D image's size: Resolution high, 16:9, never beyond the render targets.
-FrameSize SceneSize(const Config* c) {
-    int32_t h = c->Resolution > 0 ? c->Resolution : c->RenderHeight;
-    h = std::min(h, c->RenderHeight);
-    int32_t w = static_cast<int32_t>(static_cast<float>(h) * 16.0f / 9.0f);
-    return {std::min(w, c->RenderWidth), h};
-}
-
 bool SoftShadowsApply(const Graphics* g, const Config* c) {
     return c->SoftShadow && g->simultaneousTargets > 1;
 }
@@ -178,8 +166,7 @@ void MainPhase::DrawStage() {
     Config* c = gApp->config;
     StageDrawState& s = StageDrawState::Shared();
     s.times = StageDrawTimes{};
-    FrameSize size = SceneSize(c);
-    s.sceneWidth = size.w, s.sceneHeight = size.h;
+    StageDrawState::SceneSizeFor(c, s.sceneWidth, s.sceneHeight);
     gpu::RenderStates& rs = g->device->States();
     rs.zEnable = rs.zWrite = true;
     gpu::FixedFunction::Shared().lighting = true;
@@ -193,10 +180,10 @@ void MainPhase::DrawStage() {
     s.blurFrame = (s.blurFrame + 1) % 3;
     s.times.skinning = GetTimeMs() - start;
     if (c->Shader == 0)
-        DrawFixedScene(size.w, size.h);
+        DrawFixedScene(s.sceneWidth, s.sceneHeight);
     else
-        DrawShaderScene(size.w, size.h);
-    DrawFrameTail(size.w, size.h);
+        DrawShaderScene(s.sceneWidth, s.sceneHeight);
+    DrawFrameTail(s.sceneWidth, s.sceneHeight);
 }
 
 void MainPhase::SetUpCamera() {

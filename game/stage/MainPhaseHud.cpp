@@ -127,10 +127,12 @@ std::string FullWidthDigits(const std::string& text) {
     return out;
 }
 
+// The HUD copies from the last drawn scene, so it takes the size that scene was drawn at.
 void SceneSize(int32_t& sw, int32_t& sh) {
-    Config* config = gApp->config;
-    sh = config && config->Resolution > 0 ? config->Resolution : kTargetHeight;
-    sw = sh * 16 / 9;
+    const StageDrawState& drawn = StageDrawState::Shared();
+    sw = drawn.sceneWidth, sh = drawn.sceneHeight;
+    if ((sw <= 0 || sh <= 0) && gApp->config)
+        StageDrawState::SceneSizeFor(gApp->config, sw, sh);
 }
 
 }  // namespace

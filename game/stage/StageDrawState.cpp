@@ -1,6 +1,10 @@
 // The stage drawing's state between frames.
 #include "stage/StageDrawState.h"
 
+#include <algorithm>
+
+#include "engine/Config.h"
+
 StageDrawState::StageDrawState()
     : afterimageLevel(0),
       afterimageSwitch(0),
@@ -16,6 +20,12 @@ StageDrawState::~StageDrawState() {}
 StageDrawState& StageDrawState::Shared() {
     static StageDrawState state;
     return state;
+}
+
+void StageDrawState::SceneSizeFor(const Config* c, int32_t& w, int32_t& h) {
+    h = c->Resolution > 0 ? c->Resolution : c->RenderHeight;
+    h = std::min(h, c->RenderHeight);
+    w = std::min(static_cast<int32_t>(static_cast<float>(h) * 16.0f / 9.0f), c->RenderWidth);
 }
 
 void StageDrawState::Reset() {

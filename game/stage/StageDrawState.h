@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Config;
+
 struct StageDrawTimes {
     double skinning, cascades, scene, agents, map, hdr;
 };
@@ -15,6 +17,9 @@ public:
     virtual ~StageDrawState();
 
     static StageDrawState& Shared();
+    // The 3D image's size for the settings: Resolution high, 16:9, never beyond the render
+    // targets.
+    static void SceneSizeFor(const Config* c, int32_t& w, int32_t& h);
     // Back to the process start (for tests).
     void Reset();
 

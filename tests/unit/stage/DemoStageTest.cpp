@@ -117,11 +117,17 @@ protected:
     }
     // Frames (a millisecond apart, so the threads get on) until nothing is loading or waiting
     // to be placed.
+    // Frames run only while no loader thread is busy: a slow loader (a loaded machine) then
+    // costs wall time, not frames, and the release clock of the blocks left behind keeps the
+    // count the test expects.
     void Settle(int limit = 10000) {
         for (int i = 0; i < limit; ++i) {
-            Frame();
-            if (stage_->state != kStageLoading && stage_->map->loaders.load() == 0 && !Pending())
-                return;
+            if (!stage_->map || stage_->map->loaders.load() == 0) {
+                Frame();
+                if (stage_->state != kStageLoading && stage_->map && stage_->map->loaders.load() == 0 &&
+                    !Pending())
+                    return;
+            }
             os::SleepMs(1);
         }
         FAIL() << "the map did not settle";
@@ -320,14 +326,19 @@ TEST_F(DemoStageTest, BlocksWaitForTheAgentsAndAreAllMadeReady) {
     stage_->agents[9] = late;
     late->Init("Golem", 1, 0);
     LookAt(4, 1, 0);
+    // A few frames while it loads, then only its retries: more frames would run the release
+    // clock of the blocks behind, however long the load takes.
+    const int kFramesWhileLoading = 8;
     for (int i = 0; i < 10000 && !late->loaded; ++i) {
-        Frame();
+        if (i < kFramesWhileLoading)
+            Frame();
         late->Init("Golem", 1, 0);
         os::SleepMs(1);
     }
     ASSERT_EQ(late->loaded, 1);
     Settle();
     EXPECT_EQ(Global("ready"), 10);
+    EXPECT_EQ(Global("placed"), 10);
     EXPECT_EQ(stage_->agents[0], heroine);
     EXPECT_EQ(stage_->agents[2], golem);
 }
