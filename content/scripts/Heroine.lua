@@ -1,9 +1,10 @@
+-- Joined after the heroine's own settings (content/scripts/<heroine>.lua) into her
+-- folder's Player.lua.
 -- The heroine in play: walks and runs with the stick at her boots' speeds, jumps from the
 -- ground, swings her weapon and is hurt, knocked down, beaten or lost in a fall.
 
 ST_STAND, ST_JUMP, ST_ATTACK, ST_DAMAGE, ST_DEAD, ST_FALL = 0, 1, 2, 80, 90, 91
 ST_SHOT = 3
-DEAD_MOTION, FALL_MOTION = "Dead", "Fall"
 
 function Init()
   -- Every one of these must differ from State 0, or she could not be hurt while standing

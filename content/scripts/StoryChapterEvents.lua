@@ -1,22 +1,5 @@
--- Chapter 9 stage events: a boss-rush arena, ブラックヘッド waiting at its far end; its fall
--- clears the stage. The top level only defines functions and tables: the host
--- functions are registered after this chunk has run.
-
-START_X = 0
-CONTINUE_X = 6.5
-CONTINUE_POINT = 1
-ARENA_X = 8
-MUSIC = "BossRush"
--- The name over the gauge (drawn in the ASCII font) and the one the message announces.
-BOSS_NAME = "BLACKHEAD"
-BOSS_TITLE = "ブラックヘッド"
-BOSS_COUNT = 1
-
--- Enemies the arena brings: slot, name, position x and z, State once loaded (6 a boss,
--- 3 a chaser), by the block's "col,layer,row".
-ENEMIES = {
-	["1,0,0"] = {{1, "Golem", 26, 0, 6}},
-}
+-- The events of chapters 2 to 4, joined after each chapter's settings
+-- (content/scripts/ChapterNN.lua) into its Chapter/<N>/Event.lua.
 
 -- Enemies already made, by slot: a block loaded again brings no enemy back.
 made = {}
@@ -102,35 +85,50 @@ end
 function ev_MapRelease(col, layer, row)
 end
 
--- No opening here: play starts at once, the boss waiting at the far end of the arena.
+-- The opening: her voice and mouth with her line, until the player confirms; then the
+-- chapter's logo. From a continue point play starts at once.
 function ev_Load(step)
-	PlaceHeroine()
-	Mode(0)
-	return 1, 0
-end
-
--- The boss has fallen: a short pause, then the result tally.
-function ev_7(step)
+	AllowEventSkip(EVENT_SEEN)
 	if step == 0 then
-		ResetAllBoss(0)
-	end
-	if step >= 60 then
-		StageClear()
-		return 1, 0
-	end
-	return 0, step + 1
-end
-
--- The arena's edge: she is held where the boss will come to her, and its name is announced.
-function ev_6(step)
-	HoldHeroine(ARENA_X)
-	if step == 0 then
-		Text(BOSS_TITLE .. "が、あらわれた！@")
+		PlaceHeroine()
+		if GetContinueFlag() ~= 0 then
+			Mode(0)
+			return 1, 0
+		end
+		SetVoice(0, 0, "Voice01")
+		Voice(0, 0)
+		RipSync(0, "aiueoaiuen")
+		Text(OPENING[GetNowCharacter() + 1])
 		return 0, 1
 	end
 	if WaitText() == 1 then
 		ClearText()
+		StopRipSync(0)
+		SetEventSkip(EVENT_SEEN)
+		StageLogo(LOGO)
 		Mode(0)
+		return 1, 0
+	end
+	return 0, step
+end
+
+-- The end of the way (the trigger, or the boss's fall): the story flags of the chapter, the
+-- heroine's last line, then the result tally.
+function ev_7(step)
+	if STOP_X then
+		HoldHeroine(STOP_X)
+	end
+	if step == 0 then
+		for _, f in ipairs(FLAGS) do
+			SetFlag(f, 1)
+		end
+		ResetAllBoss(0)
+		Text(CLEAR_TEXT[GetNowCharacter() + 1])
+		return 0, 1
+	end
+	if WaitText() == 1 then
+		ClearText()
+		StageClear()
 		return 1, 0
 	end
 	return 0, step

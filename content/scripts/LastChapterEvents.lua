@@ -1,28 +1,5 @@
--- Chapter 4 stage events: two chasers, the continue point, a third chaser and the way out at the end.
--- The top level only defines functions and tables: the host functions are registered
--- after this chunk has run. Lines by heroine (0 first).
-
-START_X = 0
-CONTINUE_X = 28
-CONTINUE_POINT = 3
-STOP_X = 45
-MUSIC = "Chapter04"
-LOGO = 4
-EVENT_SEEN = 3
-FLAGS = {1004, 1005, 1006}
--- The name over the gauge (drawn in the ASCII font) and the one the message announces.
-BOSS_NAME = ""
-BOSS_TITLE = ""
-BOSS_COUNT = 1
-OPENING = {"「スイッチのへや……」W\n「ヘルとガルムのけはいがする。」@", "「ここをぬければ、父のもとへ。」W\n「ヘルとガルムに、きをつけて。」@"}
-CLEAR_TEXT = {"「いよいよ、さいごだ。」@", "「いよいよ、さいごね。」@"}
-
--- Enemies each block brings: slot, name, position x and z, State once loaded, by the
--- block's "col,layer,row".
-ENEMIES = {
-	["1,0,0"] = {{2, "Golem", 12, 0, 3}, {3, "Golem", 20, 0, 3}},
-	["2,0,0"] = {{4, "Golem", 38, 0, 3}},
-}
+-- The events of the last story chapters 5 and 6, joined after each chapter's settings
+-- (content/scripts/ChapterNN.lua) into its Chapter/<N>/Event.lua.
 
 -- Enemies already made, by slot: a block loaded again brings no enemy back.
 made = {}
@@ -108,6 +85,15 @@ end
 function ev_MapRelease(col, layer, row)
 end
 
+-- A start from the debug list's first checkpoint of this chapter (flag 1006, set by chapter
+-- 4's end, is clear) is the quick way to the ending: her line shows without waiting for the
+-- player and the chapter is cleared by itself QUICK_FRAMES frames later.
+QUICK_FRAMES = 180
+
+function QuickStart()
+	return GetContinueFlag() == 0 and GetFlag(1006) == 0
+end
+
 -- The opening: her voice and mouth with her line, until the player confirms; then the
 -- chapter's logo. From a continue point play starts at once.
 function ev_Load(step)
@@ -121,8 +107,20 @@ function ev_Load(step)
 		SetVoice(0, 0, "Voice01")
 		Voice(0, 0)
 		RipSync(0, "aiueoaiuen")
+		if QuickStart() then
+			Text(QUICK[GetNowCharacter() + 1])
+			return 0, 100
+		end
 		Text(OPENING[GetNowCharacter() + 1])
 		return 0, 1
+	end
+	if step >= 100 then
+		if step - 100 >= QUICK_FRAMES then
+			ClearText()
+			StageClear()
+			return 1, 0
+		end
+		return 0, step + 1
 	end
 	if WaitText() == 1 then
 		ClearText()
@@ -152,6 +150,21 @@ function ev_7(step)
 	if WaitText() == 1 then
 		ClearText()
 		StageClear()
+		return 1, 0
+	end
+	return 0, step
+end
+
+-- The arena's edge: she is held where the boss will come to her, and its name is announced.
+function ev_6(step)
+	HoldHeroine(ARENA_X)
+	if step == 0 then
+		Text(BOSS_TITLE .. "が、あらわれた！@")
+		return 0, 1
+	end
+	if WaitText() == 1 then
+		ClearText()
+		Mode(0)
 		return 1, 0
 	end
 	return 0, step

@@ -1,0 +1,20 @@
+-- Chapter 9 stage events: a boss-rush arena, ブラックヘッド waiting at its far end; its fall
+-- clears the stage. The top level only defines functions and tables: the host
+-- functions are registered after this chunk has run.
+
+START_X = 0
+CONTINUE_X = 6.5
+CONTINUE_POINT = 1
+ARENA_X = 8
+MUSIC = "BossRush"
+-- The name over the gauge (drawn in the ASCII font) and the one the message announces.
+BOSS_NAME = "BLACKHEAD"
+BOSS_TITLE = "ブラックヘッド"
+BOSS_COUNT = 1
+
+-- Enemies the arena brings: slot, name, position x and z, State once loaded (6 a boss,
+-- 3 a chaser), by the block's "col,layer,row".
+ENEMIES = {
+	["1,0,0"] = {{1, "Golem", 26, 0, 6}},
+}
+
