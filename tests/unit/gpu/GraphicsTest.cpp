@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GpuTestContext.h"
+#include "TestGraphicsStart.h"
 #include "MountedPacks.h"
 #include "TempFolder.h"
 #include "engine/App.h"
@@ -58,17 +59,8 @@ protected:
     }
     // A graphics object on the test context's device, ready as Init leaves it.
     bool StartDevice() {
-        gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device)
+        if (!StartOnTestDevice(graphics_))
             return false;
-        device->MakeCurrent();
-        graphics_->device = device;
-        graphics_->sprite = new gpu::Sprite(device);
-        graphics_->maxModeWidth = 1280;
-        graphics_->maxModeHeight = 1024;
-        EXPECT_TRUE(graphics_->CreateTargets());
-        graphics_->SetDefaultStates();
-        graphics_->ready = 1;
         return true;
     }
     std::vector<uint32_t> Read(gpu::Surface* s) {

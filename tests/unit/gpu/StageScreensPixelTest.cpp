@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GpuTestContext.h"
+#include "TestGraphicsStart.h"
 #include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
 #include "platform/gpu/Device.h"
@@ -54,17 +55,8 @@ protected:
     }
     // The device, the targets, the pack's fonts and system textures, a stage in play mode.
     bool Start() {
-        gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device)
+        if (!StartOnTestDevice(graphics_))
             return false;
-        device->MakeCurrent();
-        graphics_->device = device;
-        graphics_->sprite = new gpu::Sprite(device);
-        graphics_->maxModeWidth = 1280;
-        graphics_->maxModeHeight = 1024;
-        EXPECT_TRUE(graphics_->CreateTargets());
-        graphics_->SetDefaultStates();
-        graphics_->ready = 1;
         LoadArt();
         EXPECT_NE(app_->texBaseUI, nullptr);
         EXPECT_NE(app_->texBar, nullptr);
