@@ -157,6 +157,16 @@ def _to_mono16(raw, channels, bits, step):
     return out.tobytes()
 
 
+def _emphasis(mono, before=b"\0\0"):
+    """The first difference of mono 16-bit samples (`before` is the sample ahead of them). The
+    chapter's music lies mostly in low, steady tones that the difference all but takes away,
+    while the effects' noise bursts and chimes keep their shape: compared this way, a death's
+    crash that the music drowns in the plain mix still stands out clearly."""
+    if not mono:
+        return b""
+    return audioop.add(mono, audioop.mul(before + mono[:-2], 2, -1.0), 2)
+
+
 class Sound:
     """A sound of the packs, as the matcher compares it with the mix."""
 
@@ -167,7 +177,7 @@ class Sound:
             raise RouteError("%s is no wave file" % name)
         channels, bits, _, at = body
         # The sounds' onsets hold what tells them apart; a quarter second is enough.
-        self.samples = _to_mono16(data[at:], channels, bits, STEP)[:2 * (MIX_RATE // STEP // 4)]
+        self.samples = _emphasis(_to_mono16(data[at:], channels, bits, STEP)[:2 * (MIX_RATE // STEP // 4)])
 
 
 class Mix:
@@ -177,7 +187,8 @@ class Mix:
         self.path = path
         self.body = None
         self.read_to = 0
-        self.mono = b""  # mono 16-bit at MIX_RATE / STEP, from the start of the file
+        self.mono = b""  # mono 16-bit at MIX_RATE / STEP from the start of the file, emphasised
+        self.last = b"\0\0"  # the last plain sample read
         self.cursor = {}  # sound name -> sample index past its last use
 
     def update(self):
@@ -197,7 +208,9 @@ class Mix:
             return
         raw = raw[:len(raw) // frame * frame]
         self.read_to += len(raw)
-        self.mono += _to_mono16(raw, channels, bits, STEP)
+        plain = _to_mono16(raw, channels, bits, STEP)
+        self.mono += _emphasis(plain, self.last)
+        self.last = plain[-2:] or self.last
 
     def samples(self):
         return len(self.mono) // 2
