@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../gpu/GpuTestContext.h"
-#include "TempFolder.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
@@ -71,21 +71,16 @@ struct Box {
     int x0, y0, x1, y1;
 };
 
-class TitleScreensPixelTest : public ::testing::Test {
+class TitleScreensPixelTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        os::CreateFolders(os::UserDataFolder());
-        OpenLog(os::UserDataFolder() + "/log.txt");
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
+        AppFixture::SetUp();
+        MakeConfig();
         app_->config->RenderWidth = kWidth;
         app_->config->RenderHeight = kHeight;
         app_->config->ShadowMapSize = 32;
         app_->status = new PlayerStatus;
-        graphics_ = new Graphics;
-        graphics_->config = app_->config;
-        app_->graphics = graphics_;
+        graphics_ = MakeGraphics();
         title_ = new TitlePhase;
         app_->titlePhase = title_;
         app_->currentPhase = title_;
@@ -99,8 +94,7 @@ protected:
         // The device belongs to the shared test context; App releases the title, the fonts
         // and the system textures loaded here.
         graphics_->device = nullptr;
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
         ClearPackDirectory();
         for (int s : streams_) ClosePackStream(s);
     }
@@ -211,8 +205,6 @@ protected:
         ASSERT_EQ(title_->state, kTitleEndingFadeIn);
     }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     Graphics* graphics_ = nullptr;
     TitlePhase* title_ = nullptr;
     std::vector<int> streams_;
