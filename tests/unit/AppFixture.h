@@ -13,6 +13,9 @@
 #include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/physics/Physics.h"
+#include "gpu/GpuTestContext.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Sprite.h"
 #include "platform/os/FileSystem.h"
 
 class AppFixture : public ::testing::Test {
@@ -42,6 +45,23 @@ protected:
         g->config = app_->config;
         app_->graphics = g;
         return g;
+    }
+    // The graphics on the shared test device with their targets, ready as Init leaves them;
+    // false without a display.
+    bool StartTestDevice() {
+        gpu::Device* device = GpuTestContext::Instance().Device();
+        if (!device)
+            return false;
+        device->MakeCurrent();
+        Graphics* g = app_->graphics;
+        g->device = device;
+        g->sprite = new gpu::Sprite(device);
+        g->maxModeWidth = 1280;
+        g->maxModeHeight = 1024;
+        EXPECT_TRUE(g->CreateTargets());
+        g->SetDefaultStates();
+        g->ready = 1;
+        return true;
     }
     void DropGraphics() {
         Graphics* g = app_ ? app_->graphics : nullptr;

@@ -102,17 +102,8 @@ protected:
     // The device and targets, the demo packs mounted as the game mounts them, and the fonts
     // and menu textures App loads at start-up.
     bool Start() {
-        gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device)
+        if (!StartTestDevice())
             return false;
-        device->MakeCurrent();
-        graphics_->device = device;
-        graphics_->sprite = new gpu::Sprite(device);
-        graphics_->maxModeWidth = kWidth;
-        graphics_->maxModeHeight = 1024;
-        EXPECT_TRUE(graphics_->CreateTargets());
-        graphics_->SetDefaultStates();
-        graphics_->ready = 1;
         const struct {
             const char* name;
             int32_t source;

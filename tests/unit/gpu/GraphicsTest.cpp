@@ -46,21 +46,6 @@ protected:
         DropGraphics();
         AppFixture::TearDown();
     }
-    // A graphics object on the test context's device, ready as Init leaves it.
-    bool StartDevice() {
-        gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device)
-            return false;
-        device->MakeCurrent();
-        graphics_->device = device;
-        graphics_->sprite = new gpu::Sprite(device);
-        graphics_->maxModeWidth = 1280;
-        graphics_->maxModeHeight = 1024;
-        EXPECT_TRUE(graphics_->CreateTargets());
-        graphics_->SetDefaultStates();
-        graphics_->ready = 1;
-        return true;
-    }
     std::vector<uint32_t> Read(gpu::Surface* s) {
         std::vector<uint32_t> pixels;
         int w, h;
@@ -86,7 +71,7 @@ protected:
 };
 
 #define START_DEVICE()                                         \
-    if (!StartDevice()) {                                      \
+    if (!StartTestDevice()) {                                  \
         GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
     }
 

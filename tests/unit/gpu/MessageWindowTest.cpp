@@ -46,17 +46,8 @@ protected:
     // The device, targets and a font whose two glyphs (the prompt's and the message's) are
     // solid white cells.
     bool Start() {
-        gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device)
+        if (!StartTestDevice())
             return false;
-        device->MakeCurrent();
-        graphics_->device = device;
-        graphics_->sprite = new gpu::Sprite(device);
-        graphics_->maxModeWidth = 1280;
-        graphics_->maxModeHeight = 1024;
-        EXPECT_TRUE(graphics_->CreateTargets());
-        graphics_->SetDefaultStates();
-        graphics_->ready = 1;
         delete[] graphics_->glyphList;
         graphics_->glyphList = new char[4]{'\x81', '\xa4', '\x82', '\xa0'};
         graphics_->glyphCount = 2;

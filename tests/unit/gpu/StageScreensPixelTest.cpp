@@ -35,13 +35,11 @@ protected:
     void SetUp() override {
         StageFixture::SetUp();
         MountBuiltPack();
-        app_->config = new Config(temp_.File("QM.ini"));
+        MakeConfig();
         app_->config->RenderWidth = 1280;
         app_->config->RenderHeight = 720;
         app_->config->ShadowMapSize = 32;
-        graphics_ = new Graphics;
-        graphics_->config = app_->config;
-        app_->graphics = graphics_;
+        graphics_ = MakeGraphics();
     }
     void TearDown() override {
         if (graphics_->device) {
@@ -54,17 +52,8 @@ protected:
     }
     // The device, the targets, the pack's fonts and system textures, a stage in play mode.
     bool Start() {
-        gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device)
+        if (!StartTestDevice())
             return false;
-        device->MakeCurrent();
-        graphics_->device = device;
-        graphics_->sprite = new gpu::Sprite(device);
-        graphics_->maxModeWidth = 1280;
-        graphics_->maxModeHeight = 1024;
-        EXPECT_TRUE(graphics_->CreateTargets());
-        graphics_->SetDefaultStates();
-        graphics_->ready = 1;
         LoadArt();
         EXPECT_NE(app_->texBaseUI, nullptr);
         EXPECT_NE(app_->texBar, nullptr);
