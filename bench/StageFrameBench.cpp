@@ -15,6 +15,7 @@
 #include "engine/Config.h"
 #include "engine/PackFile.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/model/ModelContext.h"
 #include "engine/physics/Physics.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
@@ -57,6 +58,8 @@ bool OpenApp(Frame& f) {
     Config* c = gApp->config;
     Graphics* g = new Graphics;
     gApp->graphics = g;
+    g->config = c;
+    SetModelContext(c, g);
     if (!os::OsWindow::InitVideo() || !f.window.Create("bench", 0, 0, c->RenderWidth, c->RenderHeight)) {
         f.error = "no window (run under Xvfb)";
         return false;

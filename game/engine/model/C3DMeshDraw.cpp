@@ -3,17 +3,17 @@
 // stream, and per subset the fixed-function or effect path steered by material-name tags.
 #include <cstring>
 
-#include "engine/App.h"
-#include "engine/graphics/BaseShader.h"
-#include "engine/model/C3DModel.h"
 #include "engine/Config.h"
+#include "engine/graphics/BaseShader.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/ShadowShader.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/MeshBuffer.h"
+#include "engine/model/MeshTags.h"
+#include "engine/model/ModelContext.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/FixedFunction.h"
 #include "platform/gpu/GpuBuffer.h"
-#include "engine/graphics/Graphics.h"
-#include "engine/model/MeshBuffer.h"
-#include "engine/model/MeshTags.h"
-#include "engine/graphics/ShadowShader.h"
 #include "platform/gpu/VertexDeclaration.h"
 
 namespace {
@@ -121,8 +121,7 @@ struct Stream {
     const gpu::VertexDeclaration* layout;
 };
 
-bool Culled(const C3DMesh& mesh, const gpu::Matrix& W, bool lowShadow) {
-    Graphics* g = gApp->graphics;
+bool Culled(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W, bool lowShadow) {
     gpu::Vector3 c = {mesh.centroid[0], mesh.centroid[1], mesh.centroid[2]};
     gpu::Matrix toView = W * g->view;
     gpu::Vector4 p = gpu::Transform(c, toView * g->projection);
@@ -155,15 +154,13 @@ const C3DMaterial* SubsetMaterial(const C3DMesh& mesh, const MeshSubset& subset)
     return &mesh.model->materials[index];
 }
 
-void DrawSubset(const MeshSubset& subset) {
-    Graphics* g = gApp->graphics;
+void DrawSubset(Graphics* g, const MeshSubset& subset) {
     g->device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 0, subset.firstTriangle * 3,
                                     subset.triangleCount);
 }
 
-void DrawFixed(const C3DMesh& mesh, const gpu::Matrix& W, float alpha, const gpu::VertexDeclaration& layout) {
-    Graphics* g = gApp->graphics;
-    Config* config = gApp->config;
+void DrawFixed(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu::Matrix& W, float alpha,
+               const gpu::VertexDeclaration& layout) {
     gpu::Device* device = g->device;
     gpu::FixedFunction& ff = gpu::FixedFunction::Shared();
     ff.world = W;
@@ -200,7 +197,7 @@ void DrawFixed(const C3DMesh& mesh, const gpu::Matrix& W, float alpha, const gpu
                                 c[3] * m->emissive};
         ff.material.power = m->power;
         if (ff.Prepare(device, &layout)) {
-            DrawSubset(*subset);
+            DrawSubset(g, *subset);
             ff.Finish(device);
         }
     }
@@ -208,16 +205,15 @@ void DrawFixed(const C3DMesh& mesh, const gpu::Matrix& W, float alpha, const gpu
         RestoreBlend(g, remembered);
 }
 
-void DrawScene(const C3DMesh& mesh, const gpu::Matrix& W, int slot, float alpha) {
-    Graphics* g = gApp->graphics;
-    Config* config = gApp->config;
+void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu::Matrix& W, int slot,
+               float alpha) {
     gpu::Device* device = g->device;
     BaseShader* current = g->currentShader;
     current->SetWorld(W);
     int32_t remembered = g->blendMode;
     if (!g->keepBlendMode)
         SetBlend(g, kBlendAlpha);
-    gpu::Texture* white = gApp->texWhite;
+    gpu::Texture* white = g->whiteTexture;
     device->SetTexture(0, white);
     gpu::Texture* lastTexture = white;
     bool history = slot >= 0 && slot < kHistorySlots;
@@ -265,7 +261,7 @@ void DrawScene(const C3DMesh& mesh, const gpu::Matrix& W, int slot, float alpha)
             ++pass;
         if (use->Begin(nullptr) == kShaderOk) {
             if (use->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(*subset);
+                DrawSubset(g, *subset);
                 use->EndPass();
             }
             use->End();
@@ -275,8 +271,7 @@ void DrawScene(const C3DMesh& mesh, const gpu::Matrix& W, int slot, float alpha)
         RestoreBlend(g, remembered);
 }
 
-void DrawShadow(const C3DMesh& mesh, const gpu::Matrix& W) {
-    Graphics* g = gApp->graphics;
+void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
     gpu::Device* device = g->device;
     BaseShader* current = g->currentShader;
     current->SetWorld(W);
@@ -308,7 +303,7 @@ void DrawShadow(const C3DMesh& mesh, const gpu::Matrix& W) {
         int pass = alphaTagged && m->texture ? kShadowAlphaPass : kShadowOpaquePass;
         if (current->Begin(nullptr) == kShaderOk) {
             if (current->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(*subset);
+                DrawSubset(g, *subset);
                 current->EndPass();
             }
             current->End();
@@ -320,8 +315,9 @@ void DrawShadow(const C3DMesh& mesh, const gpu::Matrix& W) {
 }  // namespace
 
 void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
-    Graphics* g = gApp ? gApp->graphics : nullptr;
-    Config* config = gApp ? gApp->config : nullptr;
+    const ModelContext& context = CurrentModelContext();
+    Graphics* g = context.graphics;
+    const Config* config = context.config;
     gpu::Device* device = g ? g->device : nullptr;
     if (!device || !config || !model)
         return;
@@ -343,7 +339,7 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
     BaseShader* shader = g->currentShader;
     bool shaderPath = config->Shader != 0;
     bool shadowKind = shaderPath && shader && strcmp(shader->kind, "Shadow") == 0;
-    if (lodClass != 0 && Culled(*this, W, config->ShadowLowModel != 0 && shadowKind))
+    if (lodClass != 0 && Culled(g, *this, W, config->ShadowLowModel != 0 && shadowKind))
         return;
     if (subModel) {
         subModel->Draw(gpu::Matrix::Translation(centroid[0], centroid[1], centroid[2]) * world, -1, 1.0f);
@@ -381,11 +377,11 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
     device->SetVertexDeclaration(stream.layout);
 
     if (!shaderPath) {
-        DrawFixed(*this, W, alpha, *stream.layout);
+        DrawFixed(g, config, *this, W, alpha, *stream.layout);
     } else if (shader && strcmp(shader->kind, "Scene") == 0) {
-        DrawScene(*this, W, slot, alpha);
+        DrawScene(g, config, *this, W, slot, alpha);
     } else if (shadowKind) {
-        DrawShadow(*this, W);
+        DrawShadow(g, *this, W);
     }
     if (isCloth || g->mirrorTransform)
         states.cull = gpu::CullMode::CCW;

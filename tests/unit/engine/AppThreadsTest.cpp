@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "TempFolder.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/BasePhase.h"
 #include "engine/Config.h"
@@ -33,31 +33,21 @@ uint32_t Sleep200(void*) {
     return 0;
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
         gRelease = 0;
-        gApp = app_ = new App;
+        AppFixture::SetUp();
     }
     void TearDown() override {
         gRelease = 1;
-        delete app_;
-        gApp = nullptr;
-    }
-    std::string Log() {
-        std::string s;
-        os::ReadWholeFile(temp_.File("Tessivar/Quellmoor/log.txt"), s);
-        return s;
+        AppFixture::TearDown();
     }
     int Occurrences(const std::string& text, const std::string& what) {
         int n = 0;
         for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
         return n;
     }
-
-    TempFolder temp_;
-    App* app_;
 };
 
 // A phase that counts its ticks and marks the time it spends inside one.

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "AppFixture.h"
 #include "MountedPacks.h"
-#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
@@ -74,18 +74,14 @@ public:
     int writes = 0;
 };
 
-class ConfigPhaseTest : public ::testing::Test {
+class ConfigPhaseTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        os::CreateFolders(os::UserDataFolder());
-        OpenLog(os::UserDataFolder() + "/log.txt");
-        gApp = app_ = new App;
+        AppFixture::SetUp();
         app_->status = new PlayerStatus;
         InitCharacter(0, app_->status);
         ini_ = temp_.File("QM.ini");
-        app_->config = new Config(ini_);
-        app_->config->Load();
+        MakeConfig()->Load();
         opener_ = new MainPhase;
         config_ = new ConfigPhase;
         app_->configPhase = config_;
@@ -96,10 +92,8 @@ protected:
     }
     void TearDown() override {
         delete opener_;
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
         packs_.Unmount();
-        unsetenv("XDG_DATA_HOME");
     }
     void Mount(const PackWriter& w) { ASSERT_TRUE(packs_.Mount(w)); }
     // Opens a page as the title does and runs its 16-tick fade-in.
@@ -132,9 +126,7 @@ protected:
         return s;
     }
 
-    TempFolder temp_;
     std::string ini_;
-    App* app_ = nullptr;
     MainPhase* opener_ = nullptr;
     ConfigPhase* config_ = nullptr;
     ScriptedConfigServices* fake_ = nullptr;

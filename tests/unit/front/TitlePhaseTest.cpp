@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "TempFolder.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "front/ConfigPhase.h"
@@ -85,14 +85,11 @@ private:
     ScriptedServices* title_;
 };
 
-class TitlePhaseTest : public ::testing::Test {
+class TitlePhaseTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        os::CreateFolders(os::UserDataFolder());
-        OpenLog(os::UserDataFolder() + "/log.txt");
         logoSeen = 0;
-        gApp = app_ = new App;
+        AppFixture::SetUp();
         app_->status = new PlayerStatus;
         app_->configPhase = new ConfigPhase;
         title_ = new TitlePhase;
@@ -106,8 +103,7 @@ protected:
         // The stand-in stage counts its deletion in the scripted services, which the title owns.
         delete app_->mainPhase;
         app_->mainPhase = nullptr;
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
     }
 
     // One tick with these buttons held.
@@ -150,11 +146,6 @@ protected:
         }
         return out;
     }
-    std::string Log() {
-        std::string s;
-        os::ReadWholeFile(os::UserDataFolder() + "/log.txt", s);
-        return s;
-    }
     // From the scenario list on row s to the end of the difficulty choice d; 'A' accepted,
     // 'S' scenario refused, 'D' difficulty refused.
     char ChooseRun(int32_t s, int32_t d) {
@@ -186,8 +177,6 @@ protected:
         return 'A';
     }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     TitlePhase* title_ = nullptr;
     ScriptedServices* fake_ = nullptr;
 };

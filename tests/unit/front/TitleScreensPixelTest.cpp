@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../gpu/GpuTestContext.h"
-#include "TempFolder.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
@@ -71,21 +71,16 @@ struct Box {
     int x0, y0, x1, y1;
 };
 
-class TitleScreensPixelTest : public ::testing::Test {
+class TitleScreensPixelTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        os::CreateFolders(os::UserDataFolder());
-        OpenLog(os::UserDataFolder() + "/log.txt");
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
+        AppFixture::SetUp();
+        MakeConfig();
         app_->config->RenderWidth = kWidth;
         app_->config->RenderHeight = kHeight;
         app_->config->ShadowMapSize = 32;
         app_->status = new PlayerStatus;
-        graphics_ = new Graphics;
-        graphics_->config = app_->config;
-        app_->graphics = graphics_;
+        graphics_ = MakeGraphics();
         title_ = new TitlePhase;
         app_->titlePhase = title_;
         app_->currentPhase = title_;
@@ -99,8 +94,7 @@ protected:
         // The device belongs to the shared test context; App releases the title, the fonts
         // and the system textures loaded here.
         graphics_->device = nullptr;
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
         ClearPackDirectory();
         for (int s : streams_) ClosePackStream(s);
     }
@@ -108,17 +102,8 @@ protected:
     // The device and targets, the demo packs mounted as the game mounts them, and the fonts
     // and menu textures App loads at start-up.
     bool Start() {
-        gpu::Device* device = GpuTestContext::Instance().Device();
-        if (!device)
+        if (!StartTestDevice())
             return false;
-        device->MakeCurrent();
-        graphics_->device = device;
-        graphics_->sprite = new gpu::Sprite(device);
-        graphics_->maxModeWidth = kWidth;
-        graphics_->maxModeHeight = 1024;
-        EXPECT_TRUE(graphics_->CreateTargets());
-        graphics_->SetDefaultStates();
-        graphics_->ready = 1;
         const struct {
             const char* name;
             int32_t source;
@@ -211,8 +196,6 @@ protected:
         ASSERT_EQ(title_->state, kTitleEndingFadeIn);
     }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     Graphics* graphics_ = nullptr;
     TitlePhase* title_ = nullptr;
     std::vector<int> streams_;

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "GpuTestContext.h"
-#include "TestGraphicsStart.h"
 #include "MountedPacks.h"
-#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/PackFile.h"
@@ -33,35 +32,19 @@ namespace {
 const int kRenderWidth = 64;
 const int kRenderHeight = 36;
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
-        config_ = app_->config;
+        AppFixture::SetUp();
+        config_ = MakeConfig();
         config_->RenderWidth = kRenderWidth;
         config_->RenderHeight = kRenderHeight;
         config_->ShadowMapSize = 32;
-        graphics_ = new Graphics;
-        graphics_->config = config_;
-        app_->graphics = graphics_;
+        graphics_ = MakeGraphics();
     }
     void TearDown() override {
-        if (graphics_->device)
-            graphics_->ReleaseTargets();
-        // The device belongs to the shared test context.
-        graphics_->device = nullptr;
-        app_->graphics = nullptr;
-        delete graphics_;
-        delete app_;
-        gApp = nullptr;
-    }
-    // A graphics object on the test context's device, ready as Init leaves it.
-    bool StartDevice() {
-        if (!StartOnTestDevice(graphics_))
-            return false;
-        return true;
+        DropGraphics();
+        AppFixture::TearDown();
     }
     std::vector<uint32_t> Read(gpu::Surface* s) {
         std::vector<uint32_t> pixels;
@@ -82,15 +65,13 @@ protected:
         graphics_->device->Clear(gpu::kClearTarget, color, 1, 0);
     }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     Config* config_ = nullptr;
     Graphics* graphics_ = nullptr;
     std::vector<std::unique_ptr<gpu::Texture>> owned_;
 };
 
 #define START_DEVICE()                                         \
-    if (!StartDevice()) {                                      \
+    if (!StartTestDevice()) {                                  \
         GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
     }
 

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "GpuTestContext.h"
-#include "TestGraphicsStart.h"
-#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
@@ -27,35 +26,27 @@ namespace {
 const uint32_t kGrey = 0xff808080;
 const char kGlyph[] = "\x82\xa0";  // the one glyph of the message
 
-class MessageWindowTest : public ::testing::Test {
+class MessageWindowTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
+        AppFixture::SetUp();
+        MakeConfig();
         app_->config->RenderWidth = 1280;
         app_->config->RenderHeight = 720;
         app_->config->ShadowMapSize = 32;
-        graphics_ = new Graphics;
-        graphics_->config = app_->config;
-        app_->graphics = graphics_;
+        graphics_ = MakeGraphics();
         stage_ = new MainPhase;
     }
     void TearDown() override {
         delete stage_;
-        if (graphics_->device)
-            graphics_->ReleaseTargets();
-        graphics_->fontPages[0] = nullptr;
-        graphics_->device = nullptr;
-        app_->graphics = nullptr;
-        delete graphics_;
-        delete app_;
-        gApp = nullptr;
+        graphics_->fontPages[0] = nullptr;  // the test's page
+        DropGraphics();
+        AppFixture::TearDown();
     }
     // The device, targets and a font whose two glyphs (the prompt's and the message's) are
     // solid white cells.
     bool Start() {
-        if (!StartOnTestDevice(graphics_))
+        if (!StartTestDevice())
             return false;
         delete[] graphics_->glyphList;
         graphics_->glyphList = new char[4]{'\x81', '\xa4', '\x82', '\xa0'};
@@ -84,8 +75,6 @@ protected:
         return p[size_t(y) * 1280 + x] | 0xff000000u;
     }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     Graphics* graphics_ = nullptr;
     MainPhase* stage_ = nullptr;
     std::unique_ptr<gpu::Texture> page_;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "GpuTestContext.h"
-#include "TestGraphicsStart.h"
 #include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
 #include "platform/gpu/Device.h"
@@ -36,13 +35,11 @@ protected:
     void SetUp() override {
         StageFixture::SetUp();
         MountBuiltPack();
-        app_->config = new Config(temp_.File("QM.ini"));
+        MakeConfig();
         app_->config->RenderWidth = 1280;
         app_->config->RenderHeight = 720;
         app_->config->ShadowMapSize = 32;
-        graphics_ = new Graphics;
-        graphics_->config = app_->config;
-        app_->graphics = graphics_;
+        graphics_ = MakeGraphics();
     }
     void TearDown() override {
         if (graphics_->device) {
@@ -55,7 +52,7 @@ protected:
     }
     // The device, the targets, the pack's fonts and system textures, a stage in play mode.
     bool Start() {
-        if (!StartOnTestDevice(graphics_))
+        if (!StartTestDevice())
             return false;
         LoadArt();
         EXPECT_NE(app_->texBaseUI, nullptr);

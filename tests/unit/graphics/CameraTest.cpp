@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "TempFolder.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/graphics/Graphics.h"
@@ -13,20 +13,16 @@ namespace {
 
 const float kPi = 3.14159265f;
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public AppFixture {
 protected:
     void SetUp() override {
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
-        g_ = new Graphics;
-        g_->config = app_->config;
-        app_->graphics = g_;
+        AppFixture::SetUp();
+        MakeConfig();
+        g_ = MakeGraphics();
     }
     void TearDown() override {
-        app_->graphics = nullptr;
-        delete g_;
-        delete app_;
-        gApp = nullptr;
+        DropGraphics();
+        AppFixture::TearDown();
     }
     // Looking along +z from 10 units before the target, a square frustum of 90 degrees.
     void SquareCamera(float nearZ, float farZ) {
@@ -36,8 +32,6 @@ protected:
         g_->farZ = farZ;
         g_->SetCamera({3, 4, -5}, {3, 4, 5}, {0, 1, 0});
     }
-    TempFolder temp_;
-    App* app_;
     Graphics* g_;
 };
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/Config.h"
-#include "platform/os/FileSystem.h"
 #include "engine/input/Input.h"
 #include "platform/input/Joypad.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Keyboard.h"
-#include "platform/os/Resources.h"
-#include "TempFolder.h"
 #include "platform/input/VirtualJoypad.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Resources.h"
 
 namespace {
 
@@ -57,18 +57,16 @@ const int kDefaultScancodes[kLogicalButtons] = {
 const int16_t kRawMin = -32768;
 const int16_t kRawMax = 32767;
 
-class InputTest : public ::testing::Test {
+class InputTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
+        AppFixture::SetUp();
+        MakeConfig();
     }
     void TearDown() override {
         delete input_;
         pad_.Detach();
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
     }
     // Settings as the settings program stores them, then loaded as at start-up.
     void LoadSettings(const std::string& inputSection) {
@@ -84,14 +82,7 @@ protected:
         pad_.Update();
         input_->Update();
     }
-    std::string Log() {
-        std::string s;
-        os::ReadWholeFile(temp_.File("Tessivar/Quellmoor/log.txt"), s);
-        return s;
-    }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     Input* input_ = nullptr;
     input::VirtualJoypad pad_;
 };

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/Config.h"
+#include "engine/Window.h"
 #include "engine/input/Input.h"
 #include "platform/os/OsWindow.h"
-#include "TempFolder.h"
 #include "platform/os/Thread.h"
-#include "engine/Window.h"
 
 namespace {
 
@@ -19,15 +19,14 @@ const int kSpaceButton = 9;
 const int kReturnButton = 1;
 const int kWaitMs = 3000;
 
-class KeyboardWindowTest : public ::testing::Test {
+class KeyboardWindowTest : public AppFixture {
 protected:
     void SetUp() override {
         if (!getenv("DISPLAY") || system("command -v xdotool >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "needs a display and xdotool";
         }
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
+        AppFixture::SetUp();
+        MakeConfig();
         app_->window = new Window;
         ASSERT_TRUE(app_->window->Create());
         input_ = new Input;
@@ -36,10 +35,7 @@ protected:
     }
     void TearDown() override {
         delete input_;
-        if (app_) {
-            delete app_;
-            gApp = nullptr;
-        }
+        AppFixture::TearDown();
     }
     // Runs the main thread's message pump for a while.
     void Pump(int ms) {
@@ -65,8 +61,6 @@ protected:
     }
     void Xdotool(const std::string& args) { ASSERT_EQ(system(("xdotool " + args).c_str()), 0) << args; }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     Input* input_ = nullptr;
 };
 

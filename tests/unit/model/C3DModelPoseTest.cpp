@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "AppFixture.h"
 #include "ModelFixtures.h"
-#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/model/C3DModel.h"
@@ -247,21 +247,13 @@ TEST(ModelPose, VisibilityAndOffsetsByNameChangeEveryMatchingMesh) {
     delete m;
 }
 
-class MotionBlurTest : public ::testing::Test {
+class MotionBlurTest : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->config = new Config(temp_.File("QM.ini"));
-        app_->config->MotionBlur = 1;
+        AppFixture::SetUp();
+        MakeConfig()->MotionBlur = 1;
         SetModelContext(app_->config, nullptr);
     }
-    void TearDown() override {
-        delete app_;
-        gApp = nullptr;
-    }
-    TempFolder temp_;
-    App* app_;
 };
 
 TEST_F(MotionBlurTest, HistorySlotZeroIsCurrentAndShiftsMoveTheOlderCopies) {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "AppFixture.h"
 #include "ModelFixtures.h"
-#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
@@ -171,17 +171,17 @@ TEST_F(ModelObjectsTest, LoaderThreadsAndGameThreadDeletesKeepTheCacheConsistent
     EXPECT_EQ(C3DMesh::MeshCount(), 0);
 }
 
-TEST(MeshDeclarations, MadeByTheFirstMeshWhileTheDeviceExistsAndFreedByTheLast) {
-    TempFolder temp;
-    setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
-    App* app = gApp = new App;
+class MeshDeclarations : public AppFixture {};
+
+TEST_F(MeshDeclarations, MadeByTheFirstMeshWhileTheDeviceExistsAndFreedByTheLast) {
+    App* app = app_;
     app->graphics = new Graphics;
     SetModelContext(nullptr, app->graphics);
     ASSERT_EQ(C3DMesh::MeshCount(), 0);
     C3DMesh* early = new C3DMesh;  // no device yet: nothing made
     EXPECT_EQ(C3DMesh::SkinDeclaration(), nullptr);
     // Only a mesh made while the counter is 0 makes them: the device appearing later is not enough.
-    app->graphics->device = reinterpret_cast<gpu::Device*>(&temp);
+    app->graphics->device = reinterpret_cast<gpu::Device*>(&temp_);
     C3DMesh* second = new C3DMesh;
     EXPECT_EQ(C3DMesh::SkinDeclaration(), nullptr);
     delete second;
@@ -204,6 +204,4 @@ TEST(MeshDeclarations, MadeByTheFirstMeshWhileTheDeviceExistsAndFreedByTheLast) 
     delete other;
     EXPECT_EQ(C3DMesh::SkinDeclaration(), nullptr);
     app->graphics->device = nullptr;  // not a real device
-    delete app;
-    gApp = nullptr;
 }

@@ -8,16 +8,16 @@
 #include <cstring>
 #include <string>
 
-#include "platform/physics/Actor.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
 #include "engine/physics/Physics.h"
+#include "model/ModelFixtures.h"
+#include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Sdk.h"
 #include "platform/physics/Shape.h"
-#include "TempFolder.h"
-#include "model/ModelFixtures.h"
 
 using namespace fixtures;
 
@@ -63,19 +63,15 @@ M3dFile TaggedModel() {
     return f;
 }
 
-class PhyobjModel : public ::testing::Test {
+class PhyobjModel : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->physics = new Physics;
-        ASSERT_TRUE(app_->physics->Init());
-        ASSERT_TRUE(app_->physics->CreateScene());
+        AppFixture::SetUp();
+        ASSERT_TRUE(StartPhysics());
     }
     void TearDown() override {
         delete model_;
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
     }
     C3DModel* Load(bool enemy = false, bool physicsOff = false) {
         std::string image = Image(TaggedModel());
@@ -91,8 +87,6 @@ protected:
         return model_;
     }
     phys::Scene& Scene() { return *app_->physics->scene; }
-    TempFolder temp_;
-    App* app_ = nullptr;
     C3DModel* model_ = nullptr;
 };
 

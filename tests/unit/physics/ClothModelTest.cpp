@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/model/C3DModel.h"
 #include "engine/model/MeshBuffer.h"
@@ -49,19 +49,15 @@ bool Finite(const ClothData& c) {
     return true;
 }
 
-class ClothModels : public ::testing::Test {
+class ClothModels : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->physics = new Physics;
-        ASSERT_TRUE(app_->physics->Init());
-        ASSERT_TRUE(app_->physics->CreateScene());
+        AppFixture::SetUp();
+        ASSERT_TRUE(StartPhysics());
     }
     void TearDown() override {
         for (C3DModel* m : models_) delete m;
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
     }
     C3DModel* FromImage(const std::string& image, bool enemy, const char* path = "Test\\cloth.m3d",
                         bool makeCloth = true) {
@@ -111,8 +107,6 @@ protected:
     static phys::Cloth* ClothOf(C3DMesh& mesh) { return static_cast<phys::Cloth*>(mesh.cloth->cloth); }
     phys::Scene& Scene() { return *app_->physics->scene; }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     std::vector<C3DModel*> models_;
     std::vector<std::string> images_;
 };

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "TempFolder.h"
+#include "AppFixture.h"
 #include "engine/App.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
@@ -44,19 +44,15 @@ public:
     std::string name;
 };
 
-class GeneratedPhyobjs : public ::testing::Test {
+class GeneratedPhyobjs : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
-        app_->physics = new Physics;
-        ASSERT_TRUE(app_->physics->Init());
-        ASSERT_TRUE(app_->physics->CreateScene());
+        AppFixture::SetUp();
+        ASSERT_TRUE(StartPhysics());
     }
     void TearDown() override {
         delete model_;
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
     }
     // The model as its owner prepares it: pose, position, shape name, then the objects.
     bool Load(const char* packPath, const char* shapeName, bool enemy, float x) {
@@ -76,8 +72,6 @@ protected:
     }
     phys::Scene& Scene() { return *app_->physics->scene; }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     C3DModel* model_ = nullptr;
     std::string image_;
 };

@@ -268,7 +268,6 @@ TEST_F(MainPhaseTest, ClosingWhileBlocksStreamEnds) {
     delete app_;  // no reaper has run
     app_ = nullptr;
     gApp = nullptr;
-    gApp = app_ = new App;  // for the fixture's tear-down
 }
 
 }  // namespace

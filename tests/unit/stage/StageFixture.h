@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "MountedPacks.h"
-#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/PackFile.h"
 #include "engine/PackWriter.h"
@@ -20,20 +20,17 @@
 #include "stage/Map.h"
 #include "stage/PlayerStatus.h"
 
-class StageFixture : public ::testing::Test {
+class StageFixture : public AppFixture {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", temp_.Path().c_str(), 1);
-        gApp = app_ = new App;
+        AppFixture::SetUp();
         app_->status = new PlayerStatus;
         app_->status->chapter = 1;
         app_->loadLock = new std::mutex;
     }
     void TearDown() override {
-        delete app_;
-        gApp = nullptr;
+        AppFixture::TearDown();
         packs_.Unmount();
-        unsetenv("XDG_DATA_HOME");
     }
     void Mount(const PackWriter& w) { ASSERT_TRUE(packs_.Mount(w)); }
     // The pack the build made (the demo content).
@@ -56,7 +53,5 @@ protected:
         return fixtures::Image(f);
     }
 
-    TempFolder temp_;
-    App* app_ = nullptr;
     MountedPacks packs_;
 };
