@@ -94,7 +94,10 @@ void PrepareWaitingThread() {
         request.policy = SCHED_OTHER;
         request.nice = getpriority(PRIO_PROCESS, 0);
         request.runtimeNs = kWaitingThreadSliceNs;
-        syscall(SYS_sched_setattr, 0, &request, 0U);
+        // A thread the user moved to another policy keeps it.
+        if (sched_getscheduler(0) == SCHED_OTHER) {
+            syscall(SYS_sched_setattr, 0, &request, 0U);
+        }
         prepared = true;
     }
 }
