@@ -240,6 +240,12 @@ bool App::Init() {
     currentPhase = titlePhase;
     titlePhase->Init();
     InitCharacter(0, status);
+    // Making the window queued its size and focus messages; handled before the game thread
+    // runs, they ask for no device reset.
+    os::Message created;
+    while (window->hwnd->PeekWindowMessage(created)) {
+        DispatchMessage(created);
+    }
 
     running = 1;
     if (StartThread(nullptr, &App::MainLoop, nullptr, "MAIN") != 0) {

@@ -17,6 +17,10 @@ std::vector<unsigned> gTextureDeletes;
 std::vector<unsigned> gRenderbufferDeletes;
 std::vector<unsigned> gBufferDeletes;
 
+bool DriverClearsTextures() {
+    return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
+}
+
 }  // namespace
 
 void QueueGlTextureDelete(unsigned name) {
@@ -120,9 +124,11 @@ unsigned Texture::Realize() {
     glBindTexture(GL_TEXTURE_2D, name_);
     dirty_ = false;
     // A texture without pixels (a render target) starts zeroed, not with whatever the driver
-    // left in the memory.
+    // left in the memory: the driver clears it where it can, which spares filling and
+    // copying a screen-sized block of zeros.
+    bool driverClears = !pixels_ && DriverClearsTextures();
     uint8_t* zeros = nullptr;
-    if (!pixels_)
+    if (!pixels_ && !driverClears)
         zeros = static_cast<uint8_t*>(calloc(static_cast<size_t>(width_) * height_ * 4, 1));
     const void* data = pixels_ ? pixels_ : zeros;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -142,6 +148,12 @@ unsigned Texture::Realize() {
         }
     }
     free(zeros);
+    if (driverClears) {
+        if (format_ == TextureFormat::R32F)
+            glClearTexImage(name_, 0, GL_RED, GL_FLOAT, nullptr);
+        else
+            glClearTexImage(name_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    }
     if (create) {
         // Only the levels it holds: a mipmapped minification filter then never finds the
         // texture incomplete.

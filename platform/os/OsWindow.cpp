@@ -260,6 +260,16 @@ bool OsWindow::WaitMessage(Message& msg, int timeoutMs) {
     return true;
 }
 
+bool OsWindow::PeekWindowMessage(Message& msg) {
+    SDL_PumpEvents();
+    SDL_Event ev;
+    if (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) < 1) {
+        return false;
+    }
+    Translate(&ev, msg);
+    return true;
+}
+
 void OsWindow::Translate(const void* sdlEvent, Message& msg) {
     const SDL_Event& ev = *static_cast<const SDL_Event*>(sdlEvent);
     msg = {kMsgOther, 0, 0};

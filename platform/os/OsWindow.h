@@ -79,6 +79,9 @@ public:
     bool PeekMessage(Message& msg);
     // Takes the next message, waiting for it at most timeoutMs; false when none came.
     bool WaitMessage(Message& msg, int timeoutMs);
+    // Takes one waiting message about the window itself (size, focus, placement, close)
+    // without blocking; input and quit messages stay queued.
+    bool PeekWindowMessage(Message& msg);
 
 private:
     void RememberPlacement();

@@ -4,7 +4,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -61,13 +64,41 @@ void SleepMs(unsigned ms) {
 
 namespace {
 
+// The scheduler's request block for a thread's own time slice (sched_setattr).
+struct SliceRequest {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtimeNs;  // for the normal policy: the slice the thread asks for
+    uint64_t deadlineNs;
+    uint64_t periodNs;
+};
+
+// A waking thread whose slice is shorter than the running one's takes the processor at
+// once instead of waiting out that slice (milliseconds beside busy threads). Systems that
+// do not know the request keep the default slice.
+const uint64_t kWaitingThreadSliceNs = 300000;
+
 // Once per waiting thread: the system may otherwise delay a sleep's end by its default timer
-// slack (50 µs) to batch wake-ups, a systematic lateness at every tick.
-void TightenTimerSlack() {
-    thread_local bool tightened = false;
-    if (!tightened) {
+// slack (50 µs) to batch wake-ups, a systematic lateness at every tick; and the thread asks
+// for a short slice so its wake-ups are not queued behind other threads' slices.
+void PrepareWaitingThread() {
+    thread_local bool prepared = false;
+    if (!prepared) {
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        tightened = true;
+        SliceRequest request;
+        memset(&request, 0, sizeof request);
+        request.size = sizeof request;
+        request.policy = SCHED_OTHER;
+        request.nice = getpriority(PRIO_PROCESS, 0);
+        request.runtimeNs = kWaitingThreadSliceNs;
+        // A thread the user moved to another policy keeps it.
+        if (sched_getscheduler(0) == SCHED_OTHER) {
+            syscall(SYS_sched_setattr, 0, &request, 0U);
+        }
+        prepared = true;
     }
 }
 
@@ -87,7 +118,7 @@ void WaitTowards(double remainingMs) {
         } while (spunMs < remainingMs);
         return;
     }
-    TightenTimerSlack();
+    PrepareWaitingThread();
     double sleepMs = remainingMs - kSpinStretchMs;
     if (sleepMs > kLongestSleepMs) {
         sleepMs = kLongestSleepMs;
