@@ -34,6 +34,10 @@ and these, added for landmarks that are not log lines:
   wait_gone <s>                       until no message window waits any more
   tap_until_log <keys> "<text>" <s> [<ms>]   tap keys every <ms> (default 500) until the
                                       log line appears (a tally that waits for its confirm)
+  tap_until_ending <keys> <s> [<ms>]  the same until the ending's background shows (the tally
+                                      of a scenario's last chapter)
+  attack_until_boss_down <s>          repeat the attack key until the boss gauge, once seen,
+                                      has left the screen (the boss fell)
   mark <name>                         a landmark where a test may look at what it expects
                                       (Player.on_mark(name) is called; nothing else is done).
                                       Names the tests know: continue_point (its file was just
@@ -270,6 +274,36 @@ def _prompt_pixel(p):
     return r > 200 and g > 200 and b < 80
 
 
+BOSS_GAUGE_X0, BOSS_GAUGE_W, BOSS_GAUGE_Y = 72, 1088, 52  # the boss gauge's fill line
+
+
+def _boss_fill(p):
+    """The gauge's fill: cyan to pale green (green 230, blue 255 to 195), unlike the grey track."""
+    r, g, b = p
+    return g > 200 and b > 170 and g - r >= 8
+
+
+def boss_gauge_width(pic):
+    """How far the boss gauge's bright fill reaches (pixels of 1088), or None without the gauge
+    (its white "BOSS:" caption above it)."""
+    caption = sum(1 for x in range(64, 160, 2) for y in range(22, 50, 2) if min(pic.px(x, y)) > 215)
+    if caption < 10:
+        return None
+    lit = [x for x in range(BOSS_GAUGE_X0, BOSS_GAUGE_X0 + BOSS_GAUGE_W, 4) if _boss_fill(pic.px(x, BOSS_GAUGE_Y))]
+    return (max(lit) - BOSS_GAUGE_X0 + 4) if lit else 0
+
+
+def _near(v, want, tolerance):
+    return want - tolerance <= v <= want + tolerance
+
+
+def ending_background(pic):
+    """The ending's background left of the roll: a gradient from blue-black at the top to
+    purple at the bottom, as the picture generator paints it."""
+    want = ((20, (9, 9, 34)), (360, (24, 16, 52)), (700, (39, 23, 71)))
+    return all(all(_near(v, w, 12) for v, w in zip(pic.px(40, y), colour)) for y, colour in want)
+
+
 class Player:
     def __init__(self, c, display, game_dir, debug_key="", data_home=None, ini=None, env=None):
         self.c = c
@@ -404,6 +438,31 @@ class Player:
             self.probe = WindowProbe(self.display.name)
         grabbed = self.probe.grab(self.wid, WINDOW_W, WINDOW_H)
         return Picture(grabbed) if grabbed else None
+
+    def _seen(self, shown):
+        pic = self.look()
+        return pic is not None and shown(pic)
+
+    def _boss_down_watch(self, gone_for=1.0):
+        """A test for _hold_until: true once the boss gauge, seen at least once, has been off
+        the screen for gone_for seconds (a single look without it may fall on a frame between
+        two pictures)."""
+        seen = {"gauge": False, "gone_since": None}
+
+        def met():
+            pic = self.look()
+            if pic is None:
+                return False
+            if boss_gauge_width(pic) is not None:
+                seen["gauge"], seen["gone_since"] = True, None
+                return False
+            if not seen["gauge"]:
+                return False
+            if seen["gone_since"] is None:
+                seen["gone_since"] = time.time()
+            return time.time() - seen["gone_since"] >= gone_for
+
+        return met
 
     def window_title(self):
         return self.game.xdotool("getwindowname", self.wid).stdout.strip()
@@ -671,6 +730,13 @@ class Player:
             keys, text, s = args[0], args[1], float(args[2])
             every = float(args[3]) if len(args) > 3 else 500
             need(self._hold_until("", lambda: self._log_met(text), s, (keys, every)), "log line %r" % text, s)
+        elif cmd == "tap_until_ending":
+            keys, s = args[0], float(args[1])
+            every = float(args[2]) if len(args) > 2 else 500
+            need(self._hold_until("", lambda: self._seen(ending_background), s, (keys, every)), "the ending", s)
+        elif cmd == "attack_until_boss_down":
+            s = float(args[0])
+            need(self._hold_until("", self._boss_down_watch(), s, (ATTACK_KEY, ATTACK_EVERY_MS)), "the boss's fall", s)
         elif cmd == "mark":
             self.on_mark(args[0])
         elif cmd == "wait_gone":
