@@ -33,7 +33,9 @@ and these, added for landmarks that are not log lines:
   attack_until_message <s>            repeat the attack key until then
   wait_gone <s>                       until no message window waits any more
   tap_until_log <keys> "<text>" <s> [<ms>]   tap keys every <ms> (default 500) until the
-                                      log line appears (a tally that waits for its confirm)
+                                      log line appears (a tally that waits for its confirm);
+                                      "<a>|<b>" waits for either (a successor that depends
+                                      on the heroine)
   tap_until_ending <keys> <s> [<ms>]  the same until the ending's background shows (the tally
                                       of a scenario's last chapter)
   attack_until_boss_down <s>          repeat the attack key until the boss gauge, once seen,
@@ -274,6 +276,31 @@ def _prompt_pixel(p):
     return r > 200 and g > 200 and b < 80
 
 
+def _prompt_shown(pic):
+    """The message window's prompt: a small patch of yellow with the message's white text
+    left of it on its line. Larger yellow shapes (a burst of light, an "EXP+" number, a lit
+    floor) are not it, nor a small piece of one with no text beside it."""
+    yellow = {(x, y) for y in range(396, 640, 4) for x in range(80, 1260, 6) if _prompt_pixel(pic.px(x, y))}
+    while yellow:
+        patch, todo = set(), [yellow.pop()]
+        while todo:
+            x, y = todo.pop()
+            patch.add((x, y))
+            for n in [(x + dx, y + dy) for dx in (-12, -6, 0, 6, 12) for dy in (-8, -4, 0, 4, 8)]:
+                if n in yellow:
+                    yellow.discard(n)
+                    todo.append(n)
+        xs, ys = [x for x, _ in patch], [y for _, y in patch]
+        if max(xs) - min(xs) > 48 or max(ys) - min(ys) > 40:
+            continue
+        cy = (min(ys) + max(ys)) // 2
+        text = sum(1 for y in range(cy - 16, cy + 17, 4) for x in range(max(0, min(xs) - 700), min(xs) - 12, 4)
+                   if min(pic.px(x, y)) > 200)
+        if text >= 4:
+            return True
+    return False
+
+
 BOSS_GAUGE_X0, BOSS_GAUGE_W, BOSS_GAUGE_Y = 72, 1088, 52  # the boss gauge's fill line
 
 
@@ -472,11 +499,8 @@ class Player:
         eight frames)."""
         for _ in range(looks):
             pic = self.look()
-            if pic is not None:
-                for y in range(396, 640, 4):
-                    for x in range(80, 1260, 6):
-                        if _prompt_pixel(pic.px(x, y)):
-                            return True
+            if pic is not None and _prompt_shown(pic):
+                return True
             time.sleep(0.05)
         return False
 
@@ -729,7 +753,9 @@ class Player:
         elif cmd == "tap_until_log":
             keys, text, s = args[0], args[1], float(args[2])
             every = float(args[3]) if len(args) > 3 else 500
-            need(self._hold_until("", lambda: self._log_met(text), s, (keys, every)), "log line %r" % text, s)
+            texts = text.split("|")
+            need(self._hold_until("", lambda: any(self._log_met(t) for t in texts), s, (keys, every)),
+                 "log line %r" % text, s)
         elif cmd == "tap_until_ending":
             keys, s = args[0], float(args[1])
             every = float(args[2]) if len(args) > 2 else 500
