@@ -236,8 +236,12 @@ def main():
             deadline = time.time() + 1.5
             while time.time() < deadline:
                 s = run.look()
-                if s is not None and popped_digits(s) > quiet + 20:
-                    popped = True
+                if s is not None:
+                    white = popped_digits(s)
+                    popped = popped or white > quiet + 20
+                    # The chapter's logo may still fade out over the same place: a number pops
+                    # above the least white seen so far.
+                    quiet = min(quiet, white)
                 time.sleep(0.05)
             now = mix.seconds()
             heard = knell_windows(mix.left(scanned, now))
