@@ -115,22 +115,23 @@ def tone_peaks(powers):
 
 def rises(points):
     """Whether a track of (window, bin) climbs as a chime's glide does: from the band's foot
-    (1700 Hz or below) to its top (2300 Hz or above) in 6 to 16 windows, seen in 5 of them at
-    least (a cursor or lock sound's sweep jumps through it in two windows)."""
+    (1700 Hz or below) to its top (2300 Hz or above) in 6 to 16 windows, seen in 5 of them and
+    in three in five at least (a cursor or lock sound's sweep jumps through it in two windows;
+    the stray peaks of a hit's noise line up only here and there)."""
     for i, (w0, b0) in enumerate(points):
         if b0 > 3:
             continue
         for j in range(i + 1, len(points)):
             w1, b1 = points[j]
             if b1 >= 15:
-                if 6 <= w1 - w0 <= 16 and j - i + 1 >= 5:
+                if 6 <= w1 - w0 <= 16 and j - i + 1 >= max(5, 0.6 * (w1 - w0 + 1)):
                     return True
                 break
     return False
 
 
-def chimes(samples):
-    """How many pick-up chimes the samples hold. The orbs arrive close together and often
+def chime_windows(samples):
+    """Where (in windows) the samples' pick-up chimes start. The orbs arrive close together and often
     while the level-up jingle plays, so their chimes overlap each other and other notes: each
     window's tones are followed as tracks (a tone carries on a track that ended a window or
     up to five before, as far lower as a chime rises meanwhile), and a track that rises as a
@@ -144,14 +145,41 @@ def chimes(samples):
         for p in tone_peaks([power(part, f) for f in BAND]):
             fits = [t for t in tracks if all(t is not u for u in extended) and 1 <= at - t[0] <= 5
                     and 0 <= p - t[1] <= 2 * (at - t[0]) + 1]
-            track = max(fits, key=lambda t: t[1]) if fits else None
+            # The track seen last, and of those the highest: a chime's own, not a stray tone's
+            # left a few windows before.
+            track = max(fits, key=lambda t: (t[0], t[1])) if fits else None
             if track is None:
                 track = [at, p, []]
                 tracks.append(track)
             track[0], track[1] = at, p
             track[2].append((at, p))
             extended.append(track)
-    return sum(1 for t in tracks if rises(t[2]))
+    return [t[2][0][0] for t in tracks if rises(t[2])]
+
+
+def chimes(samples):
+    """How many pick-up chimes the samples hold."""
+    return len(chime_windows(samples))
+
+
+def orb_chimes(mix, dead_at, seconds=60):
+    """The pick-up chimes heard after the Golem's fall: its orbs fly to her within a few
+    seconds of play, which a loaded machine stretches. The mix is read in pieces as it grows
+    (each overlapping the last by a chime's length, a chime met twice counted once) until
+    two seconds of it have passed without a new chime after the first, or the deadline."""
+    heard, scanned = set(), dead_at
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        time.sleep(1.0)
+        now = mix.seconds()
+        for w in chime_windows(mix.left(scanned, now)):
+            at = scanned + w * WINDOW / RATE
+            if all(abs(at - h) > 0.1 for h in heard):
+                heard.add(at)
+        if heard and now - max(heard) > 2.0:
+            break
+        scanned = max(scanned, now - 0.5)
+    return len(heard)
 
 
 def popped_digits(seen):
@@ -255,11 +283,7 @@ def main():
         c.check(not knell_windows(mix.left(earlier, before)), "no knell before she shoots")
         c.check(chimes(mix.left(earlier, before)) == 0, "no pick-up chime before the Golem falls")
         if dead_at is not None:
-            # Its orbs fly to her within a few seconds.
-            deadline = time.time() + 20
-            while time.time() < deadline and mix.seconds() < dead_at + 6:
-                time.sleep(0.2)
-            got = chimes(mix.left(dead_at, dead_at + 6))
+            got = orb_chimes(mix, dead_at)
             c.check(got >= 1, "its ether orbs reach her (%d pick-up chimes)" % got)
         end_cleanly(c, display, run)
     finally:
