@@ -42,7 +42,7 @@ RATE = 44100
 WINDOW = 1024  # 23 ms of the mix per analysis window
 KNELL = 2960.0
 KNELL_WINDOWS = 5  # windows in a row the knell's tone holds before it counts as heard
-MAX_SHOTS = 30  # the Golem falls to about ten
+MAX_SHOTS = 30  # far more than the Golem takes
 # The pick-up chime glides from 1500 to 2500 Hz in 0.3 s.
 CHIME = [1550.0 + 50.0 * i for i in range(19)]
 # The bins looked at: the chime's, and four more on either side to tell its tones from
@@ -131,12 +131,11 @@ def rises(points):
 
 
 def chime_windows(samples):
-    """Where (in windows) the samples' pick-up chimes start. The orbs arrive close together and often
-    while the level-up jingle plays, so their chimes overlap each other and other notes: each
-    window's tones are followed as tracks (a tone carries on a track that ended a window or
-    up to five before, as far lower as a chime rises meanwhile), and a track that rises as a
-    chime does counts once.
-    Chimes that start within a window or two of each other merge into one."""
+    """Where (in windows) the samples' pick-up chimes start. The orbs arrive close together,
+    often while the level-up jingle plays, so their chimes overlap each other and other notes:
+    each window's tones are followed as tracks (a tone carries on a track that ended a window
+    or up to five before, as far lower as a chime rises meanwhile), and a track that rises as
+    a chime does counts once. Chimes that start within a window or two of each other merge."""
     tracks = []  # each: [last window, last bin, [(window, bin), ...]]
     for w in range(0, len(samples) - WINDOW, WINDOW):
         at = w // WINDOW
