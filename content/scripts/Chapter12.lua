@@ -14,7 +14,9 @@ BOSS_COUNT = 2
 
 -- Enemies the arena brings: slot, name, position x and z, State once loaded (6 a boss,
 -- 3 a chaser), by the block's "col,layer,row".
+-- A boss waits until she comes within 20 units: every boss here stands nearer than that to
+-- the arena's edge (x 8), where she is held, so each comes to her.
 ENEMIES = {
-	["1,0,0"] = {{1, "Golem", 24, 0, 6}, {2, "Golem", 30, 0, 6}},
+	["1,0,0"] = {{1, "Golem", 24, 0, 6}, {2, "Golem", 27, 0, 6}},
 }
 

@@ -8,7 +8,7 @@ import os
 import tempfile
 import time
 
-from qmplayer import CONFIRM_KEY, Player, RouteError, _heading
+from qmplayer import CONFIRM_KEY, Player, RouteError, _heading, ending_background
 from qmsaves import read_global, write_global
 from test_records import Area, light, slot_rows, white
 from test_title import is_logo
@@ -45,13 +45,6 @@ def yellow(p):
 
 
 ROLL_PIECES = (roll_red, roll_blue, roll_green, card_gold)
-
-
-def ending_background(pic):
-    """The ending's background left of the roll: a gradient from blue-black at the top to
-    purple at the bottom, as the picture generator paints it."""
-    want = ((20, (9, 9, 34)), (360, (24, 16, 52)), (700, (39, 23, 71)))
-    return all(all(near(v, w, 12) for v, w in zip(pic.px(40, y), colour)) for y, colour in want)
 
 
 def roll_piece(pic):

@@ -33,7 +33,13 @@ and these, added for landmarks that are not log lines:
   attack_until_message <s>            repeat the attack key until then
   wait_gone <s>                       until no message window waits any more
   tap_until_log <keys> "<text>" <s> [<ms>]   tap keys every <ms> (default 500) until the
-                                      log line appears (a tally that waits for its confirm)
+                                      log line appears (a tally that waits for its confirm);
+                                      "<a>|<b>" waits for either (a successor that depends
+                                      on the heroine)
+  tap_until_ending <keys> <s> [<ms>]  the same until the ending's background shows (the tally
+                                      of a scenario's last chapter)
+  attack_until_boss_down <s>          repeat the attack key until the boss gauge, once seen,
+                                      has left the screen (the boss fell)
   mark <name>                         a landmark where a test may look at what it expects
                                       (Player.on_mark(name) is called; nothing else is done).
                                       Names the tests know: continue_point (its file was just
@@ -283,6 +289,61 @@ def _prompt_pixel(p):
     return r > 200 and g > 200 and b < 80
 
 
+def _prompt_shown(pic):
+    """The message window's prompt: a small patch of yellow with the message's white text
+    left of it on its line. Larger yellow shapes (a burst of light, an "EXP+" number, a lit
+    floor) are not it, nor a small piece of one with no text beside it."""
+    yellow = {(x, y) for y in range(396, 640, 4) for x in range(80, 1260, 6) if _prompt_pixel(pic.px(x, y))}
+    while yellow:
+        patch, todo = set(), [yellow.pop()]
+        while todo:
+            x, y = todo.pop()
+            patch.add((x, y))
+            for n in [(x + dx, y + dy) for dx in (-12, -6, 0, 6, 12) for dy in (-8, -4, 0, 4, 8)]:
+                if n in yellow:
+                    yellow.discard(n)
+                    todo.append(n)
+        xs, ys = [x for x, _ in patch], [y for _, y in patch]
+        if max(xs) - min(xs) > 48 or max(ys) - min(ys) > 40:
+            continue
+        cy = (min(ys) + max(ys)) // 2
+        text = sum(1 for y in range(cy - 16, cy + 17, 4) for x in range(max(0, min(xs) - 700), min(xs) - 12, 4)
+                   if min(pic.px(x, y)) > 200)
+        if text >= 4:
+            return True
+    return False
+
+
+BOSS_GAUGE_X0, BOSS_GAUGE_W, BOSS_GAUGE_Y = 72, 1088, 52  # the boss gauge's fill line
+
+
+def _boss_fill(p):
+    """The gauge's fill: cyan to pale green (green 230, blue 255 to 195), unlike the grey track."""
+    r, g, b = p
+    return g > 200 and b > 170 and g - r >= 8
+
+
+def boss_gauge_width(pic):
+    """How far the boss gauge's bright fill reaches (pixels of 1088), or None without the gauge
+    (its white "BOSS:" caption above it)."""
+    caption = sum(1 for x in range(64, 160, 2) for y in range(22, 50, 2) if min(pic.px(x, y)) > 215)
+    if caption < 10:
+        return None
+    lit = [x for x in range(BOSS_GAUGE_X0, BOSS_GAUGE_X0 + BOSS_GAUGE_W, 4) if _boss_fill(pic.px(x, BOSS_GAUGE_Y))]
+    return (max(lit) - BOSS_GAUGE_X0 + 4) if lit else 0
+
+
+def _near(v, want, tolerance):
+    return want - tolerance <= v <= want + tolerance
+
+
+def ending_background(pic):
+    """The ending's background left of the roll: a gradient from blue-black at the top to
+    purple at the bottom, as the picture generator paints it."""
+    want = ((20, (9, 9, 34)), (360, (24, 16, 52)), (700, (39, 23, 71)))
+    return all(all(_near(v, w, 12) for v, w in zip(pic.px(40, y), colour)) for y, colour in want)
+
+
 class Player:
     def __init__(self, c, display, game_dir, debug_key="", data_home=None, ini=None, env=None):
         self.c = c
@@ -418,6 +479,31 @@ class Player:
         grabbed = self.probe.grab(self.wid, WINDOW_W, WINDOW_H)
         return Picture(grabbed) if grabbed else None
 
+    def _seen(self, shown):
+        pic = self.look()
+        return pic is not None and shown(pic)
+
+    def _boss_down_watch(self, gone_for=1.0):
+        """A test for _hold_until: true once the boss gauge, seen at least once, has been off
+        the screen for gone_for seconds (a single look without it may fall on a frame between
+        two pictures)."""
+        seen = {"gauge": False, "gone_since": None}
+
+        def met():
+            pic = self.look()
+            if pic is None:
+                return False
+            if boss_gauge_width(pic) is not None:
+                seen["gauge"], seen["gone_since"] = True, None
+                return False
+            if not seen["gauge"]:
+                return False
+            if seen["gone_since"] is None:
+                seen["gone_since"] = time.time()
+            return time.time() - seen["gone_since"] >= gone_for
+
+        return met
+
     def window_title(self):
         return self.game.xdotool("getwindowname", self.wid).stdout.strip()
 
@@ -426,11 +512,8 @@ class Player:
         eight frames)."""
         for _ in range(looks):
             pic = self.look()
-            if pic is not None:
-                for y in range(396, 640, 4):
-                    for x in range(80, 1260, 6):
-                        if _prompt_pixel(pic.px(x, y)):
-                            return True
+            if pic is not None and _prompt_shown(pic):
+                return True
             time.sleep(0.05)
         return False
 
@@ -683,7 +766,16 @@ class Player:
         elif cmd == "tap_until_log":
             keys, text, s = args[0], args[1], float(args[2])
             every = float(args[3]) if len(args) > 3 else 500
-            need(self._hold_until("", lambda: self._log_met(text), s, (keys, every)), "log line %r" % text, s)
+            texts = text.split("|")
+            need(self._hold_until("", lambda: any(self._log_met(t) for t in texts), s, (keys, every)),
+                 "log line %r" % text, s)
+        elif cmd == "tap_until_ending":
+            keys, s = args[0], float(args[1])
+            every = float(args[2]) if len(args) > 2 else 500
+            need(self._hold_until("", lambda: self._seen(ending_background), s, (keys, every)), "the ending", s)
+        elif cmd == "attack_until_boss_down":
+            s = float(args[0])
+            need(self._hold_until("", self._boss_down_watch(), s, (ATTACK_KEY, ATTACK_EVERY_MS)), "the boss's fall", s)
         elif cmd == "mark":
             self.on_mark(args[0])
         elif cmd == "wait_gone":

@@ -41,8 +41,15 @@ end
 RATE = 44100
 WINDOW = 1024  # 23 ms of the mix per analysis window
 KNELL = 2960.0
+KNELL_WINDOWS = 5  # windows in a row the knell's tone holds before it counts as heard
+MAX_SHOTS = 30  # far more than the Golem takes
 # The pick-up chime glides from 1500 to 2500 Hz in 0.3 s.
 CHIME = [1550.0 + 50.0 * i for i in range(19)]
+# The bins looked at: the chime's, and four more on either side to tell its tones from
+# broader sounds at the band's edges.
+BAND = [CHIME[0] - 200.0 + 50.0 * i for i in range(len(CHIME) + 8)]
+# A Hann window keeps a loud note's side lobes out of the bins of a chime beside it.
+HANN = [0.5 - 0.5 * math.cos(2 * math.pi * i / (WINDOW - 1)) for i in range(WINDOW)]
 
 
 class Mix:
@@ -79,37 +86,99 @@ def power(samples, freq):
 
 
 def knell_windows(samples):
-    """Start times (in windows) where the knell's tone stands far above its neighbours."""
-    found = []
+    """Start times (in windows) of the knell: its tone standing far above its neighbours for
+    a tenth of a second and more (it rings for most of a second; a hit's noise can put a lone
+    window's power there)."""
+    found, run = [], 0
     for w in range(0, len(samples) - WINDOW, WINDOW):
         part = samples[w:w + WINDOW]
         tone = power(part, KNELL)
         side = power(part, KNELL - 400) + power(part, KNELL + 400) + 1e-9
-        if tone > 1e-4 and tone > 30 * side:
-            found.append(w // WINDOW)
+        run = run + 1 if tone > 1e-4 and tone > 30 * side else 0
+        if run == KNELL_WINDOWS:
+            found.append(w // WINDOW - KNELL_WINDOWS + 1)
     return found
 
 
-def chimes(samples):
-    """How many pick-up chimes the samples hold: a lone peak (nothing as strong 300 Hz or
-    more away, unlike a voice's harmonics) rising steadily through 1550-2450 Hz over a
-    quarter second or so (a cursor or lock sound's sweep jumps through it in two windows)."""
-    peaks = []
-    for w in range(0, len(samples) - WINDOW, WINDOW):
-        part = samples[w:w + WINDOW]
-        powers = [power(part, f) for f in CHIME]
-        best = max(range(len(CHIME)), key=lambda i: powers[i])
-        far = max([powers[i] for i in range(len(CHIME)) if abs(i - best) >= 6] + [1e-9])
-        peaks.append(best if powers[best] > 1e-4 and powers[best] > 20 * far else None)
-    count, run = 0, []
-    for p in peaks + [None]:
-        if p is not None and (not run or 0 <= p - run[-1] <= 3):
-            run.append(p)
+def tone_peaks(powers):
+    """The chime's bins that hold a tone, from the powers of the BAND's: each the strongest
+    within two bins and far above a bin four away on one side at least (a chime's glide
+    through the window is narrower than that, while a voice's harmonics stand on both sides;
+    a chime may pass close to another sound's note on one side)."""
+    found = []
+    for i in range(4, len(powers) - 4):
+        p = powers[i]
+        if p > 1e-4 and p >= max(powers[i - 2:i + 3]) and p > 20 * min(powers[i - 4], powers[i + 4]):
+            found.append(i - 4)
+    return found
+
+
+def rises(points):
+    """Whether a track of (window, bin) climbs as a chime's glide does: from the band's foot
+    (1700 Hz or below) to its top (2300 Hz or above) in 6 to 16 windows, seen in 5 of them and
+    in three in five at least (a cursor or lock sound's sweep jumps through it in two windows;
+    the stray peaks of a hit's noise line up only here and there)."""
+    for i, (w0, b0) in enumerate(points):
+        if b0 > 3:
             continue
-        if len(run) >= 6 and run[0] <= 3 and run[-1] >= 15:
-            count += 1
-        run = [p] if p is not None else []
-    return count
+        for j in range(i + 1, len(points)):
+            w1, b1 = points[j]
+            if b1 >= 15:
+                if 6 <= w1 - w0 <= 16 and j - i + 1 >= max(5, 0.6 * (w1 - w0 + 1)):
+                    return True
+                break
+    return False
+
+
+def chime_windows(samples):
+    """Where (in windows) the samples' pick-up chimes start. The orbs arrive close together,
+    often while the level-up jingle plays, so their chimes overlap each other and other notes:
+    each window's tones are followed as tracks (a tone carries on a track that ended a window
+    or up to five before, as far lower as a chime rises meanwhile), and a track that rises as
+    a chime does counts once. Chimes that start within a window or two of each other merge."""
+    tracks = []  # each: [last window, last bin, [(window, bin), ...]]
+    for w in range(0, len(samples) - WINDOW, WINDOW):
+        at = w // WINDOW
+        part = [x * h for x, h in zip(samples[w:w + WINDOW], HANN)]
+        extended = []
+        for p in tone_peaks([power(part, f) for f in BAND]):
+            fits = [t for t in tracks if all(t is not u for u in extended) and 1 <= at - t[0] <= 5
+                    and 0 <= p - t[1] <= 2 * (at - t[0]) + 1]
+            # The track seen last, and of those the highest: a chime's own, not a stray tone's
+            # left a few windows before.
+            track = max(fits, key=lambda t: (t[0], t[1])) if fits else None
+            if track is None:
+                track = [at, p, []]
+                tracks.append(track)
+            track[0], track[1] = at, p
+            track[2].append((at, p))
+            extended.append(track)
+    return [t[2][0][0] for t in tracks if rises(t[2])]
+
+
+def chimes(samples):
+    """How many pick-up chimes the samples hold."""
+    return len(chime_windows(samples))
+
+
+def orb_chimes(mix, dead_at, seconds=60):
+    """The pick-up chimes heard after the Golem's fall: its orbs fly to her within a few
+    seconds of play, which a loaded machine stretches. The mix is read in pieces as it grows
+    (each overlapping the last by a chime's length, a chime met twice counted once) until
+    two seconds of it have passed without a new chime after the first, or the deadline."""
+    heard, scanned = set(), dead_at
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        time.sleep(1.0)
+        now = mix.seconds()
+        for w in chime_windows(mix.left(scanned, now)):
+            at = scanned + w * WINDOW / RATE
+            if all(abs(at - h) > 0.1 for h in heard):
+                heard.add(at)
+        if heard and now - max(heard) > 2.0:
+            break
+        scanned = max(scanned, now - 0.5)
+    return len(heard)
 
 
 def popped_digits(seen):
@@ -186,29 +255,34 @@ def main():
         quiet = popped_digits(run.look())
         popped = False
         dead_at = None
-        for _ in range(12):
+        # Shot after shot until the knell rings (a loaded machine runs fewer ticks a second);
+        # each look at the mix starts a little before where the last one ended.
+        scanned = before
+        for _ in range(MAX_SHOTS):
             run.key("bracketright")
             deadline = time.time() + 1.5
             while time.time() < deadline:
                 s = run.look()
-                if s is not None and popped_digits(s) > quiet + 20:
-                    popped = True
+                if s is not None:
+                    white = popped_digits(s)
+                    popped = popped or white > quiet + 20
+                    # The chapter's logo may still fade out over the same place: a number pops
+                    # above the least white seen so far.
+                    quiet = min(quiet, white)
                 time.sleep(0.05)
-            heard = knell_windows(mix.left(before, mix.seconds()))
+            now = mix.seconds()
+            heard = knell_windows(mix.left(scanned, now))
             if heard:
-                dead_at = before + heard[0] * WINDOW / RATE
+                dead_at = scanned + heard[0] * WINDOW / RATE
                 break
+            scanned = max(scanned, now - 2 * KNELL_WINDOWS * WINDOW / RATE)
         c.check(popped, "her shots land: damage numbers pop over the Golem")
         c.check(dead_at is not None, "the Golem's knell is heard after her shots")
         earlier = max(0.0, before - 15)
         c.check(not knell_windows(mix.left(earlier, before)), "no knell before she shoots")
         c.check(chimes(mix.left(earlier, before)) == 0, "no pick-up chime before the Golem falls")
         if dead_at is not None:
-            # Its orbs fly to her within a few seconds.
-            deadline = time.time() + 20
-            while time.time() < deadline and mix.seconds() < dead_at + 6:
-                time.sleep(0.2)
-            got = chimes(mix.left(dead_at, dead_at + 6))
+            got = orb_chimes(mix, dead_at)
             c.check(got >= 1, "its ether orbs reach her (%d pick-up chimes)" % got)
         end_cleanly(c, display, run)
     finally:

@@ -8,28 +8,9 @@ import tempfile
 import threading
 import time
 
-from qmplayer import EASY, Player, RouteError
+from qmplayer import BOSS_GAUGE_W as GAUGE_W, EASY, Picture, Player, RouteError, WINDOW_H, WINDOW_W, boss_gauge_width
 from qmsaves import write_global
 from qmtest import Checker, Display, WindowProbe, parse_args
-from qmplayer import Picture, WINDOW_W, WINDOW_H
-
-GAUGE_X0, GAUGE_W, GAUGE_Y = 72, 1088, 52  # the boss gauge's fill line
-
-
-def fill(p):
-    """The gauge's fill: cyan to pale green (green 230, blue 255 to 195), unlike the grey track."""
-    r, g, b = p
-    return g > 200 and b > 170 and g - r >= 8
-
-
-def gauge_width(pic):
-    """How far the boss gauge's bright fill reaches (pixels of 1088), or None without the gauge
-    (its white "BOSS:" caption above it)."""
-    caption = sum(1 for x in range(64, 160, 2) for y in range(22, 50, 2) if min(pic.px(x, y)) > 215)
-    if caption < 10:
-        return None
-    lit = [x for x in range(GAUGE_X0, GAUGE_X0 + GAUGE_W, 4) if fill(pic.px(x, GAUGE_Y))]
-    return (max(lit) - GAUGE_X0 + 4) if lit else 0
 
 
 class GaugeWatch(threading.Thread):
@@ -49,7 +30,7 @@ class GaugeWatch(threading.Thread):
             while not self.stop:
                 grabbed = probe.grab(self.wid, WINDOW_W, WINDOW_H)
                 if grabbed:
-                    w = gauge_width(Picture(grabbed))
+                    w = boss_gauge_width(Picture(grabbed))
                     if w is not None and (not self.widths or self.widths[-1] != w):
                         self.widths.append(w)
                         self.gone_after_fall = False
