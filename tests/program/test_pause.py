@@ -175,6 +175,15 @@ def main():
         c.check(row_plate(menu, 0) > 150, "the drink row is listed and enabled (plate %.0f)" % row_plate(menu, 0))
         if chapter_gives("PlusDrinkEx"):
             c.check(row_plate(menu, 1) > 150, "the chapter's EX drink is listed (plate %.0f)" % row_plate(menu, 1))
+            # She is at full LIFE: the drink is refused, so it stays listed with its count and
+            # its row stays enabled (a drink used up would leave a grey row).
+            press(run, "Down")
+            run.key("Return")
+            time.sleep(1.0)
+            kept = wait_shot(run, lambda s: is_pause(s) and selected_tab(s) == 0, 10)
+            c.check(kept is not None and row_plate(kept, 1) > 150,
+                    "at full LIFE the EX drink is not used up (plate %.0f)" % (row_plate(kept, 1) if kept else -1))
+            press(run, "Up")
         else:
             c.check(row_plate(menu, 1) < 130, "without an EX drink its row is the grey unknown one")
 

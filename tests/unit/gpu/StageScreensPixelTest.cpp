@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -367,6 +368,103 @@ TEST_F(StageScreensPixelTest, PauseBackdropMixesTheFourLayersOfAUniformScene) {
             int seen = int(At(x, y) >> (16 - 8 * ch) & 0xFF);
             EXPECT_NEAR(seen, mixed, 3) << "at " << x << ", " << y;
         }
+    }
+}
+
+// The pause map of a 5 x 3 grid at 24 px a cell from (1008, 336): the heading triangle is
+// drawn round the focus at 1.2 px a world unit, so with the focus on her cell's centre the
+// triangle (what drawing her in adds to the picture) lies round that cell.
+TEST_F(StageScreensPixelTest, PauseMapHeadingLiesInTheHeroinesCell) {
+    START();
+    Map* m = new Map;
+    m->width = 5, m->depth = 3, m->height = 1;
+    stage_->map = m;
+    stage_->pauseState = 3;
+    stage_->pauseCounter = 0;
+    graphics_->device->SetRenderTarget(0, graphics_->subSurfaces[0]);
+    graphics_->device->Clear(gpu::kClearTarget, kGrey, 1, 0);
+    // Cell (3, 1) has its centre at world (60, -20); the camera cone points down the map, clear
+    // of most of the triangle, which points along +x.
+    stage_->cameraTarget[0] = 60;
+    stage_->cameraTarget[2] = -20;
+    stage_->cameraYaw = 1.5708f;
+    auto draw = [&] {
+        ClearMain(0xff000000);
+        stage_->DrawPauseMenu();
+        Read();
+        return pixels_;
+    };
+    std::vector<uint32_t> without = draw();
+    PlayerAgent* h = AddHeroine(100, 50);
+    h->pos[0] = 60, h->pos[1] = 0, h->pos[2] = -20;
+    h->destYpr[0] = 0;
+    std::vector<uint32_t> with = draw();
+    stage_->map = nullptr;
+    delete m;
+    delete stage_->agents[0];
+    stage_->agents[0] = nullptr;
+
+    const Box cell = {1008 + 24 * 3, 336 + 24 * 1, 24, 24};
+    int n = 0, far = 0;
+    double sx = 0, sy = 0;
+    for (int y = 200; y < 430; ++y) {
+        for (int x = 876; x < 1280; ++x) {
+            size_t i = size_t(y) * 1280 + x;
+            if (int(with[i] >> 16 & 0xff) - int(without[i] >> 16 & 0xff) < 40)
+                continue;
+            ++n, sx += x, sy += y;
+            far += std::abs(x - (cell.x + 12)) > 24 || std::abs(y - (cell.y + 12)) > 24;
+        }
+    }
+    // The triangle reaches 18 px ahead of the focus and 15 px behind it: about 330 pixels.
+    ASSERT_GE(n, 150) << "the red heading triangle is drawn on the map";
+    EXPECT_LE(n, 600);
+    EXPECT_EQ(far, 0) << "nothing of it lies beyond the cells next to hers";
+    EXPECT_GE(sx / n, cell.x);
+    EXPECT_LT(sx / n, cell.x + cell.w) << "its centre lies in her cell";
+    EXPECT_GE(sy / n, cell.y);
+    EXPECT_LT(sy / n, cell.y + cell.h);
+}
+
+// From chapter 5 on the pause screen has no map: the map's corner of the picture is the same as
+// with no map at all; before chapter 5 its backdrop and camera cone show there.
+TEST_F(StageScreensPixelTest, PauseMapIsNotDrawnFromChapterFive) {
+    START();
+    graphics_->device->SetRenderTarget(0, graphics_->subSurfaces[0]);
+    graphics_->device->Clear(gpu::kClearTarget, kGrey, 1, 0);
+    stage_->pauseState = 3;
+    stage_->pauseCounter = 0;
+    stage_->cameraTarget[0] = 40;
+    stage_->cameraTarget[2] = -20;
+    // The 5 x 3 map's backdrop covers (984, 312) to (1152, 432).
+    const Box corner = {960, 290, 220, 140};
+    auto draw = [&](Map* map) {
+        stage_->map = map;
+        ClearMain(0xff000000);
+        stage_->DrawPauseMenu();
+        Read();
+        std::vector<uint32_t> box;
+        for (int y = corner.y; y < corner.y + corner.h; ++y)
+            for (int x = corner.x; x < corner.x + corner.w; ++x) box.push_back(At(x, y));
+        stage_->map = nullptr;
+        return box;
+    };
+    Map m;
+    m.width = 5, m.depth = 3, m.height = 1;
+    struct Case {
+        int32_t chapter;
+        bool map;
+    } cases[] = {{1, true}, {4, true}, {5, false}, {6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chapter);
+        app_->status->chapter = c.chapter;
+        std::vector<uint32_t> none = draw(nullptr), drawn = draw(&m);
+        size_t differ = 0;
+        for (size_t i = 0; i < none.size(); ++i) differ += none[i] != drawn[i];
+        if (c.map)
+            EXPECT_GT(differ, none.size() / 2) << "the map's backdrop darkens its corner";
+        else
+            EXPECT_EQ(differ, 0u) << "nothing of the map is drawn";
     }
 }
 

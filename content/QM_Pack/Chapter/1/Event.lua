@@ -35,6 +35,8 @@ START_X = 0
 CONTINUE_X = 44
 MAP_WIDTH = 5
 BOSS_SLOT = 1
+-- Set once the chapter's starting gift has been given.
+GIFT_FLAG = 1100
 
 -- Enemies each block brings: slot, name, position, State given once loaded (3 = chase,
 -- 6 = boss), by the block's "col,layer,row".
@@ -66,6 +68,12 @@ function ev_Load(step)
 		BGM("Chapter01")
 		if GetContinueFlag() ~= 0 then
 			return 0, 2
+		end
+		-- A new run starts with an EX drink, given once (a retry from the start gives no
+		-- second one): the pause menu's items tab has all its drinks to show.
+		if GetFlag(GIFT_FLAG) == 0 then
+			SetFlag(GIFT_FLAG, 1)
+			PlusDrinkEx(1)
 		end
 		-- The opening: her voice and mouth with the message, until the player confirms.
 		SetVoice(0, 0, "Voice01")
