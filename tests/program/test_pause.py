@@ -229,14 +229,18 @@ def main():
             time.sleep(0.3)
         c.check(prompt is not None, "はい returns to the title")
         c.check(not logo, "the title comes back without the maker's logo")
+        # A press is pressed again only while the prompt still stands: one taken during the
+        # slide to the menu would choose the menu's first row on a slow machine.
         title = None
-        for _ in range(6):
+        for _ in range(3):
             if prompt is None:
                 break
             run.key("Return")
-            title = wait_shot(run, is_title_menu, 4)
-            if title is not None:
-                break
+            moved = wait_shot(run, lambda s: is_title_menu(s) or not is_title_prompt(s), 30)
+            if moved is None:
+                continue
+            title = moved if is_title_menu(moved) else wait_shot(run, is_title_menu, 60)
+            break
         c.check(title is not None, "the title's menu follows its prompt")
 
         send_close_request(display.name, run.wid)
