@@ -19,6 +19,7 @@
 #include "engine/graphics/BaseShader.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
+#include "engine/model/ModelContext.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
@@ -112,6 +113,8 @@ Bench& Shared() {
     c->Shader = 1, c->Cascade = 4, c->ShadowMapSize = 2048, c->SoftShadow = 1, c->HDR = 1, c->MotionBlur = 1;
     Graphics* g = new Graphics;
     gApp->graphics = g;
+    g->config = c;
+    SetModelContext(c, g);
     g->device = new gpu::Device;
     if (!g->device->Create(bench->window.NativeHandle(), gpu::Device::kSoftware))
         return *bench;
@@ -127,6 +130,7 @@ Bench& Shared() {
     *reinterpret_cast<uint32_t*>(bench->white->Pixels()) = 0xffffffffu;
     bench->white->Changed();
     gApp->texWhite = bench->white;
+    g->whiteTexture = bench->white;
     UseStageCamera(g);
     MainPhase* s = new MainPhase;
     s->state = kStagePlay;

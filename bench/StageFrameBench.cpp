@@ -15,9 +15,11 @@
 #include "engine/Config.h"
 #include "engine/PackFile.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/model/ModelContext.h"
 #include "engine/physics/Physics.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
+#include "platform/gpu/Texture.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsWindow.h"
 #include "platform/os/Thread.h"
@@ -57,6 +59,8 @@ bool OpenApp(Frame& f) {
     Config* c = gApp->config;
     Graphics* g = new Graphics;
     gApp->graphics = g;
+    g->config = c;
+    SetModelContext(c, g);
     if (!os::OsWindow::InitVideo() || !f.window.Create("bench", 0, 0, c->RenderWidth, c->RenderHeight)) {
         f.error = "no window (run under Xvfb)";
         return false;
@@ -76,6 +80,11 @@ bool OpenApp(Frame& f) {
         return false;
     }
     g->CreateShaders();
+    // The system textures are not loaded here: the white one the meshes fall back on is made.
+    gpu::Texture* white = new gpu::Texture(1, 1, gpu::TextureFormat::A8R8G8B8, false);
+    *reinterpret_cast<uint32_t*>(white->Pixels()) = 0xffffffffu;
+    white->Changed();
+    gApp->texWhite = g->whiteTexture = white;
     gApp->physics = new Physics;
     if (!gApp->physics->Init()) {
         f.error = "no physics SDK";
