@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -588,8 +590,15 @@ void Device::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, int startI
     if (!BindStream())
         return;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->Realize());
-    glDrawElementsBaseVertex(GlPrimitive(type), count, indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(startIndex * indexBytes), baseVertex);
+    // The index range saves the driver a scan of the indices for their bounds.
+    int64_t vertices = static_cast<int64_t>(stream_->Size() / static_cast<size_t>(declaration_->Stride()));
+    int64_t highest = vertices - 1 - baseVertex;
+    if (highest < 0)
+        return;  // every vertex this draw could reach lies outside the stream
+    GLuint last = static_cast<GLuint>(std::min<int64_t>(highest, 0xffffffffLL));
+    glDrawRangeElementsBaseVertex(GlPrimitive(type), 0, last, count,
+                                  indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                  reinterpret_cast<const void*>(startIndex * indexBytes), baseVertex);
 }
 
 bool Device::BindForBlit(unsigned framebuffer, unsigned target, Surface* surface, int& height,
