@@ -184,6 +184,26 @@ TEST(StageDrawStateTest, ZoomCopyShowsAtSixteenPerLevel) {
     }
 }
 
+// With HDR the map's glow lights where nothing nearer was drawn: the background (here a dark
+// plane far below the floor, seen along the top of the picture) comes out brighter.
+TEST(StageGlowTest, HdrGlowBrightensTheBackground) {
+    const float grey[4] = {0.3f, 0.3f, 0.3f, 1};
+    int seen[2] = {0, 0};
+    for (int glow : {0, 1}) {
+        SCOPED_TRACE(glow);
+        START_STAGE(stage, 1, 0, 1);
+        StageDrawState::Shared().Reset();
+        StageFrame frame(stage, 0);
+        Map* m = frame.phase().map;
+        m->hdrGlow = glow;
+        m->background = harness::Box({0, 0, 0}, {2, 0.01f, 2}, "sky", grey, true);
+        frame.phase().Draw();
+        seen[glow] = Red(stage.Read(stage.g()->mainSurface)[2 * harness::kSize + harness::kSize / 2]);
+    }
+    EXPECT_LT(seen[0], 230);  // the plain background is not already white
+    EXPECT_GT(seen[1], seen[0] + 8) << seen[0];
+}
+
 TEST(StageDrawStateTest, MirrorPlaneFollowsTheHeroinesLayer) {
     MainPhase phase;
     EXPECT_EQ(phase.MirrorHeight(7), 0);  // no heroine
