@@ -19,6 +19,7 @@
 #include "engine/physics/Physics.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
+#include "platform/gpu/Texture.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsWindow.h"
 #include "platform/os/Thread.h"
@@ -79,6 +80,11 @@ bool OpenApp(Frame& f) {
         return false;
     }
     g->CreateShaders();
+    // The system textures are not loaded here: the white one the meshes fall back on is made.
+    gpu::Texture* white = new gpu::Texture(1, 1, gpu::TextureFormat::A8R8G8B8, false);
+    *reinterpret_cast<uint32_t*>(white->Pixels()) = 0xffffffffu;
+    white->Changed();
+    gApp->texWhite = g->whiteTexture = white;
     gApp->physics = new Physics;
     if (!gApp->physics->Init()) {
         f.error = "no physics SDK";

@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,6 +173,10 @@ Device::Device()
       uniformAlphaTest_(-1),
       uniformAlphaRef_(-1),
       uniformAlphaFunc_(-1),
+      attachedColors_{},
+      attachedDepth_(0),
+      attachmentsKnown_(false),
+      drawBuffers_(kBuffersUnknown),
       targets_{},
       depth_(nullptr),
       viewport_{0, 0, 0, 0, 0, 1},
@@ -224,6 +230,7 @@ bool Device::Create(void* window, Kind kind) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glGenFramebuffers(1, &framebuffer_);
+    attachmentsKnown_ = false;
     glGenFramebuffers(1, &readFramebuffer_);
     glGenVertexArrays(1, &vertexArray_);
     glGenVertexArrays(1, &streamArray_);
@@ -361,8 +368,10 @@ void Device::SetTexture(int stage, Texture* texture) {
         textures_[stage] = texture;
 }
 
-bool Device::ApplyTargets(int& width, int& height, bool& backBuffer) {
-    FlushGlDeletes();
+bool Device::ApplyTargets(int& width, int& height, bool& backBuffer, bool firstOnly) {
+    // A deleted name may come back for another texture the framebuffer does not hold.
+    if (FlushGlDeletes())
+        attachmentsKnown_ = false;
     Surface* target = targets_[0];
     backBuffer = target && target->GetKind() == Surface::kBackBuffer;
     width = height = 0;
@@ -377,22 +386,41 @@ bool Device::ApplyTargets(int& width, int& height, bool& backBuffer) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     GLenum buffers[kMaxRenderTargets];
+    unsigned names[kMaxRenderTargets];
     int count = 0;
+    bool same = attachmentsKnown_;
     for (int i = 0; i < kMaxRenderTargets; ++i) {
         Surface* s = targets_[i];
-        unsigned name = s && s->GetTexture() ? s->GetTexture()->Realize() : 0;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, name, 0);
-        buffers[i] = name ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
-        if (name)
+        names[i] = s && s->GetTexture() ? s->GetTexture()->Realize() : 0;
+        buffers[i] = names[i] ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (names[i])
             count = i + 1;
+        same = same && names[i] == attachedColors_[i];
     }
-    glDrawBuffers(count > 0 ? count : 1, buffers);
     unsigned depth = 0;
     // A depth surface smaller than the target cannot be attached in D3D either.
     if (depth_ && depth_->Width() >= target->Width() && depth_->Height() >= target->Height()) {
         depth = depth_->RealizeDepth();
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (!same || depth != attachedDepth_) {
+        for (int i = 0; i < kMaxRenderTargets; ++i) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, names[i], 0);
+            attachedColors_[i] = names[i];
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        attachedDepth_ = depth;
+        attachmentsKnown_ = true;
+        drawBuffers_ = kBuffersUnknown;
+    }
+    // The 2D program writes colour 0 only; a second bound target keeps what it holds rather
+    // than taking undefined values.
+    DrawBuffers wanted = firstOnly ? kBuffersFirst : kBuffersAll;
+    if (drawBuffers_ != wanted) {
+        if (firstOnly)
+            count = 1;
+        glDrawBuffers(count > 0 ? count : 1, buffers);
+        drawBuffers_ = wanted;
+    }
     width = target->Width();
     height = target->Height();
     return true;
@@ -464,7 +492,7 @@ void Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
         return;
     int w, h;
     bool backBuffer;
-    if (!ApplyTargets(w, h, backBuffer))
+    if (!ApplyTargets(w, h, backBuffer, false))
         return;
     ApplyViewport(h, backBuffer);
     GLbitfield mask = 0;
@@ -491,16 +519,10 @@ void Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
 bool Device::PrepareDraw(unsigned program) {
     int w, h;
     bool backBuffer;
-    if (!ApplyTargets(w, h, backBuffer))
+    if (!ApplyTargets(w, h, backBuffer, program == program_))
         return false;
     if (viewport_.width <= 0 || viewport_.height <= 0 || program == 0)
         return false;
-    // The 2D program writes colour 0 only; a second bound target keeps what it holds rather
-    // than taking undefined values.
-    if (program == program_ && !backBuffer) {
-        GLenum first[kMaxRenderTargets] = {GL_COLOR_ATTACHMENT0, GL_NONE, GL_NONE, GL_NONE};
-        glDrawBuffers(kMaxRenderTargets, first);
-    }
     glUseProgram(program);
     ApplyViewport(h, backBuffer);
     ApplyStates(backBuffer);
@@ -568,8 +590,15 @@ void Device::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, int startI
     if (!BindStream())
         return;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->Realize());
-    glDrawElementsBaseVertex(GlPrimitive(type), count, indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(startIndex * indexBytes), baseVertex);
+    // The index range saves the driver a scan of the indices for their bounds.
+    int64_t vertices = static_cast<int64_t>(stream_->Size() / static_cast<size_t>(declaration_->Stride()));
+    int64_t highest = vertices - 1 - baseVertex;
+    if (highest < 0)
+        return;  // every vertex this draw could reach lies outside the stream
+    GLuint last = static_cast<GLuint>(std::min<int64_t>(highest, 0xffffffffLL));
+    glDrawRangeElementsBaseVertex(GlPrimitive(type), 0, last, count,
+                                  indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                  reinterpret_cast<const void*>(startIndex * indexBytes), baseVertex);
 }
 
 bool Device::BindForBlit(unsigned framebuffer, unsigned target, Surface* surface, int& height,
@@ -620,6 +649,7 @@ bool Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
                              dest->GetKind() == Surface::kBackBuffer ? bh : dest->Height()};
     bool ok = BindForBlit(readFramebuffer_, GL_READ_FRAMEBUFFER, source, sh, sBack) &&
               BindForBlit(framebuffer_, GL_DRAW_FRAMEBUFFER, dest, dh, dBack);
+    attachmentsKnown_ = false;  // the blit re-attached the draw framebuffer
     while (glGetError() != GL_NO_ERROR) {
     }
     if (ok) {

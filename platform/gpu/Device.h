@@ -108,7 +108,7 @@ private:
     bool BindForBlit(unsigned framebuffer, unsigned target, Surface* surface, int& height, bool& backBuffer);
     bool BindStream();
     static int VertexCount(PrimitiveType type, int primitives);
-    bool ApplyTargets(int& width, int& height, bool& backBuffer);
+    bool ApplyTargets(int& width, int& height, bool& backBuffer, bool firstOnly);
     void ApplyStates(bool backBuffer);
     void ApplyProgramUniforms(bool backBuffer);
     void ApplySampler(int stage);
@@ -129,6 +129,14 @@ private:
     unsigned samplerObjects_[kTextureStages];
     int uniformViewport_, uniformFlipY_, uniformHasTexture_, uniformAlphaTest_, uniformAlphaRef_;
     int uniformAlphaFunc_;
+
+    // What the draw framebuffer holds: re-attaching unchanged targets before every draw makes
+    // the driver validate the framebuffer again each time.
+    unsigned attachedColors_[kMaxRenderTargets];
+    unsigned attachedDepth_;
+    bool attachmentsKnown_;
+    enum DrawBuffers { kBuffersUnknown, kBuffersAll, kBuffersFirst };
+    DrawBuffers drawBuffers_;  // every attached target, or colour 0 only for the 2D program
 
     Surface* targets_[kMaxRenderTargets];
     Surface* depth_;

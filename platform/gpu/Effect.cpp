@@ -148,6 +148,7 @@ bool Effect::Build(const EffectFile& file, std::string& errors) {
         p.decl = d;
         p.values.assign(static_cast<size_t>(ValuesPer(d.type) * d.count), 0.0f);
         p.set = false;
+        p.version = 1;
         parameters_.push_back(p);
     }
     std::string declarations = Declarations(file.Parameters());
@@ -183,6 +184,7 @@ bool Effect::Build(const EffectFile& file, std::string& errors) {
             pass.program = program;
             for (const Parameter& p : parameters_)
                 pass.locations.push_back(glGetUniformLocation(program, p.decl.name.c_str()));
+            pass.uploaded.assign(parameters_.size(), 0);
             pass.target = glGetUniformLocation(program, "fxTarget");
             pass.viewport = glGetUniformLocation(program, "fxViewport");
             pass.alphaFunc = glGetUniformLocation(program, "fxAlphaFunc");
@@ -239,8 +241,9 @@ Effect::Parameter* Effect::Find(EffectHandle handle, EffectParamType type) {
 void Effect::Upload(const Pass& pass, size_t index) {
     const Parameter& p = parameters_[index];
     int location = pass.locations[index];
-    if (location < 0)
+    if (location < 0 || pass.uploaded[index] == p.version)
         return;
+    pass.uploaded[index] = p.version;
     switch (p.decl.type) {
         case EffectParamType::Matrix:
             // Rows of the game's matrices become GLSL columns: mul(v, M) is M * v there.
@@ -272,6 +275,14 @@ void Effect::UploadTarget(const Pass& pass) {
     glUniform1f(pass.alphaRef, static_cast<float>(s.alphaRef & 0xff));
 }
 
+void Effect::Store(Parameter& p, const void* values, size_t bytes) {
+    if (!p.set || memcmp(p.values.data(), values, bytes) != 0) {
+        memcpy(p.values.data(), values, bytes);
+        ++p.version;
+    }
+    p.set = true;
+}
+
 bool Effect::SetMatrix(EffectHandle parameter, const Matrix& value) {
     return SetMatrixArray(parameter, &value, 1);
 }
@@ -282,8 +293,7 @@ bool Effect::SetMatrixArray(EffectHandle parameter, const Matrix* values, int co
         return false;
     if (count > p->decl.count)
         count = p->decl.count;
-    memcpy(p->values.data(), values, sizeof(Matrix) * static_cast<size_t>(count));
-    p->set = true;
+    Store(*p, values, sizeof(Matrix) * static_cast<size_t>(count));
     return CommitChanges();
 }
 
@@ -291,8 +301,7 @@ bool Effect::SetVector(EffectHandle parameter, const Vector4& value) {
     Parameter* p = Find(parameter, EffectParamType::Vector);
     if (!p)
         return false;
-    memcpy(p->values.data(), &value, sizeof(value));
-    p->set = true;
+    Store(*p, &value, sizeof(value));
     return CommitChanges();
 }
 
@@ -300,8 +309,7 @@ bool Effect::SetFloat(EffectHandle parameter, float value) {
     Parameter* p = Find(parameter, EffectParamType::Float);
     if (!p)
         return false;
-    p->values[0] = value;
-    p->set = true;
+    Store(*p, &value, sizeof(value));
     return CommitChanges();
 }
 
@@ -309,8 +317,8 @@ bool Effect::SetInt(EffectHandle parameter, int value) {
     Parameter* p = Find(parameter, EffectParamType::Int);
     if (!p)
         return false;
-    p->values[0] = static_cast<float>(value);
-    p->set = true;
+    const float stored = static_cast<float>(value);
+    Store(*p, &stored, sizeof(stored));
     return CommitChanges();
 }
 

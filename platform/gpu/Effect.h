@@ -5,6 +5,7 @@
 // End. Samplers tex0 to tex2 read the device's texture stages 0 to 2. Context thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,14 @@ private:
         EffectParamDecl decl;
         std::vector<float> values;  // 16 per matrix, 4 per vector, 1 per float or int
         bool set;
+        uint64_t version;  // raised when the values change
     };
     struct Pass {
         unsigned program;
         std::vector<int> locations;  // per parameter, -1 when the program does not use it
+        // Per parameter, the version the program holds: a program keeps its uniforms, so a
+        // pass begun again uploads only what changed since.
+        mutable std::vector<uint64_t> uploaded;
         int target, alphaFunc, alphaRef, viewport;
         std::vector<EffectStateDecl> states;
     };
@@ -78,6 +83,7 @@ private:
     explicit Effect(Device* device);
     bool Build(const EffectFile& file, std::string& errors);
     Parameter* Find(EffectHandle handle, EffectParamType type);
+    static void Store(Parameter& p, const void* values, size_t bytes);
     void Upload(const Pass& pass, size_t index);
     void UploadTarget(const Pass& pass);
 

@@ -44,7 +44,7 @@ void QueueGlBufferDelete(unsigned name) {
     gBufferDeletes.push_back(name);
 }
 
-void FlushGlDeletes() {
+bool FlushGlDeletes() {
     std::vector<unsigned> textures, renderbuffers, buffers;
     {
         std::lock_guard<std::mutex> hold(gDeleteLock);
@@ -58,6 +58,7 @@ void FlushGlDeletes() {
         glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (!renderbuffers.empty())
         glDeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
+    return !textures.empty() || !renderbuffers.empty();
 }
 
 Texture::Texture(int width, int height, TextureFormat format, bool renderTarget, int levels)

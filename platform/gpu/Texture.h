@@ -56,6 +56,6 @@ void QueueGlTextureDelete(unsigned name);
 void QueueGlRenderbufferDelete(unsigned name);
 void QueueGlBufferDelete(unsigned name);
 // Context thread: frees what was queued.
-void FlushGlDeletes();
+bool FlushGlDeletes();  // true when a texture or renderbuffer went
 
 }  // namespace gpu

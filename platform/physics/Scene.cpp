@@ -78,6 +78,10 @@ bool GroupPairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphase
 SceneWorld::SceneWorld(const GroupPairTable& table)
     : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), filter(table) {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    for (int shape : {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
+        dispatcher.registerCollisionCreateFunc(SOFTBODY_SHAPE_PROXYTYPE, shape, &clothFirst);
+        dispatcher.registerCollisionCreateFunc(shape, SOFTBODY_SHAPE_PROXYTYPE, &clothSecond);
+    }
     // Resting bodies keep their bounds; moving ones are re-bounded by the step.
     world.setForceUpdateAllAabbs(false);
 }

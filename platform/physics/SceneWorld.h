@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/physics/ClothContact.h"
 #include "platform/physics/GroupPairTable.h"
 
 namespace phys {
@@ -24,6 +25,9 @@ struct SceneWorld {
     explicit SceneWorld(const GroupPairTable& table);
     ~SceneWorld();
 
+    // Cloth against actors' shapes, in place of the configuration's distance-field contact.
+    ClothContact::CreateFunc clothFirst{false};
+    ClothContact::CreateFunc clothSecond{true};
     btSoftBodyRigidBodyCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;

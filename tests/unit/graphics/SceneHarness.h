@@ -118,8 +118,14 @@ inline C3DModel* Box(gpu::Vector3 centre, gpu::Vector3 half, const char* materia
 
 class Stage {
 public:
-    Stage() : app_(nullptr), g_(nullptr), stream_(-1) {}
+    Stage() : app_(nullptr), g_(nullptr), stream_(-1), width_(kSize), height_(kSize) {}
     ~Stage() { Stop(); }
+
+    // The render size for the next Start (kSize square unless set).
+    void UseSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
 
     // Starts graphics on the test device; effects maps names ("Toon") to replacement texts,
     // an empty text leaves the file out. False without a display.
@@ -133,8 +139,8 @@ public:
         OpenLog(temp_.File("log.txt"));
         app_->config = new Config(temp_.File("QM.ini"));
         Config* c = app_->config;
-        c->RenderWidth = kSize;
-        c->RenderHeight = kSize;
+        c->RenderWidth = width_;
+        c->RenderHeight = height_;
         c->ShadowMapSize = 256;
         c->Shader = shader;
         c->Cascade = cascade;
@@ -307,7 +313,7 @@ public:
         gpu::Device* d = g_->device;
         d->SetRenderTarget(0, target);
         d->SetDepthSurface(g_->mainDepth);
-        d->SetViewport({0, 0, kSize, kSize, 0, 1});
+        d->SetViewport({0, 0, width_, height_, 0, 1});
         d->States().zEnable = true;
         d->States().zWrite = true;
         d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xff000000u, 1.0f, 0);
@@ -326,16 +332,16 @@ public:
     // Pixel of a world point in the scene picture.
     void Project(gpu::Vector3 p, int& x, int& y) {
         gpu::Vector3 c = gpu::TransformCoord(p - target_, g_->view * g_->projection);
-        x = static_cast<int>(std::floor((c.x + 1) / 2 * kSize));
-        y = static_cast<int>(std::floor((1 - c.y) / 2 * kSize));
+        x = static_cast<int>(std::floor((c.x + 1) / 2 * width_));
+        y = static_cast<int>(std::floor((1 - c.y) / 2 * height_));
     }
     uint32_t At(const std::vector<uint32_t>& pixels, gpu::Vector3 p) {
         int x, y;
         Project(p, x, y);
-        EXPECT_TRUE(x >= 0 && x < kSize && y >= 0 && y < kSize) << x << "," << y;
-        x = std::max(0, std::min(kSize - 1, x));
-        y = std::max(0, std::min(kSize - 1, y));
-        return pixels[static_cast<size_t>(y) * kSize + x];
+        EXPECT_TRUE(x >= 0 && x < width_ && y >= 0 && y < height_) << x << "," << y;
+        x = std::max(0, std::min(width_ - 1, x));
+        y = std::max(0, std::min(height_ - 1, y));
+        return pixels[static_cast<size_t>(y) * width_ + x];
     }
 
     Graphics* g() { return g_; }
@@ -348,6 +354,7 @@ private:
     App* app_;
     Graphics* g_;
     int stream_;
+    int width_, height_;
     std::unique_ptr<gpu::Texture> white_;
     gpu::Vector3 target_;
 };

@@ -184,6 +184,61 @@ TEST(StageDrawStateTest, ZoomCopyShowsAtSixteenPerLevel) {
     }
 }
 
+// With HDR the map's glow lights where nothing nearer was drawn: the background (here a dark
+// plane far below the floor, seen along the top of the picture) comes out brighter.
+TEST(StageGlowTest, HdrGlowBrightensTheBackground) {
+    const float grey[4] = {0.3f, 0.3f, 0.3f, 1};
+    int seen[2] = {0, 0};
+    for (int glow : {0, 1}) {
+        SCOPED_TRACE(glow);
+        START_STAGE(stage, 1, 0, 1);
+        StageDrawState::Shared().Reset();
+        StageFrame frame(stage, 0);
+        Map* m = frame.phase().map;
+        m->hdrGlow = glow;
+        m->background = harness::Box({0, 0, 0}, {2, 0.01f, 2}, "sky", grey, true);
+        frame.phase().Draw();
+        seen[glow] = Red(stage.Read(stage.g()->mainSurface)[2 * harness::kSize + harness::kSize / 2]);
+    }
+    EXPECT_LT(seen[0], 230);  // the plain background is not already white
+    EXPECT_GT(seen[1], seen[0] + 8) << seen[0];
+}
+
+// The first column from x leftwards whose red departs from the red at x.
+int EdgeLeftOf(const std::vector<uint32_t>& px, int width, int x, int y) {
+    const int inside = Red(px[static_cast<size_t>(y) * width + x]);
+    while (x > 0 && std::abs(Red(px[static_cast<size_t>(y) * width + x - 1]) - inside) < 24) --x;
+    return x;
+}
+
+// At Resolution 480 of a 1280 x 720 picture the 3D image is 853 x 480 in the top-left of sub
+// target 0 and the composite stretches it over the whole picture: the box's left edge lands at
+// its scene column times 1280 / 853.
+TEST(StageResolutionTest, A480LineImageIsStretchedOverTheWholePicture) {
+    harness::Stage stage;
+    stage.UseSize(1280, 720);
+    if (!stage.Start(1, 0, 0))
+        GTEST_SKIP() << "no display or no OpenGL 3.3 context";
+    StageDrawState::Shared().Reset();
+    Graphics* g = stage.g();
+    g->aspect = 16.0f / 9.0f;
+    StageFrame frame(stage, 0);
+    stage.app()->config->Resolution = 480;
+    frame.phase().Draw();
+    ASSERT_EQ(StageDrawState::Shared().sceneWidth, 853);
+    ASSERT_EQ(StageDrawState::Shared().sceneHeight, 480);
+    std::vector<uint32_t> scene = stage.Read(g->subSurfaces[0]), main = stage.Read(g->mainSurface);
+    ASSERT_EQ(scene.size(), 1280u * 720u);
+    ASSERT_EQ(main.size(), 1280u * 720u);
+    gpu::Vector3 c = gpu::TransformCoord({0, 1.5f, 0}, g->view * g->projection);
+    int cx = static_cast<int>((c.x + 1) / 2 * 853), cy = static_cast<int>((1 - c.y) / 2 * 480);
+    int sceneEdge = EdgeLeftOf(scene, 1280, cx, cy);
+    int mainEdge = EdgeLeftOf(main, 1280, cx * 1280 / 853, cy * 720 / 480);
+    EXPECT_GT(sceneEdge, 0);
+    EXPECT_LT(sceneEdge, cx);
+    EXPECT_NEAR(mainEdge, sceneEdge * 1280.0 / 853.0, 3.0) << "scene edge " << sceneEdge;
+}
+
 TEST(StageDrawStateTest, MirrorPlaneFollowsTheHeroinesLayer) {
     MainPhase phase;
     EXPECT_EQ(phase.MirrorHeight(7), 0);  // no heroine

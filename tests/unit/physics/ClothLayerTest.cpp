@@ -265,6 +265,42 @@ TEST_F(ClothLayer, GroupsDecideWhetherTheClothRestsOnABox) {
     ASSERT_TRUE(AllFinite(r));
 }
 
+// A sheet dropped onto each kind of shape comes to rest on its top, just clear of it.
+TEST_F(ClothLayer, ASheetRestsOnTopOfASphereABoxAndACapsule) {
+    // The capsule lies along x, so the sheet hangs across its side.
+    const Quat lying{0, 0, 0.7071068f, 0.7071068f};
+    struct Row {
+        const char* name;
+        ShapeDesc shape;
+        Quat orientation;
+        float top;
+    } rows[] = {{"sphere", SphereShape(0.3f, 1), IdentityQuat(), 0.3f},
+                {"box", BoxShape(Vec3{0.2f, 0.2f, 0.2f}, 1), IdentityQuat(), 0.2f},
+                {"capsule", CapsuleShape(0.15f, 0.3f, 1), lying, 0.15f}};
+    Sheet s(6, 0.6f, 0.8f);
+    ClothMesh mesh;
+    ASSERT_TRUE(Cook(s.Desc(), mesh));
+    const size_t centre = 3 * 7 + 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene* scene = NewScene();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(scene->CreateActor(
+                      MakeActorDesc(row.shape, KinematicBody(), Pose{row.orientation, Vec3{0, 0, -0.3f}})),
+                  nullptr);
+        Received r(s.points.size());
+        ASSERT_NE(MakeCloth(*scene, mesh, r, 3), nullptr);
+        for (int frame = 0; frame < 60; ++frame) {
+            scene->Simulate(1.0f / 60.0f);
+        }
+        // Contacts are soft: under its weight the sheet sinks a little into what holds it.
+        EXPECT_GT(r.vertices[centre].p[1], row.top - 0.03f);
+        EXPECT_LT(r.vertices[centre].p[1], row.top + 0.05f);
+        ASSERT_TRUE(AllFinite(r));
+        sdk_->ReleaseScene(*scene);
+    }
+}
+
 TEST_F(ClothLayer, ReleasingAnActorDropsItsPinsAndReleasingTheSceneReleasesItsCloths) {
     Sheet s(3, 0.3f, 1.0f);
     ClothMesh mesh;

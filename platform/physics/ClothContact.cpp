@@ -1,0 +1,182 @@
+// Exact cloth-node contacts against spheres, boxes and capsules, made as Bullet's distance-field
+// contact makes them (same margins, impulse terms, friction and hardness).
+#include "platform/physics/ClothContact.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletSoftBody/btSoftBody.h>
+#include <BulletSoftBody/btSoftBodyInternals.h>
+#include <BulletSoftBody/btSoftBodySolvers.h>
+
+#include <algorithm>
+
+namespace phys {
+
+namespace {
+
+const btScalar kTiny = btScalar(1e-9);
+
+// The normal of a point on (or at) a centre point: any unit vector does; up is as good as any.
+btVector3 AwayFrom(const btVector3& d, btScalar length) {
+    return length > kTiny ? d / length : btVector3(0, 1, 0);
+}
+
+void SphereDistance(const btSphereShape& s, const btVector3& p, btScalar& distance, btVector3& normal) {
+    btScalar length = p.length();
+    normal = AwayFrom(p, length);
+    distance = length - s.getRadius();
+}
+
+void CapsuleDistance(const btCapsuleShape& s, const btVector3& p, btScalar& distance, btVector3& normal) {
+    const int up = s.getUpAxis();
+    btVector3 axisPoint(0, 0, 0);
+    axisPoint[up] = std::clamp(p[up], -s.getHalfHeight(), s.getHalfHeight());
+    btVector3 d = p - axisPoint;
+    btScalar length = d.length();
+    normal = AwayFrom(d, length);
+    distance = length - s.getRadius();
+}
+
+void BoxDistance(const btBoxShape& s, const btVector3& p, btScalar& distance, btVector3& normal) {
+    const btVector3 h = s.getHalfExtentsWithMargin();
+    btVector3 q(std::abs(p.x()) - h.x(), std::abs(p.y()) - h.y(), std::abs(p.z()) - h.z());
+    if (q.x() > 0 || q.y() > 0 || q.z() > 0) {
+        btVector3 inside(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
+                         std::clamp(p.z(), -h.z(), h.z()));
+        btVector3 d = p - inside;
+        distance = d.length();
+        normal = AwayFrom(d, distance);
+        return;
+    }
+    // Inside: out through the nearest face.
+    int axis = q.maxAxis();
+    distance = q[axis];
+    normal.setZero();
+    normal[axis] = p[axis] < 0 ? -1 : 1;
+}
+
+// Bullet's node-against-rigid contact with the exact distance in place of the field's.
+struct NodeContacts : btDbvt::ICollide {
+    void Process(const btDbvtNode* leaf) override { DoNode(*static_cast<btSoftBody::Node*>(leaf->data)); }
+
+    void DoNode(btSoftBody::Node& n) const {
+        if (n.m_battach)
+            return;
+        const btScalar ima = n.m_im;
+        const btScalar imb = body ? body->getInvMass() : btScalar(0);
+        if (ima + imb <= 0)
+            return;  // a pinned node on a kinematic body: nothing can move
+        const btTransform& shapePose = wrap->getWorldTransform();
+        btScalar d;
+        btVector3 localNormal;
+        ClothContact::Distance(*wrap->getCollisionShape(), shapePose.invXform(n.m_x), d, localNormal);
+        d -= n.m_im > 0 ? dynamicMargin : staticMargin;
+        if (d >= 0)
+            return;
+        btSoftBody::RContact c;
+        c.m_cti.m_colObj = wrap->getCollisionObject();
+        c.m_cti.m_normal = shapePose.getBasis() * localNormal;
+        c.m_cti.m_offset = -btDot(c.m_cti.m_normal, n.m_x - c.m_cti.m_normal * d);
+        const btTransform& wtr =
+            body ? body->getWorldTransform() : wrap->getCollisionObject()->getWorldTransform();
+        static const btMatrix3x3 iwiStatic(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        const btMatrix3x3& iwi = body ? body->getInvInertiaTensorWorld() : iwiStatic;
+        const btVector3 ra = n.m_x - wtr.getOrigin();
+        const btVector3 va = body ? body->getVelocityInLocalPoint(ra) * cloth->m_sst.sdt : btVector3(0, 0, 0);
+        const btVector3 vr = (n.m_x - n.m_q) - va;
+        const btScalar dn = btDot(vr, c.m_cti.m_normal);
+        const btVector3 fv = vr - c.m_cti.m_normal * dn;
+        const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
+        c.m_node = &n;
+        c.m_c0 = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, iwi, ra);
+        c.m_c1 = ra;
+        c.m_c2 = ima * cloth->m_sst.sdt;
+        c.m_c3 = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
+        c.m_c4 =
+            wrap->getCollisionObject()->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
+        cloth->m_rcontacts.push_back(c);
+        if (body)
+            body->activate();
+    }
+
+    btSoftBody* cloth;
+    const btCollisionObjectWrapper* wrap;
+    btRigidBody* body;
+    btScalar dynamicMargin;
+    btScalar staticMargin;
+};
+
+}  // namespace
+
+ClothContact::ClothContact(const btCollisionAlgorithmConstructionInfo& info, bool swapped)
+    : btCollisionAlgorithm(info), swapped_(swapped) {}
+
+ClothContact::~ClothContact() = default;
+
+bool ClothContact::Distance(const btCollisionShape& shape, const btVector3& local, btScalar& distance,
+                            btVector3& normal) {
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            SphereDistance(static_cast<const btSphereShape&>(shape), local, distance, normal);
+            return true;
+        case BOX_SHAPE_PROXYTYPE:
+            BoxDistance(static_cast<const btBoxShape&>(shape), local, distance, normal);
+            return true;
+        case CAPSULE_SHAPE_PROXYTYPE:
+            CapsuleDistance(static_cast<const btCapsuleShape&>(shape), local, distance, normal);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
+                                    const btCollisionObjectWrapper* body1, const btDispatcherInfo&,
+                                    btManifoldResult*) {
+    const btCollisionObjectWrapper* softWrap = swapped_ ? body1 : body0;
+    const btCollisionObjectWrapper* rigidWrap = swapped_ ? body0 : body1;
+    auto* cloth = static_cast<btSoftBody*>(const_cast<btCollisionObject*>(softWrap->getCollisionObject()));
+    const btCollisionObject* rigid = rigidWrap->getCollisionObject();
+    if (cloth->m_collisionDisabledObjects.findLinearSearch(rigid) != cloth->m_collisionDisabledObjects.size())
+        return;
+    btScalar d;
+    btVector3 n;
+    bool exact = Distance(*rigidWrap->getCollisionShape(), btVector3(0, 0, 0), d, n);
+    if (!exact ||
+        (cloth->m_cfg.collisions & btSoftBody::fCollision::RVSmask) != btSoftBody::fCollision::SDF_RS) {
+        cloth->getSoftBodySolver()->processCollision(cloth, rigidWrap);
+        return;
+    }
+    Collide(*cloth, *rigidWrap);
+}
+
+// The nodes inside the shape's bounds widened by the cloth's margin, as Bullet selects them.
+void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& rigid) {
+    NodeContacts contacts;
+    contacts.cloth = &cloth;
+    contacts.wrap = &rigid;
+    contacts.body = const_cast<btRigidBody*>(btRigidBody::upcast(rigid.getCollisionObject()));
+    const btScalar margin = cloth.getCollisionShape()->getMargin();
+    contacts.dynamicMargin = contacts.staticMargin = margin;
+    btVector3 lo, hi;
+    rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
+    ATTRIBUTE_ALIGNED16(btDbvtVolume) volume = btDbvtVolume::FromMM(lo, hi);
+    volume.Expand(btVector3(margin, margin, margin));
+    cloth.m_ndbvt.collideTV(cloth.m_ndbvt.m_root, volume, contacts);
+}
+
+btScalar ClothContact::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                             btManifoldResult*) {
+    return 1;
+}
+
+btCollisionAlgorithm* ClothContact::CreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper*,
+    const btCollisionObjectWrapper*) {
+    void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ClothContact));
+    return new (memory) ClothContact(info, m_swapped);
+}
+
+}  // namespace phys
