@@ -350,9 +350,9 @@ protected:
 };
 
 // After the fight before the step she walks east and jumps it, from wherever along the block
-// the fight left her and with her jumps at every phase: she goes over the step and never
-// sinks below the floor. (The walk and the jumps are given here, at the play script's speeds,
-// so the test does not hang on the status tables' boots.)
+// the fight left her and with her jumps at every phase: she goes over the step, keeps to her
+// line and never sinks below the floor. The walk and the jumps are given here at fixed speeds
+// (her play script is left out), so each trial repeats exactly.
 TEST_F(DemoPhysicsTest, WalkingAndJumpingOverTheStepNeverDropsHerThroughTheFloor) {
     PlayOpening();
     PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
