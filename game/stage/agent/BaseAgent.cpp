@@ -377,6 +377,7 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
             float best[3] = {0, 0, 0};
             float bestLength = FLT_MAX;
             int winner = -1;
+            bool winnerFromInside = true;
             phys::Ray winnerRay{};
             float winnerReach = 0;
             for (int k = 0; k < count; ++k) {
@@ -394,7 +395,15 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
                 float push[3] = {u[0] * hit.distance - 2 * d[0], u[1] * hit.distance - 2 * d[1],
                                  u[2] * hit.distance - 2 * d[2]};
                 float length = Length3(push);
-                if (length < bestLength) {
+                // A ray that starts inside the obstacle meets no surface: its push is the whole
+                // extent whichever way the obstacle lies, and taking it would carry the agent
+                // through a long low box, a step, to its far end. It counts only when no ray
+                // found a surface.
+                bool fromInside = hit.distance <= 0;
+                bool better =
+                    winner < 0 || (fromInside == winnerFromInside ? length < bestLength : !fromInside);
+                if (better) {
+                    winnerFromInside = fromInside;
                     bestLength = length;
                     for (int j = 0; j < 3; ++j) best[j] = push[j];
                     winner = k;

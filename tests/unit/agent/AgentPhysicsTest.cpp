@@ -2,6 +2,7 @@
 // frame with the demo Golem, its threaded load, and the stage's joins around removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -96,6 +97,36 @@ TEST_F(AgentPhysics, AWallOverlapPushesOutByOnePercentMore) {
     int32_t queries = agent->PushOutPass(&Scene(), 0x20, kPushDirections, 6, AlwaysObstacle);
     EXPECT_NEAR(agent->pos[0], before - 1.01f * p, 1e-4f);
     EXPECT_EQ(queries, 2);  // the second finds the wall no more
+}
+
+// A low box longer than the agent, along z or along x, that she has sunk into with her middle
+// (a step jumped at from its side): the rays that start inside it meet no face, so the push
+// lifts her onto it and does not carry her along it to its far end, off the floor.
+TEST_F(AgentPhysics, SunkIntoALongLowBoxTheAgentIsLiftedOntoIt) {
+    struct Case {
+        float longX, longZ;  // half lengths of the box beyond the agent
+    } const cases[] = {{0.2f, 10}, {10, 0.2f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.longX);
+        EnemyAgent* agent = Golem(1, 0, 0, 0);
+        agent->PlaceAndReadBounds();
+        const float* c = agent->boundsCentre;
+        const float* he = agent->boundsHalfExtent;
+        float bottom = c[1] - he[1];
+        // Its top over her middle, yet nearer her feet than her narrowest width.
+        float rise = std::min(2 * he[0], 2 * he[2]) + 0.1f;
+        ASSERT_GT(rise, he[1]);
+        ASSERT_LT(rise, 2 * he[1]);
+        phys::Actor* step = Box(c[0] - he[0] - k.longX, bottom - 0.5f, c[2] - he[2] - k.longZ,
+                                c[0] + he[0] + k.longX, bottom + rise, c[2] + he[2] + k.longZ);
+        float before[3] = {agent->pos[0], agent->pos[1], agent->pos[2]};
+        agent->PushOutPass(&Scene(), 0x20, kPushDirections, 6, AlwaysObstacle);
+        EXPECT_NEAR(agent->pos[0], before[0], 1e-4f);
+        EXPECT_NEAR(agent->pos[1], before[1] + 1.01f * rise, 1e-3f);
+        EXPECT_NEAR(agent->pos[2], before[2], 1e-4f);
+        Scene().ReleaseActor(*step);
+        stage_->ReleaseAgents();
+    }
 }
 
 TEST_F(AgentPhysics, InsideAWallAPassStopsAfter101Queries) {

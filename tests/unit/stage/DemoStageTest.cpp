@@ -2,9 +2,11 @@
 // moving the camera's look-at point across the map loads and releases the blocks around the
 // focus cell, with ev_MapLoad and ev_MapRelease called for each, and the chapter's events
 // save the continue point and clear the stage.
+#include <algorithm>
 #include <atomic>
 #include <lua.hpp>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -12,6 +14,7 @@
 #include "engine/Config.h"
 #include "engine/input/Input.h"
 #include "engine/model/C3DModel.h"
+#include "engine/physics/Physics.h"
 #include "platform/input/VirtualJoypad.h"
 #include "stage/MainPhase.h"
 #include "stage/SaveFiles.h"
@@ -36,6 +39,10 @@ protected:
         InitCharacter(0, app_->status);
         app_->status->chapter = 1;
         app_->status->continuePoint = continuePoint_;
+        if (withPhysics_) {
+            app_->physics = new Physics;
+            ASSERT_TRUE(app_->physics->Init());
+        }
         stage_ = new MainPhase;
         app_->mainPhase = stage_;
         app_->currentPhase = stage_;
@@ -168,6 +175,7 @@ protected:
     }
 
     int32_t continuePoint_ = 0;
+    bool withPhysics_ = false;  // the stage makes its scene in the game's physics
     input::VirtualJoypad pad_;
     MainPhase* stage_ = nullptr;
     std::thread reaper_;
@@ -341,6 +349,72 @@ TEST_F(DemoStageTest, BlocksWaitForTheAgentsAndAreAllMadeReady) {
     EXPECT_EQ(Global("placed"), 10);
     EXPECT_EQ(stage_->agents[0], heroine);
     EXPECT_EQ(stage_->agents[2], golem);
+}
+
+}  // namespace
+
+namespace {
+
+class DemoPhysicsTest : public DemoStageTest {
+protected:
+    DemoPhysicsTest() { withPhysics_ = true; }
+};
+
+// After the fight before the step she walks east and jumps it, from wherever along the block
+// the fight left her and with her jumps at every phase: she goes over the step, keeps to her
+// line and never sinks below the floor. The walk and the jumps are given here at fixed speeds
+// (her play script is left out), so each trial repeats exactly.
+TEST_F(DemoPhysicsTest, WalkingAndJumpingOverTheStepNeverDropsHerThroughTheFloor) {
+    PlayOpening();
+    PlayerAgent* heroine = dynamic_cast<PlayerAgent*>(stage_->agents[0]);
+    ASSERT_NE(heroine, nullptr);
+    // Carried to the fight's place, held there until the blocks around it came in.
+    heroine->gravity = 0;
+    for (int i = 0; i < 300; ++i) {
+        heroine->pos[0] = 32;
+        heroine->pos[1] = 0;
+        heroine->pos[2] = 0;
+        Frame();
+        os::SleepMs(1);
+    }
+    Settle();
+    heroine->gravity = 1;
+    ASSERT_EQ(stage_->state, kStagePlay);
+    // The chasers are beaten by then.
+    for (int slot = 2; slot <= 3; ++slot)
+        if (stage_->agents[slot])
+            stage_->agents[slot]->removeRequest = 1;
+    const float kWalk = 0.06f, kJumpSpeed = 0.3f;
+    const int kJumpFrames = 20;
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        heroine->pos[0] = 31.0f + 0.09f * trial;
+        heroine->pos[1] = 0.0f;
+        heroine->pos[2] = -1.0f + 0.05f * trial;
+        for (float& v : heroine->vel) v = 0;
+        heroine->lastEventShape = 4;  // the hint before the step was read before the fight
+        for (int i = 0; i < 5; ++i) Frame();
+        const int period = 8 + trial % 13;
+        int jump = kJumpFrames;
+        float lowest = heroine->pos[1];
+        for (int f = 0; f < 400 && heroine->pos[0] < 39.0f && heroine->pos[1] > -1.0f; ++f) {
+            heroine->mainState = -1;  // a State without a callback: the script moves her not
+            if (f % period == trial % period && heroine->onGround)
+                jump = 0;
+            // Set before the frame's damping by 0.8.
+            heroine->vel[0] = kWalk / 0.8f;
+            if (jump < kJumpFrames)
+                heroine->vel[1] = kJumpSpeed * (1 - jump / float(kJumpFrames)) / 0.8f;
+            ++jump;
+            Frame();
+            lowest = std::min(lowest, heroine->pos[1]);
+        }
+        EXPECT_GT(lowest, -0.5f);
+        EXPECT_GE(heroine->pos[0], 39.0f) << "over the step";
+        EXPECT_NEAR(heroine->pos[2], -1.0f + 0.05f * trial, 0.01f) << "along her line";
+        if (HasFailure())
+            break;
+    }
 }
 
 }  // namespace
