@@ -196,7 +196,6 @@ void StageFrame255Agents(benchmark::State& state) {
 }
 BENCHMARK(StageFrame255Agents)->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -3,9 +3,9 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/DebugUnlock.h"
-#include "platform/os/MessageBox.h"
 #include "engine/PackFile.h"
 #include "engine/Random.h"
+#include "platform/os/MessageBox.h"
 
 static int OpenPack(const char* path, int32_t source, const char* failure) {
     int stream = OpenPackStream(path);

@@ -7,43 +7,81 @@
 #include <ctime>
 
 #include "engine/BasePhase.h"
-#include "engine/model/C3DModel.h"
-#include "engine/model/ModelContext.h"
 #include "engine/Clock.h"
 #include "engine/Config.h"
-#include "platform/os/FileSystem.h"
 #include "engine/FrameSchedule.h"
+#include "engine/Log.h"
+#include "engine/UpdateCheck.h"
+#include "engine/Window.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/TexturePrefetch.h"
 #include "engine/input/Input.h"
-#include "engine/Log.h"
-#include "platform/os/OsWindow.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/ModelContext.h"
 #include "engine/physics/Physics.h"
-#include "platform/os/Thread.h"
-#include "engine/UpdateCheck.h"
-#include "platform/os/VersionResource.h"
-#include "engine/Window.h"
+#include "engine/sound/Sound.h"
 #include "front/ConfigPhase.h"
 #include "front/TitlePhase.h"
-#include "stage/MainPhase.h"
-#include "engine/sound/Sound.h"
 #include "platform/audio/SoundBuffer.h"
+#include "platform/gpu/Texture.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OsWindow.h"
+#include "platform/os/Thread.h"
+#include "platform/os/VersionResource.h"
+#include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/StatusTables.h"
-#include "platform/gpu/Texture.h"
 
 App* gApp = nullptr;
 
 App::App()
-    : accelerators(nullptr), window(nullptr), graphics(nullptr), input(nullptr), sound(nullptr), physics(nullptr),
-      status(nullptr), config(nullptr), initialized(0), running(0), debugView(0), pauseRequest(0), pauseAck(0),
-      resetClock(0), freeze(0), frameRateMode(0), debugMode(0), loadLock(nullptr), threads{},
-      currentPhase(nullptr), titlePhase(nullptr), mainPhase(nullptr), configPhase(nullptr), systemFont(nullptr),
-      fontPages{}, texBar(nullptr), texStatusArea(nullptr), texStatusFace(nullptr), texWhite(nullptr),
-      texMapInfo(nullptr), texTarget(nullptr), texItemIcon(nullptr), texStageClear(nullptr), texBGMenu(nullptr),
-      texBaseUI(nullptr), texLoading(nullptr), texLoading2(nullptr), texStageLogo(nullptr),
-      texStageLogo2(nullptr), systemSE{}, boxModel(nullptr), sphereModel(nullptr), cylinderModel(nullptr),
-      halfSphereModel(nullptr), threadWaitLogged_(false), noWindow_(false), startTextures_(nullptr) {
+    : accelerators(nullptr),
+      window(nullptr),
+      graphics(nullptr),
+      input(nullptr),
+      sound(nullptr),
+      physics(nullptr),
+      status(nullptr),
+      config(nullptr),
+      initialized(0),
+      running(0),
+      debugView(0),
+      pauseRequest(0),
+      pauseAck(0),
+      resetClock(0),
+      freeze(0),
+      frameRateMode(0),
+      debugMode(0),
+      loadLock(nullptr),
+      threads{},
+      currentPhase(nullptr),
+      titlePhase(nullptr),
+      mainPhase(nullptr),
+      configPhase(nullptr),
+      systemFont(nullptr),
+      fontPages{},
+      texBar(nullptr),
+      texStatusArea(nullptr),
+      texStatusFace(nullptr),
+      texWhite(nullptr),
+      texMapInfo(nullptr),
+      texTarget(nullptr),
+      texItemIcon(nullptr),
+      texStageClear(nullptr),
+      texBGMenu(nullptr),
+      texBaseUI(nullptr),
+      texLoading(nullptr),
+      texLoading2(nullptr),
+      texStageLogo(nullptr),
+      texStageLogo2(nullptr),
+      systemSE{},
+      boxModel(nullptr),
+      sphereModel(nullptr),
+      cylinderModel(nullptr),
+      halfSphereModel(nullptr),
+      threadWaitLogged_(false),
+      noWindow_(false),
+      startTextures_(nullptr) {
     std::string folder = os::UserDataFolder();
     os::CreateFolders(folder);
     OpenLog(folder + "/log.txt");
@@ -78,7 +116,8 @@ bool App::ReadVersionResource() {
 void App::LoadSystemFonts() {
     graphics->LoadTextureFile("System\\SystemFont.dds", &systemFont, 0);
     graphics->asciiFont = systemFont;
-    static const char kAsciiChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
+    static const char kAsciiChars[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
     graphics->asciiChars = new char[sizeof kAsciiChars];
     memcpy(graphics->asciiChars, kAsciiChars, sizeof kAsciiChars);
     for (int k = 0; k < kFontPages; ++k) {
@@ -117,9 +156,10 @@ const SystemTexture kSystemTextures[] = {
 
 // The textures the title's first pictures need after the system ones, as the title and the
 // settings pages load them (the caution screen is the first picture without a controller).
-const char* const kFrontTextures[] = {"System\\BG_Config.dds", "System\\BG_Title.dds", "System\\Title.dds",
-                                      "System\\Intro_Logo.dds", "System\\Chara0.dds",  "System\\Chara1.dds",
-                                      "System\\Chara2.dds",     "System\\Chara3.dds",  "System\\caution.dds"};
+const char* const kFrontTextures[] = {
+    "System\\BG_Config.dds",  "System\\BG_Title.dds", "System\\Title.dds",
+    "System\\Intro_Logo.dds", "System\\Chara0.dds",   "System\\Chara1.dds",
+    "System\\Chara2.dds",     "System\\Chara3.dds",   "System\\caution.dds"};
 
 const int kPrefetchWorkers = 3;
 
@@ -182,8 +222,8 @@ void App::LoadSystemSounds() {
 
 void App::LoadPrimitiveModels() {
     C3DModel** const primitives[] = {&boxModel, &sphereModel, &halfSphereModel, &cylinderModel};
-    const char* const kPrimitiveModels[] = {"System\\box.m3d", "System\\sphere.m3d", "System\\half_sphere.m3d",
-                                            "System\\cylinder.m3d"};
+    const char* const kPrimitiveModels[] = {"System\\box.m3d", "System\\sphere.m3d",
+                                            "System\\half_sphere.m3d", "System\\cylinder.m3d"};
     for (int k = 0; k < 4; ++k) {
         *primitives[k] = new C3DModel;
         (*primitives[k])->Load(kPrimitiveModels[k]);
@@ -388,9 +428,9 @@ void App::WaitForThreads() {
 }
 
 void App::ReleaseAssets() {
-    gpu::Texture** textures[] = {&systemFont,    &texBar,      &texStatusArea, &texStatusFace, &texWhite,
-                                 &texMapInfo,    &texTarget,   &texItemIcon,   &texStageClear, &texBGMenu,
-                                 &texBaseUI,     &texLoading,  &texLoading2,   &texStageLogo,  &texStageLogo2};
+    gpu::Texture** textures[] = {&systemFont, &texBar,     &texStatusArea, &texStatusFace, &texWhite,
+                                 &texMapInfo, &texTarget,  &texItemIcon,   &texStageClear, &texBGMenu,
+                                 &texBaseUI,  &texLoading, &texLoading2,   &texStageLogo,  &texStageLogo2};
     for (gpu::Texture** t : textures) {
         delete *t;
         *t = nullptr;

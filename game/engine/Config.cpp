@@ -8,19 +8,49 @@
 #include "engine/Log.h"
 #include "platform/os/ProfileFile.h"
 
-const uint8_t Config::kDefaultKeys[kLogicalButtons] = {0x0E, 0x1C, 0x1B, 0x1A, 0x2A, 0x1D, 0x36, 0x9D, 0x30, 0x39,
-                                                       0x2C, 0x2B, 0xC8, 0xCD, 0xD0, 0xCB, 0x11, 0x20, 0x1F, 0x1E};
+const uint8_t Config::kDefaultKeys[kLogicalButtons] = {0x0E, 0x1C, 0x1B, 0x1A, 0x2A, 0x1D, 0x36,
+                                                       0x9D, 0x30, 0x39, 0x2C, 0x2B, 0xC8, 0xCD,
+                                                       0xD0, 0xCB, 0x11, 0x20, 0x1F, 0x1E};
 const uint8_t Config::kDefaultAxes[kAnalogInputs] = {0, 1, 2, 5};
 
 Config::Config(const std::string& path)
     : iniPath(path.substr(0, 259)),
-      Adapter(0), Antialias(0), Windowed(1), Aspect(1), VSync(0), Shader(1), FullWidth(1024), FullHeight(768),
-      RenderWidth(1280), RenderHeight(720), Cascade(2), ShadowMapSize(2048), ShadowLowModel(1), SoftShadow(1),
-      HDR(1), AutoFrameSkip(1), Resolution(720), ViewFPS(1), MotionBlur(0),
-      WindowX(kWindowPositionUnset), WindowY(kWindowPositionUnset), WindowWidth(1024), WindowHeight(576),
-      ReverseX(0), ReverseY(0), Key{}, Button{}, Axis{},
-      BGM(1), SE(1), BufferSize(65536), BGMVol(70), SEVol(100), VoiceVol(85),
-      debugInvincible(0), debugInfiniteEther(0) {
+      Adapter(0),
+      Antialias(0),
+      Windowed(1),
+      Aspect(1),
+      VSync(0),
+      Shader(1),
+      FullWidth(1024),
+      FullHeight(768),
+      RenderWidth(1280),
+      RenderHeight(720),
+      Cascade(2),
+      ShadowMapSize(2048),
+      ShadowLowModel(1),
+      SoftShadow(1),
+      HDR(1),
+      AutoFrameSkip(1),
+      Resolution(720),
+      ViewFPS(1),
+      MotionBlur(0),
+      WindowX(kWindowPositionUnset),
+      WindowY(kWindowPositionUnset),
+      WindowWidth(1024),
+      WindowHeight(576),
+      ReverseX(0),
+      ReverseY(0),
+      Key{},
+      Button{},
+      Axis{},
+      BGM(1),
+      SE(1),
+      BufferSize(65536),
+      BGMVol(70),
+      SEVol(100),
+      VoiceVol(85),
+      debugInvincible(0),
+      debugInfiniteEther(0) {
     for (int n = 0; n < kLogicalButtons; ++n) {
         Key[n] = kDefaultKeys[n];
         Button[n] = n;

@@ -27,5 +27,6 @@ bool DebugUnlock::Matches(const std::string& path) {
     size_t n = fread(buf, 1, sizeof buf, f);
     fclose(f);
     std::string block = Block();
-    return n == sizeof buf && block.size() == sizeof buf && block.compare(0, sizeof buf, buf, sizeof buf) == 0;
+    return n == sizeof buf && block.size() == sizeof buf &&
+           block.compare(0, sizeof buf, buf, sizeof buf) == 0;
 }

@@ -4,14 +4,25 @@
 #include <cmath>
 
 FrameSchedule::FrameSchedule()
-    : next(0), F(1000.0 / 60.0), skip(0), frameStart(0), last(0), frames(0), fpsStart(0), updateTime(0),
-      drawTime(0), framesPerSecond(0) {}
+    : next(0),
+      F(1000.0 / 60.0),
+      skip(0),
+      frameStart(0),
+      last(0),
+      frames(0),
+      fpsStart(0),
+      updateTime(0),
+      drawTime(0),
+      framesPerSecond(0) {}
 
 double FrameSchedule::FrameTime(int32_t frameRateMode) {
     switch (frameRateMode) {
-        case 1: return 1000.0 / 30.0;
-        case 2: return 1000.0 / 15.0;
-        default: return 1000.0 / 60.0;
+        case 1:
+            return 1000.0 / 30.0;
+        case 2:
+            return 1000.0 / 15.0;
+        default:
+            return 1000.0 / 60.0;
     }
 }
 

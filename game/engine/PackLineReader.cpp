@@ -3,7 +3,8 @@
 
 #include <vector>
 
-PackLineReader::PackLineReader(PackFile* file, int capacity) : file_(file), capacity_(capacity < 3 ? 3 : capacity) {}
+PackLineReader::PackLineReader(PackFile* file, int capacity)
+    : file_(file), capacity_(capacity < 3 ? 3 : capacity) {}
 
 PackLineReader::~PackLineReader() {}
 

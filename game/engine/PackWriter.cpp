@@ -10,7 +10,8 @@ PackWriter::PackWriter() {}
 PackWriter::~PackWriter() {}
 
 bool PackWriter::Add(const std::string& name, const std::string& data) {
-    if (name.empty() || name.size() > static_cast<size_t>(kPackNameMax) || name.find('\0') != std::string::npos) {
+    if (name.empty() || name.size() > static_cast<size_t>(kPackNameMax) ||
+        name.find('\0') != std::string::npos) {
         return false;
     }
     return files_.emplace(PackStoredName(name.c_str()), data).second;

@@ -8,8 +8,8 @@
 
 #include "engine/App.h"
 #include "engine/Config.h"
-#include "platform/os/FileSystem.h"
 #include "engine/Log.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/OsWindow.h"
 #include "platform/os/Resources.h"
 #include "platform/os/TextCodec.h"
@@ -26,7 +26,8 @@ Window::~Window() {
     // The window itself lives until the process ends, as the other layers may still use it.
 }
 
-void Window::PlaceFromConfig(int screenWidth, int screenHeight, int outerWidth, int outerHeight, int& x, int& y) {
+void Window::PlaceFromConfig(int screenWidth, int screenHeight, int outerWidth, int outerHeight, int& x,
+                             int& y) {
     const Config* c = gApp->config;
     if (c->WindowX != kWindowPositionUnset && c->WindowY != kWindowPositionUnset) {
         x = c->WindowX;
@@ -162,19 +163,24 @@ void Window::OnCommand(uint16_t command) {
     bool debug = gApp->debugMode != 0;
     switch (command) {
         case kCmdDebugView:
-            if (debug) gApp->debugView = (gApp->debugView + 1) % 3;
+            if (debug)
+                gApp->debugView = (gApp->debugView + 1) % 3;
             break;
         case kCmdScreenshotJpeg:
-            if (debug) Screenshot(true);
+            if (debug)
+                Screenshot(true);
             break;
         case kCmdScreenshotPng:
-            if (debug) Screenshot(false);
+            if (debug)
+                Screenshot(false);
             break;
         case kCmdFreeze:
-            if (debug) gApp->freeze = gApp->freeze ? 0 : 1;
+            if (debug)
+                gApp->freeze = gApp->freeze ? 0 : 1;
             break;
         case kCmdFrameRate:
-            if (debug) gApp->frameRateMode = (gApp->frameRateMode + 1) % 3;
+            if (debug)
+                gApp->frameRateMode = (gApp->frameRateMode + 1) % 3;
             break;
         case kCmdToggleFullscreen:
             if (gApp->config->Windowed) {
@@ -187,26 +193,33 @@ void Window::OnCommand(uint16_t command) {
                 PlaceWindow();
             }
             break;
-        default: break;  // 40005, 40007 and unknown ids do nothing
+        default:
+            break;  // 40005, 40007 and unknown ids do nothing
     }
 }
 
 int64_t Window::WndProc(const os::Message& msg) {
     switch (msg.type) {
-        case os::kMsgDestroy: Close(); return 0;
+        case os::kMsgDestroy:
+            Close();
+            return 0;
         case os::kMsgSize:
         case os::kMsgSetFocus:
             if (gApp->initialized) {
                 ResetWithHandshake(false);
             }
             return 0;
-        case os::kMsgKillFocus: return 0;
+        case os::kMsgKillFocus:
+            return 0;
         case os::kMsgTimer:
             if (msg.param == kDeviceTimerId && gDeviceLost) {
                 gDeviceLost = gApp->RetryLostDevice() ? 0 : 1;
             }
             return 0;
-        case os::kMsgCommand: OnCommand(static_cast<uint16_t>(msg.param)); return 0;
-        default: return 0;
+        case os::kMsgCommand:
+            OnCommand(static_cast<uint16_t>(msg.param));
+            return 0;
+        default:
+            return 0;
     }
 }

@@ -9,7 +9,7 @@
 namespace os {
 class OsWindow;
 struct Message;
-}
+}  // namespace os
 
 const uint32_t kDeviceTimerId = 100;
 const uint32_t kDeviceTimerPeriodMs = 500;
@@ -42,7 +42,8 @@ public:
 
     // Outer top-left corner for the stored placement: the stored corner, or centred on the
     // screen when either coordinate is unset.
-    static void PlaceFromConfig(int screenWidth, int screenHeight, int outerWidth, int outerHeight, int& x, int& y);
+    static void PlaceFromConfig(int screenWidth, int screenHeight, int outerWidth, int outerHeight, int& x,
+                                int& y);
     // "<folder>/<yyyymmdd>_<hhmmss><tenths>.png" (or ".jpg").
     static std::string ScreenshotName(const std::string& folder, bool jpeg);
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/App.h"
-#include "platform/os/FileSystem.h"
 #include "engine/Log.h"
+#include "platform/os/FileSystem.h"
 #include "stage/SaveFieldReader.h"
 #include "stage/SaveFieldWriter.h"
 

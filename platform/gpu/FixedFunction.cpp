@@ -103,7 +103,8 @@ void FixedFunction::Reset() {
 
 bool FixedFunction::BuildProgram() {
     std::string errors;
-    unsigned program = BuildGlslProgram(kVertex, std::string(kFragmentHead) + kGlslAlphaCompare + kFragmentMain, errors);
+    unsigned program =
+        BuildGlslProgram(kVertex, std::string(kFragmentHead) + kGlslAlphaCompare + kFragmentMain, errors);
     if (!program)
         return false;
     program_ = program;

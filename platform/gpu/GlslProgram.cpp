@@ -59,7 +59,8 @@ unsigned LinkGlslProgram(unsigned vertexShader, unsigned fragmentShader, std::st
     return program;
 }
 
-unsigned BuildGlslProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& errors) {
+unsigned BuildGlslProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                          std::string& errors) {
     unsigned vs = CompileGlslStage(GL_VERTEX_SHADER, vertexSource, errors);
     if (!vs) {
         return 0;

@@ -15,6 +15,7 @@ unsigned CompileGlslStage(unsigned kind, const std::string& source, std::string&
 // A linked program of the two compiled stages (which it deletes), or 0 with the messages.
 unsigned LinkGlslProgram(unsigned vertexShader, unsigned fragmentShader, std::string& errors);
 // Both steps for two stage sources.
-unsigned BuildGlslProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& errors);
+unsigned BuildGlslProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                          std::string& errors);
 
 }  // namespace gpu

@@ -12,7 +12,9 @@ namespace os {
 
 namespace {
 
-SDL_Window* Sdl(void* w) { return static_cast<SDL_Window*>(w); }
+SDL_Window* Sdl(void* w) {
+    return static_cast<SDL_Window*>(w);
+}
 
 int VirtualKeyOf(SDL_Keycode key) {
     if (key >= SDLK_F1 && key <= SDLK_F12) {
@@ -25,31 +27,47 @@ int VirtualKeyOf(SDL_Keycode key) {
         return kVk0 + (key - SDLK_0);
     }
     switch (key) {
-        case SDLK_BACKSPACE: return kVkBack;
-        case SDLK_TAB: return kVkTab;
+        case SDLK_BACKSPACE:
+            return kVkBack;
+        case SDLK_TAB:
+            return kVkTab;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return kVkReturn;
-        case SDLK_ESCAPE: return kVkEscape;
-        case SDLK_SPACE: return kVkSpace;
-        case SDLK_LEFT: return kVkLeft;
-        case SDLK_RIGHT: return kVkRight;
-        case SDLK_UP: return kVkUp;
-        case SDLK_DOWN: return kVkDown;
+        case SDLK_KP_ENTER:
+            return kVkReturn;
+        case SDLK_ESCAPE:
+            return kVkEscape;
+        case SDLK_SPACE:
+            return kVkSpace;
+        case SDLK_LEFT:
+            return kVkLeft;
+        case SDLK_RIGHT:
+            return kVkRight;
+        case SDLK_UP:
+            return kVkUp;
+        case SDLK_DOWN:
+            return kVkDown;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return kVkShift;
+        case SDLK_RSHIFT:
+            return kVkShift;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return kVkControl;
+        case SDLK_RCTRL:
+            return kVkControl;
         case SDLK_LALT:
-        case SDLK_RALT: return kVkMenu;
-        default: return kVkNone;
+        case SDLK_RALT:
+            return kVkMenu;
+        default:
+            return kVkNone;
     }
 }
 
 int ModifiersOf(Uint16 mod) {
     int m = kModNone;
-    if (mod & KMOD_ALT) m |= kModAlt;
-    if (mod & KMOD_CTRL) m |= kModCtrl;
-    if (mod & KMOD_SHIFT) m |= kModShift;
+    if (mod & KMOD_ALT)
+        m |= kModAlt;
+    if (mod & KMOD_CTRL)
+        m |= kModCtrl;
+    if (mod & KMOD_SHIFT)
+        m |= kModShift;
     return m;
 }
 
@@ -78,7 +96,9 @@ bool OsWindow::InitVideo() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-void OsWindow::ShutdownVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS); }
+void OsWindow::ShutdownVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+}
 
 bool OsWindow::ScreenSize(int& width, int& height) {
     SDL_Rect r;
@@ -132,9 +152,9 @@ void OsWindow::SetIcon(const IconImage* icon) {
     if (!window_ || !icon) {
         return;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->argb), icon->width,
-                                                        icon->height, 32, icon->width * 4,
-                                                        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->argb), icon->width, icon->height, 32,
+                                           icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (s) {
         SDL_SetWindowIcon(Sdl(window_), s);
         SDL_FreeSurface(s);
@@ -284,17 +304,26 @@ void OsWindow::Translate(const void* sdlEvent, Message& msg) {
         msg.modifiers = ModifiersOf(ev.key.keysym.mod);
     } else if (ev.type == SDL_WINDOWEVENT && window_ && ev.window.windowID == SDL_GetWindowID(Sdl(window_))) {
         switch (ev.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: msg.type = kMsgDestroy; break;
+            case SDL_WINDOWEVENT_CLOSE:
+                msg.type = kMsgDestroy;
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 RememberPlacement();
                 msg.type = kMsgSize;
                 break;
             case SDL_WINDOWEVENT_MOVED:
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_MAXIMIZED: RememberPlacement(); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: msg.type = kMsgSetFocus; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: msg.type = kMsgKillFocus; break;
-            default: break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                RememberPlacement();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                msg.type = kMsgSetFocus;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                msg.type = kMsgKillFocus;
+                break;
+            default:
+                break;
         }
     }
 }

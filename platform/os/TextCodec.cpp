@@ -33,9 +33,13 @@ static std::string Convert(const std::string& text, const char* to, const char* 
     return out;
 }
 
-std::string Cp932ToUtf8(const std::string& text) { return Convert(text, "UTF-8", "CP932"); }
+std::string Cp932ToUtf8(const std::string& text) {
+    return Convert(text, "UTF-8", "CP932");
+}
 
-std::string Utf8ToCp932(const std::string& text) { return Convert(text, "CP932", "UTF-8"); }
+std::string Utf8ToCp932(const std::string& text) {
+    return Convert(text, "CP932", "UTF-8");
+}
 
 static bool IsLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/DdsWriter.h"
-#include "platform/os/FileSystem.h"
 #include "engine/model/M3dWriter.h"
+#include "platform/gpu/DdsWriter.h"
 #include "platform/gpu/Quaternion.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/TextCodec.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/FileSystem.h"
 #include "engine/PackFile.h"
 #include "engine/PackWriter.h"
+#include "platform/os/FileSystem.h"
 
 namespace {
 
@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     if (cmd == "extract" && argc == 4) {
         return Extract(argv[2], argv[3]);
     }
-    fprintf(stderr, "usage: qm_pack build <out.dat> <folder>... | list <pack.dat> | extract <pack.dat> <folder>\n");
+    fprintf(stderr,
+            "usage: qm_pack build <out.dat> <folder>... | list <pack.dat> | extract <pack.dat> <folder>\n");
     return 2;
 }

@@ -16,7 +16,8 @@ namespace {
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
+    if (b == std::string::npos)
+        return "";
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
@@ -54,7 +55,8 @@ bool ParseKey(const std::string& spec, std::string& key, std::vector<std::string
     std::string part;
     std::vector<std::string> parts;
     while (std::getline(ss, part, '+')) parts.push_back(Trim(part));
-    if (parts.empty()) return false;
+    if (parts.empty())
+        return false;
     key = parts.back();
     parts.pop_back();
     mods = parts;
@@ -67,7 +69,8 @@ bool EmitVersion(const Section& s, std::ostream& out) {
     std::vector<std::pair<std::string, std::string>> values;
     for (const std::string& line : s.lines) {
         size_t eq = line.find('=');
-        if (eq == std::string::npos) return Fail("bad version line: " + line);
+        if (eq == std::string::npos)
+            return Fail("bad version line: " + line);
         std::string key = Trim(line.substr(0, eq));
         std::string value = Trim(line.substr(eq + 1));
         if (key == "Translation") {
@@ -77,7 +80,8 @@ bool EmitVersion(const Section& s, std::ostream& out) {
         }
     }
     unsigned lang = 0, cp = 0;
-    if (sscanf(translation.c_str(), "%x %x", &lang, &cp) != 2) return Fail("version block needs a Translation");
+    if (sscanf(translation.c_str(), "%x %x", &lang, &cp) != 2)
+        return Fail("version block needs a Translation");
     char prefix[64];
     snprintf(prefix, sizeof prefix, "\\StringFileInfo\\%04x%04x\\", lang, cp);
     char tline[64];
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
     std::vector<Section> sections;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::string t = Trim(line);
         if (!t.empty() && t[0] == '[' && t.back() == ']') {
             Section s;
@@ -113,7 +118,8 @@ int main(int argc, char** argv) {
             sections.push_back(s);
             continue;
         }
-        if (sections.empty()) continue;  // header comments
+        if (sections.empty())
+            continue;  // header comments
         Section& s = sections.back();
         if (s.kind == "Text") {
             s.lines.push_back(line);  // taken as it stands
@@ -131,21 +137,27 @@ int main(int argc, char** argv) {
     std::vector<int> accelIds, textIds, iconIds;
     for (const Section& s : sections) {
         if (s.kind == "Version") {
-            if (!EmitVersion(s, out)) return 1;
+            if (!EmitVersion(s, out))
+                return 1;
         } else if (s.kind == "Accelerators") {
             out << "static const os::Accelerator kAccel" << s.id << "[] = {\n";
             for (const std::string& l : s.lines) {
                 size_t eq = l.find('=');
-                if (eq == std::string::npos) return Fail("bad accelerator: " + l), 1;
+                if (eq == std::string::npos)
+                    return Fail("bad accelerator: " + l), 1;
                 std::string key;
                 std::vector<std::string> mods;
                 ParseKey(Trim(l.substr(0, eq)), key, mods);
                 std::string modExpr = "os::kModNone";
                 for (const std::string& m : mods) {
-                    if (m == "Alt") modExpr += " | os::kModAlt";
-                    else if (m == "Ctrl") modExpr += " | os::kModCtrl";
-                    else if (m == "Shift") modExpr += " | os::kModShift";
-                    else return Fail("unknown modifier " + m), 1;
+                    if (m == "Alt")
+                        modExpr += " | os::kModAlt";
+                    else if (m == "Ctrl")
+                        modExpr += " | os::kModCtrl";
+                    else if (m == "Shift")
+                        modExpr += " | os::kModShift";
+                    else
+                        return Fail("unknown modifier " + m), 1;
                 }
                 out << "    {os::VirtualKeyFromName(" << CString(key) << "), " << modExpr << ", "
                     << std::atoi(l.substr(eq + 1).c_str()) << "},\n";
@@ -172,15 +184,16 @@ int main(int argc, char** argv) {
                     rows.push_back(l);
                 }
             }
-            if (rows.empty()) return Fail("empty icon"), 1;
+            if (rows.empty())
+                return Fail("empty icon"), 1;
             out << "static const uint32_t kIconPixels" << s.id << "[] = {\n";
             for (const std::string& r : rows) {
                 out << "   ";
                 for (char c : r) out << " 0x" << (c == '.' ? std::string("00000000") : palette[c]) << "u,";
                 out << "\n";
             }
-            out << "};\nstatic const os::IconImage kIcon" << s.id << " = {" << rows[0].size() << ", " << rows.size()
-                << ", kIconPixels" << s.id << "};\n\n";
+            out << "};\nstatic const os::IconImage kIcon" << s.id << " = {" << rows[0].size() << ", "
+                << rows.size() << ", kIconPixels" << s.id << "};\n\n";
             iconIds.push_back(s.id);
         }
     }

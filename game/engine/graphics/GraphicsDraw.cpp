@@ -2,11 +2,11 @@
 // filled rectangles, texture loading and the glyph list.
 #include <cstring>
 
-#include "engine/graphics/TexturePrefetch.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/TexturePrefetch.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Texture.h"

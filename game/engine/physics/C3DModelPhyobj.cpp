@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <cstring>
 
-#include "platform/physics/Actor.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
 #include "engine/physics/PhyobjTag.h"
+#include "platform/physics/Actor.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "TextPhase.h"
 
 #include "engine/App.h"
-#include "platform/gpu/Device.h"
 #include "engine/graphics/Graphics.h"
+#include "platform/gpu/Device.h"
 
 TextPhase::TextPhase() {
     state = 0;

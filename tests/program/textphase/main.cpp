@@ -3,12 +3,12 @@
 #include <atomic>
 #include <thread>
 
+#include "TextPhase.h"
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/DebugUnlock.h"
 #include "engine/PackFile.h"
 #include "engine/Random.h"
-#include "TextPhase.h"
 #include "platform/os/Thread.h"
 
 namespace {

@@ -4,14 +4,16 @@
 
 #include <initializer_list>
 
+#include "TempFolder.h"
 #include "engine/Config.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/ProfileFile.h"
-#include "TempFolder.h"
 
 namespace {
 
-void Write(const std::string& path, const std::string& text) { os::WriteFileAtomic(path, text.data(), text.size()); }
+void Write(const std::string& path, const std::string& text) {
+    os::WriteFileAtomic(path, text.data(), text.size());
+}
 
 std::string Read(const std::string& path) {
     std::string s;
@@ -33,11 +35,14 @@ TEST(Config, EmptyFileGivesEveryDefaultAndTheFirstSaveWritesAll75Keys) {
     Write(ini, "");
     Config c(ini);
     // Junk in every field first: only Load's own defaults can give the values checked below.
-    for (int32_t* field : {&c.Adapter, &c.Antialias, &c.Windowed, &c.Aspect, &c.VSync, &c.Shader, &c.FullWidth,
-                           &c.FullHeight, &c.RenderWidth, &c.RenderHeight, &c.Cascade, &c.ShadowMapSize,
-                           &c.ShadowLowModel, &c.SoftShadow, &c.HDR, &c.AutoFrameSkip, &c.Resolution, &c.ViewFPS,
-                           &c.MotionBlur, &c.WindowX, &c.WindowY, &c.WindowWidth, &c.WindowHeight, &c.ReverseX,
-                           &c.ReverseY, &c.BGM, &c.SE, &c.BufferSize, &c.BGMVol, &c.SEVol, &c.VoiceVol})
+    for (int32_t* field : {&c.Adapter,        &c.Antialias,    &c.Windowed,     &c.Aspect,
+                           &c.VSync,          &c.Shader,       &c.FullWidth,    &c.FullHeight,
+                           &c.RenderWidth,    &c.RenderHeight, &c.Cascade,      &c.ShadowMapSize,
+                           &c.ShadowLowModel, &c.SoftShadow,   &c.HDR,          &c.AutoFrameSkip,
+                           &c.Resolution,     &c.ViewFPS,      &c.MotionBlur,   &c.WindowX,
+                           &c.WindowY,        &c.WindowWidth,  &c.WindowHeight, &c.ReverseX,
+                           &c.ReverseY,       &c.BGM,          &c.SE,           &c.BufferSize,
+                           &c.BGMVol,         &c.SEVol,        &c.VoiceVol})
         *field = 77;
     for (int n = 0; n < kLogicalButtons; ++n) {
         c.Key[n] = 77;
@@ -45,12 +50,15 @@ TEST(Config, EmptyFileGivesEveryDefaultAndTheFirstSaveWritesAll75Keys) {
     }
     for (int n = 0; n < kAnalogInputs; ++n) c.Axis[n] = 77;
     c.Load();
-    const int32_t graphics[] = {c.Adapter,       c.Antialias,  c.Windowed,     c.Aspect,         c.VSync,
-                                c.Shader,        c.FullWidth,  c.FullHeight,   c.RenderWidth,    c.RenderHeight,
-                                c.Cascade,       c.ShadowMapSize, c.ShadowLowModel, c.SoftShadow, c.HDR,
-                                c.AutoFrameSkip, c.Resolution, c.ViewFPS,      c.MotionBlur};
-    const int32_t graphicsDefaults[] = {0, 0, 1, 1, 0, 1, 1024, 768, 1280, 720, 2, 2048, 1, 1, 1, 1, 720, 1, 0};
-    for (size_t i = 0; i < sizeof graphics / sizeof graphics[0]; ++i) EXPECT_EQ(graphics[i], graphicsDefaults[i]) << i;
+    const int32_t graphics[] = {c.Adapter,        c.Antialias,    c.Windowed,  c.Aspect,
+                                c.VSync,          c.Shader,       c.FullWidth, c.FullHeight,
+                                c.RenderWidth,    c.RenderHeight, c.Cascade,   c.ShadowMapSize,
+                                c.ShadowLowModel, c.SoftShadow,   c.HDR,       c.AutoFrameSkip,
+                                c.Resolution,     c.ViewFPS,      c.MotionBlur};
+    const int32_t graphicsDefaults[] = {0, 0,    1, 1, 0, 1, 1024, 768, 1280, 720,
+                                        2, 2048, 1, 1, 1, 1, 720,  1,   0};
+    for (size_t i = 0; i < sizeof graphics / sizeof graphics[0]; ++i)
+        EXPECT_EQ(graphics[i], graphicsDefaults[i]) << i;
     EXPECT_EQ(c.WindowX, INT32_MIN);
     EXPECT_EQ(c.WindowY, INT32_MIN);
     EXPECT_EQ(c.WindowWidth, 1024);
@@ -80,11 +88,14 @@ TEST(Config, EmptyFileGivesEveryDefaultAndTheFirstSaveWritesAll75Keys) {
     std::string text = Read(ini);
     EXPECT_EQ(CountKeys(text), 75);
     EXPECT_NE(text.find("[Graphics]\r\nAdapter=0\r\nAntialias=0\r\n"), std::string::npos);
-    EXPECT_NE(text.find("[Window]\r\nX=-2147483648\r\nY=-2147483648\r\nWidth=1024\r\nHeight=576\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[Window]\r\nX=-2147483648\r\nY=-2147483648\r\nWidth=1024\r\nHeight=576\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find("Key0=14\r\n"), std::string::npos);
     EXPECT_NE(text.find("Axis3=5\r\n"), std::string::npos);
-    EXPECT_NE(text.find("[Sound]\r\nBGM=1\r\nSE=1\r\nBufferSize=65536\r\nBGMVol=70\r\nSEVol=100\r\nVoiceVol=85\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "[Sound]\r\nBGM=1\r\nSE=1\r\nBufferSize=65536\r\nBGMVol=70\r\nSEVol=100\r\nVoiceVol=85\r\n"),
+        std::string::npos);
     EXPECT_EQ(text.find("debug"), std::string::npos);
     EXPECT_EQ(text.find("Invincible"), std::string::npos);
 }
@@ -92,16 +103,18 @@ TEST(Config, EmptyFileGivesEveryDefaultAndTheFirstSaveWritesAll75Keys) {
 TEST(Config, BindingsKeepTheirLowByte) {
     TempFolder temp;
     std::string ini = temp.File("QM.ini");
-    Write(ini, "[Input]\nAxis2=-1\nKey0=300\nButton3=-1\nkey5 = 0x1C\n[graphics]\nfullwidth = 800\nRenderWidth=abc\n");
+    Write(ini,
+          "[Input]\nAxis2=-1\nKey0=300\nButton3=-1\nkey5 = 0x1C\n[graphics]\nfullwidth = "
+          "800\nRenderWidth=abc\n");
     Config c(ini);
     c.Load();
     EXPECT_EQ(c.Axis[2], 255);
     EXPECT_EQ(c.Key[0], 44);
     EXPECT_EQ(c.Button[3], -1);
-    EXPECT_EQ(c.Key[5], 0);         // "0x1C": leading digits only
-    EXPECT_EQ(c.FullWidth, 800);    // names in any case, blanks trimmed
-    EXPECT_EQ(c.RenderWidth, 0);    // not a number
-    EXPECT_EQ(c.RenderHeight, 720); // missing key
+    EXPECT_EQ(c.Key[5], 0);          // "0x1C": leading digits only
+    EXPECT_EQ(c.FullWidth, 800);     // names in any case, blanks trimmed
+    EXPECT_EQ(c.RenderWidth, 0);     // not a number
+    EXPECT_EQ(c.RenderHeight, 720);  // missing key
     ASSERT_TRUE(c.Save());
     std::string text = Read(ini);
     EXPECT_NE(text.find("Axis2=255\r\n"), std::string::npos);
@@ -130,7 +143,9 @@ TEST(ProfileFile, WritingKeepsForeignLinesAndOrder) {
     p.SetInt("New", "K", -7);
     ASSERT_TRUE(p.Save(ini));
     EXPECT_EQ(Read(ini),
-              "; settings\r\n[Sound]\r\nbgmvol=55\r\nExtra=keep\r\nSEVol=3\r\n\r\n[Other]\r\nA=1\r\n[New]\r\nK=-7\r\n");
+              "; "
+              "settings\r\n[Sound]\r\nbgmvol=55\r\nExtra=keep\r\nSEVol=3\r\n\r\n[Other]\r\nA=1\r\n[New]\r\nK="
+              "-7\r\n");
     os::ProfileFile q;
     ASSERT_TRUE(q.Load(temp.File("missing.ini")));
     EXPECT_EQ(q.GetInt("Sound", "BGMVol", 70), 70);
@@ -140,7 +155,8 @@ TEST(ProfileFile, NumberRule) {
     struct Case {
         const char* text;
         int32_t value;
-    } cases[] = {{"12", 12}, {"-1", -1}, {"+5", 5}, {"", 0}, {"x1", 0}, {"7abc", 7},
-                 {"-2147483648", INT32_MIN}, {"4294967295", -1}};
+    } cases[] = {
+        {"12", 12},        {"-1", -1}, {"+5", 5}, {"", 0}, {"x1", 0}, {"7abc", 7}, {"-2147483648", INT32_MIN},
+        {"4294967295", -1}};
     for (const Case& c : cases) EXPECT_EQ(os::ProfileFile::ParseInt(c.text), c.value) << c.text;
 }

@@ -1,11 +1,10 @@
 // The debug unlock file and the version resource of the program file.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include "TempFolder.h"
 #include "engine/DebugUnlock.h"
 #include "platform/os/FileSystem.h"
-#include "TempFolder.h"
 #include "platform/os/VersionResource.h"
 
 TEST(DebugUnlock, OnlyTheExactBlockUnlocks) {
@@ -30,15 +29,17 @@ TEST(DebugUnlock, OnlyTheExactBlockUnlocks) {
     for (const Case& c : cases) {
         std::string path = temp.File("QMBoot_Debug.dat");
         unlink(path.c_str());
-        if (c.present) os::WriteFileAtomic(path, c.content.data(), c.content.size());
+        if (c.present)
+            os::WriteFileAtomic(path, c.content.data(), c.content.size());
         EXPECT_EQ(DebugUnlock::Matches(path), c.unlocks) << c.what;
     }
 }
 
 TEST(VersionResource, TextBlockAndTranslations) {
     os::VersionResource r;
-    ASSERT_TRUE(r.LoadFromText("Translation=0411 03a4\n\\StringFileInfo\\041103a4\\ProductName=QUELLMOOR\n"
-                               "\\StringFileInfo\\041103a4\\ProductVersion=1.1.0.0\n"));
+    ASSERT_TRUE(
+        r.LoadFromText("Translation=0411 03a4\n\\StringFileInfo\\041103a4\\ProductName=QUELLMOOR\n"
+                       "\\StringFileInfo\\041103a4\\ProductVersion=1.1.0.0\n"));
     ASSERT_EQ(r.Translations().size(), 1u);
     EXPECT_EQ(r.Translations()[0].first, 0x0411);
     EXPECT_EQ(r.Translations()[0].second, 0x03a4);

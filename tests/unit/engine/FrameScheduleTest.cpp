@@ -53,11 +53,10 @@ TEST(FrameSchedule, WaitsUntilDueUnlessFarAheadOrFullscreenVsync) {
         bool vsyncFullscreen;
         bool runs;
     } cases[] = {
-        {100, false, false},   // due in 100 ms: wait
-        {0, false, true},      // due now
-        {3000, false, true},   // 3000 ms or more ahead runs at once
-        {2999, false, false},
-        {100, true, true},     // full screen with vertical sync never waits
+        {100, false, false},                      // due in 100 ms: wait
+        {0, false, true},                         // due now
+        {3000, false, true},                      // 3000 ms or more ahead runs at once
+        {2999, false, false}, {100, true, true},  // full screen with vertical sync never waits
     };
     for (const Case& c : cases) {
         FrameSchedule s;

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "platform/gpu/FixedFunction.h"
-#include "engine/model/MeshTags.h"
 #include "SceneHarness.h"
+#include "engine/model/MeshTags.h"
+#include "platform/gpu/FixedFunction.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // parameters, state saved and restored around an effect, and the matrix conventions.
 #include <gtest/gtest.h>
 
+#include "SceneHarness.h"
 #include "engine/graphics/BlurShader.h"
-#include "platform/gpu/EffectFile.h"
-#include "platform/gpu/GpuBuffer.h"
 #include "engine/graphics/HDRMixShader.h"
 #include "engine/graphics/LambertShader.h"
-#include "SceneHarness.h"
 #include "engine/graphics/ShadowShader.h"
 #include "engine/graphics/ToonShader.h"
+#include "platform/gpu/EffectFile.h"
+#include "platform/gpu/GpuBuffer.h"
 #include "platform/gpu/VertexDeclaration.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/model/C3DModel.h"
-#include "engine/Log.h"
-#include "engine/model/MeshBuffer.h"
 #include "ModelFixtures.h"
+#include "TempFolder.h"
+#include "engine/Log.h"
+#include "engine/model/C3DModel.h"
+#include "engine/model/MeshBuffer.h"
 #include "engine/model/ModelRegistry.h"
 #include "engine/model/ModelTextureCache.h"
-#include "TempFolder.h"
 
 using namespace fixtures;
 

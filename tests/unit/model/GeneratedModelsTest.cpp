@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ModelFixtures.h"
 #include "engine/model/C3DModel.h"
-#include "platform/os/FileSystem.h"
 #include "engine/model/M3dReader.h"
 #include "engine/model/MeshBuffer.h"
-#include "ModelFixtures.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/TextCodec.h"
 
 namespace {

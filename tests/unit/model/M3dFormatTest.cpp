@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/model/M3dReader.h"
 #include "ModelFixtures.h"
+#include "engine/model/M3dReader.h"
 
 using namespace fixtures;
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "platform/os/FileSystem.h"
+#include "TempFolder.h"
 #include "engine/Log.h"
 #include "engine/physics/Physics.h"
+#include "platform/os/FileSystem.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Sdk.h"
-#include "TempFolder.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "SoundTestSupport.h"
+#include "TempFolder.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundBuffer3D.h"
 #include "platform/audio/SoundEvent.h"
 #include "platform/audio/SoundListener.h"
-#include "SoundTestSupport.h"
-#include "TempFolder.h"
 
 using namespace soundtest;
 

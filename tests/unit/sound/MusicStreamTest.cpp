@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/audio/AudioDevice.h"
-#include "engine/sound/COggDecoder.h"
-#include "engine/PackFile.h"
-#include "platform/audio/SoundBuffer.h"
 #include "SoundTestSupport.h"
+#include "engine/PackFile.h"
+#include "engine/sound/COggDecoder.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBuffer.h"
 
 using namespace soundtest;
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <tuple>
 
-#include "engine/model/C3DModel.h"
 #include "StageFixture.h"
+#include "engine/model/C3DModel.h"
 #include "stage/StageLight.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/os/FileSystem.h"
+#include "TempFolder.h"
 #include "engine/Log.h"
+#include "platform/os/FileSystem.h"
 #include "stage/PlayerStatus.h"
 #include "stage/SaveFiles.h"
-#include "TempFolder.h"
 
 namespace {
 
