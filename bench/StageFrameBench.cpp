@@ -110,10 +110,8 @@ void Populate(Frame& f) {
     stage->StartStage();
     stage->state = kStagePlay;
     for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
-    for (BaseAgent*& placed : stage->agents) {
-        delete placed;
-        placed = nullptr;
-    }
+    // The stage's own release waits for models still loading on their threads.
+    stage->ReleaseAgents();
     PlayerAgent* heroine = new PlayerAgent;
     heroine->pos[0] = 5;
     heroine->pos[2] = -5;
