@@ -155,11 +155,9 @@ void StageFrame255Agents(benchmark::State& state) {
     MainPhase* stage = b.Start();
     for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
     for (int i = 0; i < 10; ++i) stage->Update();
-    // Only the 255 Golems run: the chapter's own heroine and Golem go.
-    for (BaseAgent*& placed : stage->agents) {
-        delete placed;
-        placed = nullptr;
-    }
+    // Only the 255 Golems run: the chapter's own heroine and Golem go (the stage's release
+    // waits for models still loading).
+    stage->ReleaseAgents();
     for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
         EnemyAgent* golem = new EnemyAgent;
         golem->slot = slot;
