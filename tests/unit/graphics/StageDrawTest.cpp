@@ -11,6 +11,7 @@
 
 namespace {
 
+using harness::Green;
 using harness::Red;
 
 const float kWhiteColor[4] = {1, 1, 1, 1};
@@ -202,6 +203,102 @@ TEST(StageGlowTest, HdrGlowBrightensTheBackground) {
     }
     EXPECT_LT(seen[0], 230);  // the plain background is not already white
     EXPECT_GT(seen[1], seen[0] + 8) << seen[0];
+}
+
+// A pixel seen through a fill of colour white (or black) at alpha a.
+int Filled(int red, bool white, int alpha) {
+    return white ? red + (255 - red) * alpha / 255 : red * (255 - alpha) / 255;
+}
+
+// A box agent standing on the floor, beside the map's box.
+PlayerAgent* BoxAgent() {
+    const float tint[4] = {0.8f, 0.3f, 0.3f, 1};
+    PlayerAgent* a = new PlayerAgent;
+    a->model = harness::Box({0, 0, 0}, {0.4f, 0.4f, 0.4f}, "agent", tint);
+    a->loaded = 1;
+    a->pos[0] = 1.5f, a->pos[1] = 0.4f, a->pos[2] = -1.5f;
+    return a;
+}
+
+struct BrightnessRow {
+    int shader, hdr;
+    float brightness;
+    int alpha;  // of the fill: 255 v (127 v with HDR), the flash saturating at 1
+};
+
+std::ostream& operator<<(std::ostream& o, const BrightnessRow& r) {
+    return o << "Shader " << r.shader << " HDR " << r.hdr << " brightness " << r.brightness;
+}
+
+class StageBrightnessTest : public ::testing::TestWithParam<BrightnessRow> {};
+
+// The flash is laid over what the map has drawn (its blocks, and under them its background or
+// the cleared image) before the agents: their pixels keep their colour.
+TEST_P(StageBrightnessTest, FlashChangesMapPixelsOnly) {
+    const BrightnessRow r = GetParam();
+    START_STAGE(stage, r.shader, 0, r.hdr);
+    Graphics* g = stage.g();
+    std::vector<uint32_t> seen[2];
+    for (int flash : {0, 1}) {
+        StageDrawState::Shared().Reset();
+        StageFrame frame(stage, 0);
+        frame.phase().agents[1] = BoxAgent();
+        frame.phase().brightness = flash ? r.brightness : 0;
+        frame.phase().Draw();
+        seen[flash] = stage.Read(g->mainSurface);
+    }
+    StageFrame probe(stage, 0);
+    probe.phase().Draw();  // the same camera for the projection
+    // With HDR the scene image holds half the picture's range until the mix doubles it.
+    const int range = r.hdr ? 2 : 1;
+    const bool white = r.brightness > 0;
+    const gpu::Vector3 floor = {-2.5f, 0, -1.5f};
+    const int floorRed = Red(probe.At(seen[0], floor)) / range, uncoveredRed = r.shader ? 255 : 0;
+    EXPECT_NEAR(Red(probe.At(seen[1], floor)), std::min(255, range * Filled(floorRed, white, r.alpha)), 4)
+        << "floor from " << floorRed;
+    // Off the top row, which the 2D fill of a texture target leaves out.
+    EXPECT_NEAR(Red(seen[1][2 * harness::kSize + 2]),
+                std::min(255, range * Filled(uncoveredRed, white, r.alpha)), 3)
+        << "uncovered";
+    const gpu::Vector3 agentTop = {1.5f, 0.8f, -1.5f};
+    uint32_t agent = probe.At(seen[0], agentTop), agentFlashed = probe.At(seen[1], agentTop);
+    EXPECT_GT(Red(agent), Green(agent) + 20);  // the probe is on the agent
+    for (int (*channel)(uint32_t) : {&Red, &Green, &harness::Blue})
+        EXPECT_NEAR(channel(agentFlashed), channel(agent), 1) << "agent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, StageBrightnessTest,
+                         ::testing::Values(BrightnessRow{0, 0, 0.5f, 127}, BrightnessRow{0, 0, -0.5f, 127},
+                                           BrightnessRow{0, 0, 2.0f, 255}, BrightnessRow{1, 0, 0.5f, 127},
+                                           BrightnessRow{1, 0, -0.5f, 127}, BrightnessRow{1, 0, 2.0f, 255},
+                                           BrightnessRow{1, 1, 0.5f, 63}, BrightnessRow{1, 1, -0.5f, 63},
+                                           BrightnessRow{1, 1, 2.0f, 127}, BrightnessRow{1, 1, -2.0f, 127}));
+
+// With a mirror, HDR and soft shadows the reflection composite and the flash are drawn while
+// the shadow term is bound as the second target; neither may write into it, so where only the
+// background lies the term stays unshadowed (white).
+TEST(StageShadowTermTest, StaysWhiteOnTheBackgroundUnderMirrorHdrAndFlash) {
+    START_STAGE(stage, 1, 2, 1);
+    StageDrawState::Shared().Reset();
+    Graphics* g = stage.g();
+    // As graphics start-up finds it; the harness leaves the device at one target.
+    g->simultaneousTargets =
+        static_cast<uint32_t>(std::min(g->device->MaxDrawBuffers(), gpu::kMaxRenderTargets));
+    if (g->simultaneousTargets < 2)
+        GTEST_SKIP() << "one colour target at a time: no shadow term";
+    stage.app()->config->SoftShadow = 1;
+    const float grey[4] = {0.3f, 0.3f, 0.3f, 1};
+    StageFrame frame(stage, 1);
+    Map* m = frame.phase().map;
+    m->background = harness::Box({0, 0, 0}, {2, 0.01f, 2}, "sky", grey, true);
+    snprintf(m->blocks[0]->materials[0].name, sizeof(m->blocks[0]->materials[0].name), "[mirror]ground");
+    frame.phase().brightness = 0.5f;
+    frame.phase().Draw();
+    std::vector<uint32_t> term = stage.Read(g->subSurfaces[4]);
+    for (int x = 9; x < harness::kSize - 8; x += 9)  // off the border, where the blur draws black in
+        EXPECT_EQ(term[2 * harness::kSize + x] & 0xffffff, 0xffffffu) << "column " << x;
+    // The box's shadow on the floor is in the term, so the term is the one the scene wrote.
+    EXPECT_LT(Red(frame.At(term, {0.45f, 0, -0.9f})), 200);
 }
 
 // The first column from x leftwards whose red departs from the red at x.
