@@ -4,20 +4,31 @@
 // save the continue point and clear the stage.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <fstream>
 #include <lua.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "StageFixture.h"
 #include "engine/Config.h"
+#include "engine/Log.h"
 #include "engine/input/Input.h"
 #include "engine/model/C3DModel.h"
+#include "engine/physics/C3DPhyobj.h"
 #include "engine/physics/Physics.h"
+#include "front/TitlePhase.h"
 #include "platform/input/VirtualJoypad.h"
+#include "platform/physics/Actor.h"
+#include "stage/HitSeams.h"
 #include "stage/MainPhase.h"
 #include "stage/SaveFiles.h"
+#include "stage/StatusTables.h"
 #include "stage/agent/EnemyAgent.h"
 #include "stage/agent/PlayerAgent.h"
 
@@ -35,9 +46,12 @@ protected:
         ASSERT_TRUE(pad_.Attach(false, 6, 16, 1));
         app_->input = new Input;
         ASSERT_TRUE(app_->input->Init(app_->config, nullptr));
-        // A run as a new game starts it (the save files refuse a status without a level).
-        InitCharacter(0, app_->status);
-        app_->status->chapter = 1;
+        // A run as the game starts it: the status tables read at start-up (her boots' speeds),
+        // then a new game of the heroine's scenario on NORMAL (the save files refuse a status
+        // without a level).
+        OpenLog(temp_.File("log.txt"));
+        LoadStatusFiles(app_->status);
+        PrepareRun(app_->status, heroine_, 1);
         app_->status->continuePoint = continuePoint_;
         if (withPhysics_) {
             app_->physics = new Physics;
@@ -63,6 +77,7 @@ protected:
         app_->input = nullptr;
         pad_.Detach();
         StageFixture::TearDown();
+        CloseLog();
     }
     void Frame() {
         pad_.Update();
@@ -175,6 +190,7 @@ protected:
     }
 
     int32_t continuePoint_ = 0;
+    int32_t heroine_ = 0;       // the new game's scenario: 0 the first heroine's, 1 the second's
     bool withPhysics_ = false;  // the stage makes its scene in the game's physics
     input::VirtualJoypad pad_;
     MainPhase* stage_ = nullptr;
@@ -415,6 +431,211 @@ TEST_F(DemoPhysicsTest, WalkingAndJumpingOverTheStepNeverDropsHerThroughTheFloor
         if (HasFailure())
             break;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the hit seams were called with: attacker and struck names.
+std::vector<std::pair<std::string, std::string>> gMelee, gBites;
+
+int32_t RecordMelee(MainPhase* stage, const char* attacker, phys::Actor* actor) {
+    gMelee.emplace_back(attacker, actor && actor->Name() ? actor->Name() : "");
+    return ResolveEnemyHit(stage, attacker, actor);
+}
+int32_t RecordBite(const char* attacker, MainPhase* stage, const char* struck, int32_t guard,
+                   int32_t etherGuard) {
+    gBites.emplace_back(attacker, struck);
+    return ResolveHit(attacker, stage, struck, guard, etherGuard);
+}
+
+// The demo chapter played from the pad, in real physics, as a player plays it: the stick, the
+// jump and the swing buttons through the heroine's own play script.
+class DemoPlayerTest : public DemoStageTest {
+protected:
+    DemoPlayerTest() { withPhysics_ = true; }
+    void SetUp() override {
+        gMelee.clear();
+        gBites.clear();
+        gResolveEnemyHit = RecordMelee;
+        gResolveHit = RecordBite;
+        DemoStageTest::SetUp();
+    }
+    void TearDown() override {
+        DemoStageTest::TearDown();
+        gResolveEnemyHit = ResolveEnemyHit;
+        gResolveHit = ResolveHit;
+    }
+    // One frame once no block or agent is loading: how far she gets in a frame count never
+    // depends on how fast the loaders ran.
+    void Step() {
+        for (int i = 0; i < 20000 && Loading(); ++i) os::SleepMs(1);
+        ASSERT_FALSE(Loading()) << "a loader never ended";
+        Frame();
+    }
+    bool Loading() const {
+        if (stage_->map && stage_->map->loaders.load() > 0)
+            return true;
+        for (BaseAgent* a : stage_->agents)
+            if (a && a->loaderCount.load() > 0)
+                return true;
+        return false;
+    }
+    // The button pressed for two frames and let go.
+    void Press(int button) {
+        pad_.SetButton(button, true);
+        Step();
+        Step();
+        pad_.SetButton(button, false);
+        Step();
+    }
+    void Stick(float x) { pad_.SetAxis(0, static_cast<int16_t>(x * 32767)); }
+    PlayerAgent* Heroine() const { return dynamic_cast<PlayerAgent*>(stage_->agents[0]); }
+    std::string LogText() {
+        std::ifstream in(temp_.File("log.txt"), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+const int kButtonA = 1, kButtonX = 3;
+const float kWalkNorm = 0.9f;  // a stick pushed short of a run
+
+TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheContinuePoint) {
+    PlayOpening();
+    PlayerAgent* she = Heroine();
+    ASSERT_NE(she, nullptr);
+    EXPECT_STREQ(she->folder, "Agent\\Serka");
+    EXPECT_NE(she->lua, nullptr);
+    // The chasers of the second block, there from the start.
+    for (int slot = 2; slot <= 3; ++slot) {
+        EnemyAgent* chaser = dynamic_cast<EnemyAgent*>(stage_->agents[slot]);
+        ASSERT_NE(chaser, nullptr) << slot;
+        EXPECT_EQ(chaser->loaded, 1);
+    }
+
+    // Pushed right: a frame for the stick to settle, then she faces the camera's right and
+    // walks there at her boots' walking speed.
+    Stick(kWalkNorm);
+    for (int i = 0; i < 4; ++i) Step();
+    float x0 = she->pos[0];
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_NEAR((she->pos[0] - x0) / 10, 0.25f * kWalkNorm, 0.01f);
+    EXPECT_NEAR(she->ypr[0], 0, 0.05f);
+    EXPECT_NEAR(she->pos[2], 0, 0.05f);
+
+    // On east to the hint before the step; the camera following her brings each block in
+    // before she reaches it.
+    float readyAt = -1;
+    for (int i = 0; i < 1000 && !stage_->map->eventActive; ++i) {
+        Step();
+        if (readyAt < 0 && Loaded().count(Cell(2, 0, 0)))
+            readyAt = she->pos[0];
+    }
+    ASSERT_EQ(stage_->map->eventNumber, 4);
+    EXPECT_GT(readyAt, 10);
+    EXPECT_LT(readyAt, 30);
+    Stick(0);
+    ASSERT_TRUE(ConfirmMessage());
+    ASSERT_TRUE(EventEnds());
+    ASSERT_EQ(stage_->state, kStagePlay);
+    // The camera over the third block: the fourth and its boss come in.
+    Step();
+    EXPECT_EQ(Loaded().count(Cell(3, 0, 0)), 1u);
+    EXPECT_NE(dynamic_cast<EnemyAgent*>(stage_->agents[1]), nullptr) << "the boss";
+
+    // The chasers catch up from behind; she turns to them and swings until her swing strikes
+    // one.
+    auto nearest = [&] {
+        float d = 1e9f;
+        for (int slot = 2; slot <= 3; ++slot)
+            if (stage_->agents[slot])
+                d = std::min(d, std::fabs(stage_->agents[slot]->pos[0] - she->pos[0]));
+        return d;
+    };
+    for (int i = 0; i < 600 && nearest() > 1.5f; ++i) Step();
+    ASSERT_LE(nearest(), 1.5f);
+    Stick(-kWalkNorm);
+    Step();
+    Step();
+    Stick(0);
+    for (int i = 0; i < 300 && gMelee.empty(); ++i) {
+        if (i % 30 == 0)
+            Press(kButtonX);
+        else
+            Step();
+    }
+    ASSERT_FALSE(gMelee.empty());
+    EXPECT_EQ(gMelee[0].first, "PLAYER");
+    EXPECT_TRUE(gMelee[0].second == "ENEMY_2" || gMelee[0].second == "ENEMY_3") << gMelee[0].second;
+    // Beaten, they stay behind.
+    for (int slot = 2; slot <= 3; ++slot)
+        if (stage_->agents[slot])
+            stage_->agents[slot]->removeRequest = 1;
+
+    // East to the step, which stops her; A jumps it: off the ground and down again beyond.
+    Stick(kWalkNorm);
+    float last = she->pos[0];
+    for (int i = 0; i < 300; ++i) {
+        Step();
+        if (she->pos[0] > 34 && std::fabs(she->pos[0] - last) < 0.01f && she->onGround)
+            break;
+        last = she->pos[0];
+    }
+    ASSERT_LT(she->pos[0], 36) << "the step stops a walk";
+    ASSERT_EQ(she->onGround, 1);
+    const int32_t jumps = app_->status->jumpCount[1];
+    pad_.SetButton(kButtonA, true);
+    bool left = false, landed = false;
+    for (int i = 0; i < 120 && !landed; ++i) {
+        Step();
+        if (i == 1)
+            pad_.SetButton(kButtonA, false);
+        left = left || she->onGround == 0;
+        landed = left && she->onGround == 1;
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(landed);
+    EXPECT_GT(she->pos[0], 36.5f) << "over the step";
+    EXPECT_EQ(app_->status->jumpCount[1], jumps + 1);
+
+    // On to the continue point's trigger: the continue file is written with point 1.
+    for (int i = 0; i < 300 && stage_->map->eventNumber != 5; ++i) Step();
+    ASSERT_EQ(stage_->map->eventNumber, 5);
+    ASSERT_TRUE(EventEnds());
+    PlayerStatus saved;
+    InitCharacter(0, &saved);
+    ASSERT_EQ(LoadContinue(&saved, 0), 1);
+    EXPECT_EQ(saved.continuePoint, 1);
+    Stick(0);
+
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+}
+
+class DemoSecondHeroineTest : public DemoPlayerTest {
+protected:
+    DemoSecondHeroineTest() { heroine_ = 1; }
+};
+
+// The second heroine's new game: she is loaded from her own folder with her own scripts and
+// walks at her own boots' speed.
+TEST_F(DemoSecondHeroineTest, SheLoadsFromHerFolderAndWalksAtHerBootsSpeed) {
+    PlayOpening();
+    PlayerAgent* she = Heroine();
+    ASSERT_NE(she, nullptr);
+    EXPECT_STREQ(she->folder, "Agent\\YSA");
+    EXPECT_NE(she->lua, nullptr);
+    EXPECT_EQ(app_->status->bootsIndex, 4);
+    Stick(kWalkNorm);
+    for (int i = 0; i < 4; ++i) Step();
+    float x0 = she->pos[0];
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_NEAR((she->pos[0] - x0) / 10, 0.28f * kWalkNorm, 0.01f);
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
 }
 
 }  // namespace
