@@ -5,8 +5,8 @@ at its first checkpoint clears itself within those seconds: its tally loads too.
 
 import time
 
-from qmtest import Checker, Display, send_close_request, parse_args
-from test_stage import LAST_LINE, last_log_line, reach_menu
+from qmtest import Checker, Display, check_clean_end, parse_args, send_close_request
+from test_stage import reach_menu
 from test_title import TITLE, TitleRun
 
 # (debug checkpoint, chapter): each story chapter once, both heroines (12 and up are the second).
@@ -60,13 +60,11 @@ def one_chapter(c, display, args, k, chapter):
         # A few seconds of the chapter: its blocks, enemies, music and voice load meanwhile
         # (chapter 5's quick start clears within them).
         c.check(keeps_running(run, 6), "%s the chapter runs" % tag)
+        # This test's own wider marks, besides the ones every test checks at the end.
         bad = error_lines(run.game.log_text())
         c.check(not bad, "%s the log has no error line (%r)" % (tag, bad[:3]))
         send_close_request(display.name, run.wid)
-        code = run.game.wait(60)
-        c.check(code == 0, "%s closing ends with exit code 0 (got %s)" % (tag, code))
-        c.check(last_log_line(run.game).startswith(LAST_LINE),
-                "%s the last log line is the normal end (%r)" % (tag, last_log_line(run.game)))
+        check_clean_end(c, run.game, run.game.wait(60), tag)
     finally:
         run.close()
 

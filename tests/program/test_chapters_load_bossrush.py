@@ -10,9 +10,10 @@ import struct
 import tempfile
 import time
 
-from qmtest import Checker, Display, Game, copy_game_folder, parse_args, read_pack, send_close_request, write_pack
+from qmtest import (Checker, Display, Game, check_clean_end, copy_game_folder, parse_args, read_pack,
+                    send_close_request, write_pack)
 from test_chapters_load import error_lines, keeps_running, press
-from test_stage import LAST_LINE, last_log_line, reach_menu
+from test_stage import reach_menu
 from test_title import TITLE, TitleRun
 
 CHAPTERS = [9, 10, 11, 12, 13, 14]
@@ -76,13 +77,11 @@ def one_chapter(c, display, args, chapter, work):
         run.key("Return", 0.1)  # NORMAL, as offered
         c.check(run.game.wait_for_log("Stage 9 started", 120), "%s the stage starts" % tag)
         c.check(keeps_running(run, 6), "%s the chapter runs" % tag)
+        # This test's own wider marks, besides the ones every test checks at the end.
         bad = error_lines(run.game.log_text())
         c.check(not bad, "%s the log has no error line (%r)" % (tag, bad[:3]))
         send_close_request(display.name, run.wid)
-        code = run.game.wait(60)
-        c.check(code == 0, "%s closing ends with exit code 0 (got %s)" % (tag, code))
-        c.check(last_log_line(run.game).startswith(LAST_LINE),
-                "%s the last log line is the normal end (%r)" % (tag, last_log_line(run.game)))
+        check_clean_end(c, run.game, run.game.wait(60), tag)
     finally:
         run.close()
 
