@@ -1,6 +1,6 @@
 """The heroine shoots a Golem with real key presses: the chapter's own event script runs from
-QM_Pack2.dat with one more Golem standing on her way east, 18 units ahead of her start (the
-second block's chasers left out, so the shots and the fall are that one Golem's). Past the
+QM_Pack2.dat with one Golem standing on her way east, 18 units ahead of her start, in place of
+the second block's chasers (so the shots and the fall are that one Golem's). Past the
 opening message she walks toward it, locks on and fires her weapon's shot; each shot that lands pops its damage over the
 Golem, and shot after shot the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
 mix OpenAL Soft writes to a WAV file, and its ether orbs reach her, each with the rising chime
@@ -21,21 +21,12 @@ from test_title import TITLE, TitleRun
 
 EVENT = b"CHAPTER\\1\\EVENT.LUA"
 
-# Appended to the chapter's script: its load event runs as before, and a Golem stands waiting
-# on the line she walks, in reach of her shot once she has walked toward it; no chasers come.
+# Appended to the chapter's script: the second block brings, in place of its chasers, one Golem
+# standing on the line she walks, in reach of her shot once she has walked toward it. The
+# chapter's own block callback places it once that block is ready, as it places every enemy: set
+# down before its block's floor is there, a Golem would drop out of the map on a slow machine.
 TARGET = b"""
-ENEMIES["1,0,0"] = nil
-local chapterLoad = ev_Load
-function ev_Load(step)
-  local done, following = chapterLoad(step)
-  if step == 0 then
-    local x, y, z = GetPos(0)
-    InitEnemy(9, "Golem")
-    SetPos(9, x + 18, y, z)
-    SetDestPos(9, x + 18, y, z)
-  end
-  return done, following
-end
+ENEMIES["1,0,0"] = {{9, "Golem", START_X + 18, 0, 0}}
 """
 
 RATE = 44100
@@ -278,6 +269,8 @@ def main():
             scanned = max(scanned, now - 2 * KNELL_WINDOWS * WINDOW / RATE)
         c.check(popped, "her shots land: damage numbers pop over the Golem")
         c.check(dead_at is not None, "the Golem's knell is heard after her shots")
+        if not popped or dead_at is None:
+            print("the game's log ends:\n  " + "\n  ".join(run.game.log_text().splitlines()[-12:]))
         earlier = max(0.0, before - 15)
         c.check(not knell_windows(mix.left(earlier, before)), "no knell before she shoots")
         c.check(chimes(mix.left(earlier, before)) == 0, "no pick-up chime before the Golem falls")

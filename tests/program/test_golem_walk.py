@@ -1,6 +1,6 @@
 """A Golem placed by the chapter's events walks up to the heroine and stands: the chapter's own
-event script, with one more Golem set 18 units ahead of her and sent to her side once the
-opening ends, runs from QM_Pack2.dat. It sets out outside the camera's view; as it comes
+event script, with one Golem set 18 units ahead of her in place of the second block's chasers
+and sent to her side once the opening ends, runs from QM_Pack2.dat. It sets out outside the camera's view; as it comes
 near its red cape enters the picture, then stays as it is where it stands; the log has no script error and closing the window
 ends the game normally."""
 
@@ -15,23 +15,36 @@ from test_title import TitleRun
 
 EVENT = b"CHAPTER\\1\\EVENT.LUA"
 
-# Appended to the chapter's script: its load event runs as before, then a walker joins.
+# Appended to the chapter's script: the second block brings, in place of its chasers, one Golem
+# standing 18 units ahead of her and 3 to her side, placed by the chapter's own block callback
+# once that block is ready (set down before its floor is there, it would drop out of the map on
+# a slow machine); once the opening has ended and it stands, off it goes, walking to her side.
 WALKER = b"""
+ENEMIES["1,0,0"] = {{9, "Golem", START_X + 18, -3, 1}}
+local opened, sent = false, false
+
+local function sendWalker()
+  if opened and made[9] and not sent then
+    sent = true
+    SetDestPos(9, START_X + 1.5, 0, 0)
+    SetState(9, 0)
+  end
+end
+
 local chapterLoad = ev_Load
 function ev_Load(step)
   local done, following = chapterLoad(step)
-  local x, y, z = GetPos(0)
-  if step == 0 then
-    InitEnemy(9, "Golem")
-    SetPos(9, x + 18, y, z - 3)
-    SetDestPos(9, x + 18, y, z - 3)
-  end
   if done == 1 then
-    -- Past the opening: off it goes, walking.
-    SetDestPos(9, x + 1.5, y, z)
-    SetState(9, 0)
+    opened = true
+    sendWalker()
   end
   return done, following
+end
+
+local chapterMapLoad = ev_MapLoad
+function ev_MapLoad(col, layer, row, isReady)
+  chapterMapLoad(col, layer, row, isReady)
+  sendWalker()
 end
 """
 
