@@ -106,27 +106,6 @@ gpu::TransformedVertex ScreenVertex(float x, float y, uint32_t color) {
     return gpu::TransformedVertex{x, y, 0.0f, 1.0f, color, 0.0f, 0.0f};
 }
 
-// Shift-JIS text whose ASCII digits and ':' become full-width glyphs, which the glyph pages hold.
-std::string FullWidthDigits(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 && i + 1 < text.size()) {
-            out += text[i];
-            out += text[++i];
-        } else if (c >= '0' && c <= '9') {
-            out += static_cast<char>(0x82);
-            out += static_cast<char>(0x4F + (c - '0'));
-        } else if (c == ':') {
-            out += static_cast<char>(0x81);
-            out += static_cast<char>(0x46);
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The HUD copies from the last drawn scene, so it takes the size that scene was drawn at.
 void SceneSize(int32_t& sw, int32_t& sh) {
     const StageDrawState& drawn = StageDrawState::Shared();
@@ -690,7 +669,9 @@ void MainPhase::DrawResultScreen() {
         if (line < 0 || line >= static_cast<int32_t>(resultNames.size()) ||
             line >= static_cast<int32_t>(resultValues.size()))
             break;
-        std::string label = FullWidthDigits(resultNames[line]);
+        // Labels are drawn as they stand: their ASCII figures take no room, so a label ends where
+        // its value's right-aligned column may begin, and the value carries the figure.
+        const std::string& label = resultNames[line];
         int32_t y = 168 + 56 * i;
         for (int32_t dx = -1; dx <= 1; ++dx) {
             for (int32_t dy = -1; dy <= 1; ++dy) {

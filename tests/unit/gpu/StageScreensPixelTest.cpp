@@ -246,9 +246,10 @@ TEST_F(StageScreensPixelTest, MinimapCellsAndDoorLetters) {
     }
 }
 
-// The tally's revealed lines: the label with its full-width digits on the left, the value
-// right-aligned at x 1064; lines not yet revealed are not drawn.
-TEST_F(StageScreensPixelTest, TallyLinesShowLabelsDigitsAndValues) {
+// The tally's revealed lines: the label on the left, the value right-aligned at x 1064; the
+// label's figures take no room, so even the play time's long value reads clear of it; lines not
+// yet revealed are not drawn.
+TEST_F(StageScreensPixelTest, TallyLinesShowLabelsAndValuesApart) {
     START();
     stage_->state = kStageClear;
     stage_->resultState = 3;
@@ -258,7 +259,7 @@ TEST_F(StageScreensPixelTest, TallyLinesShowLabelsDigitsAndValues) {
         "16:39:50",
         "\x8c\x82\x92\xc4\x90\x94\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
         "120"};
-    stage_->resultValues = {"+50", "+14850"};
+    stage_->resultValues = {"", "120 x 150 =  +14850"};
     stage_->resultLines = 2;
     struct Case {
         int32_t shown;
@@ -269,13 +270,12 @@ TEST_F(StageScreensPixelTest, TallyLinesShowLabelsDigitsAndValues) {
         stage_->resultShown = c.shown;
         stage_->DrawResultScreen();
         Read();
-        // Line 0 at y 168: the label's kana, then "16:39:50" as full-width glyphs from x 512.
-        EXPECT_GE(CountLight({208, 172, 300, 40}, 230), 100) << "label";
-        EXPECT_GE(CountLight({512, 172, 300, 40}, 230), 100) << "the play time's digits";
-        EXPECT_GE(CountLight({1064 - 60, 176, 60, 36}, 230), 40) << "value +50";
-        EXPECT_LT(CountLight({830, 176, 160, 36}, 230), 10) << "nothing between digits and value";
-        int second = CountLight({1064 - 120, 232, 120, 36}, 230);
-        EXPECT_EQ(second >= 40, c.second) << "the second line only once revealed";
+        // Line 0 at y 168: the label's kana; its value (left empty here) would start at x 504
+        // with the 28 characters of a real play time, "( 1000 - 999 ) x 50 =     +50".
+        EXPECT_GE(CountLight({208, 172, 190, 40}, 230), 100) << "label";
+        EXPECT_LT(CountLight({504, 172, 560, 40}, 230), 10) << "the label leaves the value's column clear";
+        int second = CountLight({1064 - 380, 232, 380, 36}, 230);
+        EXPECT_EQ(second >= 60, c.second) << "the second line's value only once revealed";
     }
 }
 
