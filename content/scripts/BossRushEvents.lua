@@ -1,5 +1,6 @@
 -- The events of the boss-rush chapters 9 to 14, joined after each chapter's settings
--- (content/scripts/ChapterNN.lua) and StageEvents.lua into its Chapter/<N>/Event.lua.
+-- (content/scripts/ChapterNN.lua) and StageEvents.lua, and before ArenaEvents.lua, into its
+-- Chapter/<N>/Event.lua.
 
 -- No opening here: play starts at once, the boss waiting at the far end of the arena.
 function ev_Load(step)
@@ -18,19 +19,4 @@ function ev_7(step)
 		return 1, 0
 	end
 	return 0, step + 1
-end
-
--- The arena's edge: she is held where the boss will come to her, and its name is announced.
-function ev_6(step)
-	HoldHeroine(ARENA_X)
-	if step == 0 then
-		Text(BOSS_TITLE .. "Ç™ÅAÇ†ÇÁÇÌÇÍÇΩÅI@")
-		return 0, 1
-	end
-	if WaitText() == 1 then
-		ClearText()
-		Mode(0)
-		return 1, 0
-	end
-	return 0, step
 end

@@ -34,6 +34,17 @@ function HoldHeroine(x)
 	SetRot(0, 1, 0)
 end
 
+-- While the message shown waits for the player, the event stays at its step; once confirmed,
+-- the message is cleared, andThen runs and the event ends.
+function AfterConfirm(step, andThen)
+	if WaitText() ~= 1 then
+		return 0, step
+	end
+	ClearText()
+	andThen()
+	return 1, 0
+end
+
 -- The continue point: its sound, then the run is saved with this chapter's point.
 function ev_5(step)
 	PlaySESYS(11, 127, 64, 0)

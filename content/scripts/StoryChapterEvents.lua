@@ -1,8 +1,15 @@
--- The events of chapters 2 to 4, joined after each chapter's settings
--- (content/scripts/ChapterNN.lua) and StageEvents.lua into its Chapter/<N>/Event.lua.
+-- The events of the story chapters 2 to 6, joined after each chapter's settings
+-- (content/scripts/ChapterNN.lua) and StageEvents.lua into its Chapter/<N>/Event.lua. The
+-- last chapters 5 and 6 join LastChapterEvents.lua and ArenaEvents.lua after them.
+
+-- Whether the opening is the quick way to the ending: only the last chapters offer one.
+function QuickStart()
+	return false
+end
 
 -- The opening: her voice and mouth with her line, until the player confirms; then the
--- chapter's logo. From a continue point play starts at once.
+-- chapter's logo. From a continue point play starts at once. A quick start shows its line
+-- without waiting for the player and clears the chapter by itself QUICK_FRAMES frames later.
 function ev_Load(step)
 	AllowEventSkip(EVENT_SEEN)
 	if step == 0 then
@@ -14,18 +21,27 @@ function ev_Load(step)
 		SetVoice(0, 0, "Voice01")
 		Voice(0, 0)
 		RipSync(0, "aiueoaiuen")
+		if QuickStart() then
+			Text(QUICK[GetNowCharacter() + 1])
+			return 0, 100
+		end
 		Text(OPENING[GetNowCharacter() + 1])
 		return 0, 1
 	end
-	if WaitText() == 1 then
-		ClearText()
+	if step >= 100 then
+		if step - 100 >= QUICK_FRAMES then
+			ClearText()
+			StageClear()
+			return 1, 0
+		end
+		return 0, step + 1
+	end
+	return AfterConfirm(step, function()
 		StopRipSync(0)
 		SetEventSkip(EVENT_SEEN)
 		StageLogo(LOGO)
 		Mode(0)
-		return 1, 0
-	end
-	return 0, step
+	end)
 end
 
 -- The end of the way (the trigger, or the boss's fall): the story flags of the chapter, the
@@ -42,10 +58,5 @@ function ev_7(step)
 		Text(CLEAR_TEXT[GetNowCharacter() + 1])
 		return 0, 1
 	end
-	if WaitText() == 1 then
-		ClearText()
-		StageClear()
-		return 1, 0
-	end
-	return 0, step
+	return AfterConfirm(step, StageClear)
 end

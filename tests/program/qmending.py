@@ -8,8 +8,9 @@ import os
 import tempfile
 import time
 
-from qmplayer import CONFIRM_KEY, Player, RouteError, _heading, ending_background
+from qmplayer import CONFIRM_KEY, NORMAL, Player, RouteError, _heading, ending_background
 from qmsaves import read_global, write_global
+from qmtest import Checker, Display, parse_args
 from test_records import Area, light, slot_rows, white
 from test_title import is_logo
 
@@ -283,3 +284,37 @@ class EndingRun:
         self.move_to(2, 3)
         p.tap(CONFIRM_KEY, 100)
         return p.wait_log("Stage %d started" % chapter, 120)
+
+
+def play_ending(checkpoint, chapter, scenario, clear_flags, check_roll, check_scenarios):
+    """The ending test both scenarios run: the debug checkpoint's chapter is started and clears
+    by itself, the tally is confirmed, the roll is watched (check_roll(c, seen, took) judges it),
+    the results, the logo and the records screen follow, check_scenarios(c, run) judges the
+    scenario list, and HARD of the scenario starts its first chapter; the game ends normally."""
+    args = parse_args()
+    c = Checker()
+    display = Display()
+    run = EndingRun(c, display, args, clear_flags=clear_flags)
+    p = run.p
+    try:
+        p.start()
+        p.reach_menu()
+        c.check(run.start_checkpoint(checkpoint, chapter),
+                "debug checkpoint %d starts chapter %d" % (checkpoint, chapter))
+        c.check(run.through_tally() is not None, "the chapter's clear and tally lead to the ending")
+        seen, took = run.watch_roll(hold_confirm=True, seconds=240)
+        check_roll(c, seen, took)
+        run.results_and_logo(scenario, NORMAL)
+        p.reach_menu()
+        run.records_screen_best(scenario, NORMAL)
+        run.open_scenario_list()
+        check_scenarios(c, run)
+        c.check(run.start_hard(scenario, 1),
+                "HARD of scenario %d is accepted and starts chapter 1" % scenario)
+        p.finish()
+    except RouteError as e:
+        c.check(False, str(e))
+    finally:
+        p.cleanup()
+        display.close()
+        c.finish()

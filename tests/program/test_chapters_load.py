@@ -45,6 +45,16 @@ def keeps_running(run, timeout):
     return True
 
 
+def run_then_close(c, display, run, tag):
+    """A started chapter runs a few seconds with no error line of this test's wider marks (besides
+    the ones every test checks at the end); then closing the window ends the game cleanly."""
+    c.check(keeps_running(run, 6), "%s the chapter runs" % tag)
+    bad = error_lines(run.game.log_text())
+    c.check(not bad, "%s the log has no error line (%r)" % (tag, bad[:3]))
+    send_close_request(display.name, run.wid)
+    check_clean_end(c, run.game, run.game.wait(60), tag)
+
+
 def one_chapter(c, display, args, k, chapter):
     run = TitleRun(c, display, args.game_dir, args.debug_key)
     tag = "[checkpoint %d, chapter %d]" % (k, chapter)
@@ -59,12 +69,7 @@ def one_chapter(c, display, args, k, chapter):
         c.check(run.game.wait_for_log(started, 120), "%s the log has %r" % (tag, started))
         # A few seconds of the chapter: its blocks, enemies, music and voice load meanwhile
         # (chapter 5's quick start clears within them).
-        c.check(keeps_running(run, 6), "%s the chapter runs" % tag)
-        # This test's own wider marks, besides the ones every test checks at the end.
-        bad = error_lines(run.game.log_text())
-        c.check(not bad, "%s the log has no error line (%r)" % (tag, bad[:3]))
-        send_close_request(display.name, run.wid)
-        check_clean_end(c, run.game, run.game.wait(60), tag)
+        run_then_close(c, display, run, tag)
     finally:
         run.close()
 

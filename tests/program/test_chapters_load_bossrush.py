@@ -10,9 +10,8 @@ import struct
 import tempfile
 import time
 
-from qmtest import (Checker, Display, Game, check_clean_end, copy_game_folder, parse_args, read_pack,
-                    send_close_request, write_pack)
-from test_chapters_load import error_lines, keeps_running, press
+from qmtest import Checker, Display, Game, copy_game_folder, parse_args, read_pack, write_pack
+from test_chapters_load import press, run_then_close
 from test_stage import reach_menu
 from test_title import TITLE, TitleRun
 
@@ -76,12 +75,7 @@ def one_chapter(c, display, args, chapter, work):
         time.sleep(0.6)
         run.key("Return", 0.1)  # NORMAL, as offered
         c.check(run.game.wait_for_log("Stage 9 started", 120), "%s the stage starts" % tag)
-        c.check(keeps_running(run, 6), "%s the chapter runs" % tag)
-        # This test's own wider marks, besides the ones every test checks at the end.
-        bad = error_lines(run.game.log_text())
-        c.check(not bad, "%s the log has no error line (%r)" % (tag, bad[:3]))
-        send_close_request(display.name, run.wid)
-        check_clean_end(c, run.game, run.game.wait(60), tag)
+        run_then_close(c, display, run, tag)
     finally:
         run.close()
 

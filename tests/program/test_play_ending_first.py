@@ -6,43 +6,20 @@ the new best; confirm brings the logo back; the title's scenario list then accep
 scenario, the records screen shows the new best, and HARD of the first scenario starts its
 first chapter. Real key presses throughout; the game ends normally."""
 
-from qmending import EndingRun
-from qmplayer import NORMAL, RouteError
-from qmtest import Checker, Display, parse_args
-
-CHECKPOINT, CHAPTER, SCENARIO = 10, 5, 0
+from qmending import play_ending
 
 
-def main():
-    args = parse_args()
-    c = Checker()
-    display = Display()
-    run = EndingRun(c, display, args, clear_flags=0)
-    p = run.p
-    try:
-        p.start()
-        p.reach_menu()
-        c.check(run.start_checkpoint(CHECKPOINT, CHAPTER), "debug checkpoint 10 starts chapter 5")
-        c.check(run.through_tally() is not None, "the chapter's clear and tally lead to the ending")
-        seen, took = run.watch_roll(hold_confirm=True, seconds=240)
-        c.check(seen == [0, 1, 2, 3], "the roll shows its three pieces and the end card in order (%s)" % seen)
-        # 3840 ticks at 60 a second: held confirm does not hurry a first clear.
-        c.check(took is not None and took > 55, "the roll runs at its own pace, held confirm or not (%s s)" % took)
-        run.results_and_logo(SCENARIO, NORMAL)
-        p.reach_menu()
-        run.records_screen_best(SCENARIO, NORMAL)
-        run.open_scenario_list()
-        c.check(run.scenario_accepted(1), "the scenario list accepts the second scenario")
-        c.check(not run.scenario_accepted(2), "and still refuses the third")
-        c.check(run.start_hard(SCENARIO, 1), "HARD of the first scenario is accepted and starts chapter 1")
-        p.finish()
-    except RouteError as e:
-        c.check(False, str(e))
-    finally:
-        p.cleanup()
-        display.close()
-        c.finish()
+def check_roll(c, seen, took):
+    c.check(seen == [0, 1, 2, 3], "the roll shows its three pieces and the end card in order (%s)" % seen)
+    # 3840 ticks at 60 a second: held confirm does not hurry a first clear.
+    c.check(took is not None and took > 55, "the roll runs at its own pace, held confirm or not (%s s)" % took)
+
+
+def check_scenarios(c, run):
+    c.check(run.scenario_accepted(1), "the scenario list accepts the second scenario")
+    c.check(not run.scenario_accepted(2), "and still refuses the third")
 
 
 if __name__ == "__main__":
-    main()
+    play_ending(checkpoint=10, chapter=5, scenario=0, clear_flags=0, check_roll=check_roll,
+                check_scenarios=check_scenarios)
