@@ -201,6 +201,60 @@ TEST_F(Strikes, ABiteReachesTheHitResolutionWithBothNames) {
     EXPECT_TRUE(gCalls.empty());
 }
 
+// The bite box strikes with the size of the box it was made from: her lowest shape just
+// above its top is out of reach, just below it is bitten.
+TEST_F(Strikes, ABiteBoxReachesAsFarAsItsOwnBox) {
+    heroine_->Load(0);
+    ASSERT_EQ(heroine_->loaded, 1);
+    const float sole = heroine_->boundsCentre[1] - heroine_->boundsHalfExtent[1] - heroine_->pos[1];
+    golem_->gravity = 0;
+    golem_->state = -1;  // a State without a callback: it stands as it is
+    for (float gap : {0.05f, -0.05f}) {
+        SCOPED_TRACE(gap);
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        float arm[3];
+        ASSERT_TRUE(Where(golem_->model, 11, arm));
+        const float top = arm[1] + 0.3f;  // the arm box is a cube of half size 0.3
+        float at[3] = {arm[0], top + gap - sole, arm[2]};
+        heroine_->model->PlacePhyobjs(at, heroine_->rotation);
+        heroine_->model->MovePhyobjActors();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        gCalls.clear();
+        gCurrentAgentSlot = 1;
+        golem_->attack = 5;
+        golem_->Update();
+        EXPECT_EQ(gCalls.size(), gap > 0 ? 0u : 1u);
+    }
+}
+
+// A chaser next to her stops and bites: the bite reaches her through its window, frames 20
+// to 29 of the State, and on no frame before it.
+TEST_F(Strikes, AChasersBiteReachesHerInItsWindow) {
+    heroine_->pos[0] = 0.85f;
+    heroine_->pos[1] = 0.0f;
+    heroine_->Load(0);
+    ASSERT_EQ(heroine_->loaded, 1);
+    app_->physics->scene->Simulate(1.0f / 60.0f);
+    golem_->gravity = 0;
+    golem_->pos[1] = 0.0f;
+    golem_->state = 3;
+    std::vector<int32_t> bitten;
+    for (int frame = 0; frame < 60; ++frame) {
+        size_t before = gCalls.size();
+        gCurrentAgentSlot = 1;  // as the stage sets it for the agent it updates
+        golem_->Update();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        if (gCalls.size() > before) {
+            bitten.push_back(golem_->counter);
+            EXPECT_EQ(gCalls.back().first, "ENEMY_1");
+            EXPECT_EQ(gCalls.back().second, "PLAYER");
+        }
+    }
+    std::vector<int32_t> window;
+    for (int32_t c = 20; c < 30; ++c) window.push_back(c);
+    EXPECT_EQ(bitten, window);
+}
+
 TEST_F(Strikes, HerSwingReachesTheEnemyHitResolution) {
     heroine_->Load(0);
     ASSERT_EQ(heroine_->loaded, 1);

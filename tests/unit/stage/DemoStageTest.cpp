@@ -557,6 +557,12 @@ TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheCont
     };
     for (int i = 0; i < 600 && nearest() > 1.5f; ++i) Step();
     ASSERT_LE(nearest(), 1.5f);
+    // She waits: the nearer one stops by her and bites.
+    for (int i = 0; i < 200 && gBites.empty(); ++i) Step();
+    ASSERT_FALSE(gBites.empty());
+    EXPECT_TRUE(gBites[0].first == "ENEMY_2" || gBites[0].first == "ENEMY_3") << gBites[0].first;
+    EXPECT_EQ(gBites[0].second, "PLAYER");
+    EXPECT_LT(she->life, she->maxLife) << "the bite hurt her";
     Stick(-kWalkNorm);
     Step();
     Step();
