@@ -617,6 +617,42 @@ TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheCont
     EXPECT_EQ(saved.continuePoint, 1);
     Stick(0);
 
+    // Toward the camera, off the block's edge over the hole beside it: she falls, and the
+    // game is over some seconds later, handing back to the title for a retry.
+    TitlePhase* title = new TitlePhase;  // the application deletes it
+    app_->titlePhase = title;
+    const int32_t continues = app_->status->continues[1];
+    pad_.SetAxis(1, static_cast<int16_t>(kWalkNorm * 32767));
+    float z0 = she->pos[2];
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_LT(she->pos[2], z0 - 1) << "toward the camera";
+    // Let go once she is off the block's floor (it ends 10 toward the camera from its middle).
+    bool offTheEdge = false;
+    for (int i = 0; i < 600 && she->mainState != she->fallState; ++i) {
+        Step();
+        if (!offTheEdge && she->onGround == 0 && she->pos[2] < -10) {
+            offTheEdge = true;
+            pad_.SetAxis(1, 0);
+        }
+    }
+    pad_.SetAxis(1, 0);
+    ASSERT_TRUE(offTheEdge);
+    ASSERT_EQ(she->mainState, she->fallState);
+    EXPECT_LT(she->pos[1], -20.0f);
+    // Down through the hole: the empty cell toward the camera from the block.
+    EXPECT_NEAR(she->pos[0], 40, 10);
+    EXPECT_NEAR(she->pos[2], -20, 10);
+    // Set to 240 frames by her fall and counted once in the same frame.
+    EXPECT_EQ(stage_->gameOverTimer, 239);
+    Step();
+    EXPECT_STREQ(she->motionName[0], "Fall");
+    int frames = 1;
+    for (; frames < 400 && app_->currentPhase == stage_; ++frames) Step();
+    EXPECT_EQ(frames, 239);
+    EXPECT_EQ(app_->currentPhase, static_cast<BasePhase*>(title));
+    EXPECT_EQ(title->state, kHandBackRetry);
+    EXPECT_EQ(app_->status->continues[1], continues + 1);
+
     const std::string log = LogText();
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
 }
