@@ -464,3 +464,52 @@ TEST_F(Touches, AStepAboveHerMiddleStopsAWalkAndALowerOneIsClimbed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lowest point of an agent's body shapes above its origin.
+float BodyBottom(const BaseAgent& a) {
+    return a.boundsCentre[1] - a.boundsHalfExtent[1] - a.pos[1];
+}
+
+// Beaten, each heroine lies down on the floor where she stood, her body no lower than it
+// stood, and stays there; so does the Golem in its beaten State.
+TEST_F(Touches, TheBeatenLieOnTheFloor) {
+    for (int32_t hero : {0, 1}) {
+        SCOPED_TRACE(hero);
+        delete stage_->agents[0];
+        heroine_ = new PlayerAgent;
+        stage_->agents[0] = heroine_;
+        app_->status->heroine = hero;
+        heroine_->Load(0);
+        ASSERT_EQ(heroine_->loaded, 1);
+        for (int frame = 0; frame < 10; ++frame) Frame();
+        ASSERT_EQ(heroine_->onGround, 1);
+        const float standing = BodyBottom(*heroine_), y = heroine_->pos[1];
+        heroine_->Damage(heroine_->life, gpu::Vector3{0, 0, 0});
+        ASSERT_EQ(heroine_->mainState, heroine_->deadState);
+        for (int frame = 0; frame < 60; ++frame) Frame();
+        EXPECT_LT(heroine_->boundsHalfExtent[1], 0.3f) << "lying";
+        EXPECT_NEAR(BodyBottom(*heroine_), standing, 0.05f);
+        EXPECT_NEAR(heroine_->pos[1], y, 0.05f);
+        EXPECT_EQ(heroine_->onGround, 1);
+    }
+    golem_->pos[0] = 3;
+    golem_->pos[1] = 0;
+    for (int frame = 0; frame < 70; ++frame) {
+        gCurrentAgentSlot = 1;
+        if (frame == 10) {
+            ASSERT_EQ(golem_->onGround, 1);
+            golem_->state = 2;
+            golem_->counter = 0;
+        }
+        golem_->Update();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+    }
+    EXPECT_EQ(golem_->state, 2);
+    EXPECT_LT(golem_->boundsHalfExtent[1], 0.6f) << "lying";
+    EXPECT_GT(golem_->boundsCentre[1] - golem_->boundsHalfExtent[1], -0.05f);
+    EXPECT_EQ(golem_->onGround, 1);
+}
+
+}  // namespace

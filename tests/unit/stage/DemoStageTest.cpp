@@ -503,7 +503,7 @@ protected:
 const int kButtonA = 1, kButtonX = 3;
 const float kWalkNorm = 0.9f;  // a stick pushed short of a run
 
-TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheContinuePoint) {
+TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepReachesTheContinuePointAndFalls) {
     PlayOpening();
     PlayerAgent* she = Heroine();
     ASSERT_NE(she, nullptr);
