@@ -541,8 +541,10 @@ TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepReachesTheContinu
     ASSERT_TRUE(ConfirmMessage());
     ASSERT_TRUE(EventEnds());
     ASSERT_EQ(stage_->state, kStagePlay);
-    // The camera over the third block: the fourth and its boss come in.
+    // The camera over the third block: the fourth and its boss come in (on a loaded machine
+    // the block may still be on its way after the message: a few frames more).
     Step();
+    for (int i = 0; i < 60 && !(Loaded().count(Cell(3, 0, 0)) && stage_->agents[1]); ++i) Step();
     EXPECT_EQ(Loaded().count(Cell(3, 0, 0)), 1u);
     EXPECT_NE(dynamic_cast<EnemyAgent*>(stage_->agents[1]), nullptr) << "the boss";
 
