@@ -108,8 +108,8 @@ function state_3()
   end
 end
 
--- The bite: the arm comes down from frame 20 to 30, and the chase goes on after a second,
--- so the heroine has time to strike back.
+-- The bite: the arm swings up and comes down in front, where it strikes from frame 20 to 30,
+-- and the chase goes on after a second, so the heroine has time to strike back.
 function state_4()
   Counter = Counter + 1
   SetVel(0, 0, 0)
