@@ -465,8 +465,10 @@ void BaseAgent::StrikeWithBoxes(phys::Scene* scene, int32_t group, uint32_t mask
         if (!o->actor || o->group != group || (attackBox[0] && !std::strstr(attackBox, o->name)))
             continue;
         phys::Pose pose = o->actor->GlobalPose();
-        phys::Box box{
-            pose.position, {o->boxExtents[0], o->boxExtents[1], o->boxExtents[2]}, pose.orientation};
+        // The fitted extents are full lengths; the query box takes half sizes.
+        phys::Box box{pose.position,
+                      {o->boxExtents[0] / 2, o->boxExtents[1] / 2, o->boxExtents[2] / 2},
+                      pose.orientation};
         phys::Shape* found[kOverlapShapes];
         uint32_t n = scene->OverlapOBBShapes(box, mask, kOverlapShapes, found);
         for (uint32_t i = 0; i < n; ++i) hit(found[i]);

@@ -201,6 +201,60 @@ TEST_F(Strikes, ABiteReachesTheHitResolutionWithBothNames) {
     EXPECT_TRUE(gCalls.empty());
 }
 
+// The bite box strikes with the size of the box it was made from: her lowest shape just
+// above its top is out of reach, just below it is bitten.
+TEST_F(Strikes, ABiteBoxReachesAsFarAsItsOwnBox) {
+    heroine_->Load(0);
+    ASSERT_EQ(heroine_->loaded, 1);
+    const float sole = heroine_->boundsCentre[1] - heroine_->boundsHalfExtent[1] - heroine_->pos[1];
+    golem_->gravity = 0;
+    golem_->state = -1;  // a State without a callback: it stands as it is
+    for (float gap : {0.05f, -0.05f}) {
+        SCOPED_TRACE(gap);
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        float arm[3];
+        ASSERT_TRUE(Where(golem_->model, 11, arm));
+        const float top = arm[1] + 0.3f;  // the arm box is a cube of half size 0.3
+        float at[3] = {arm[0], top + gap - sole, arm[2]};
+        heroine_->model->PlacePhyobjs(at, heroine_->rotation);
+        heroine_->model->MovePhyobjActors();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        gCalls.clear();
+        gCurrentAgentSlot = 1;
+        golem_->attack = 5;
+        golem_->Update();
+        EXPECT_EQ(gCalls.size(), gap > 0 ? 0u : 1u);
+    }
+}
+
+// A chaser next to her stops and bites: the bite reaches her through its window, frames 20
+// to 29 of the State, and on no frame before it.
+TEST_F(Strikes, AChasersBiteReachesHerInItsWindow) {
+    heroine_->pos[0] = 0.85f;
+    heroine_->pos[1] = 0.0f;
+    heroine_->Load(0);
+    ASSERT_EQ(heroine_->loaded, 1);
+    app_->physics->scene->Simulate(1.0f / 60.0f);
+    golem_->gravity = 0;
+    golem_->pos[1] = 0.0f;
+    golem_->state = 3;
+    std::vector<int32_t> bitten;
+    for (int frame = 0; frame < 60; ++frame) {
+        size_t before = gCalls.size();
+        gCurrentAgentSlot = 1;  // as the stage sets it for the agent it updates
+        golem_->Update();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        if (gCalls.size() > before) {
+            bitten.push_back(golem_->counter);
+            EXPECT_EQ(gCalls.back().first, "ENEMY_1");
+            EXPECT_EQ(gCalls.back().second, "PLAYER");
+        }
+    }
+    std::vector<int32_t> window;
+    for (int32_t c = 20; c < 30; ++c) window.push_back(c);
+    EXPECT_EQ(bitten, window);
+}
+
 TEST_F(Strikes, HerSwingReachesTheEnemyHitResolution) {
     heroine_->Load(0);
     ASSERT_EQ(heroine_->loaded, 1);
@@ -407,6 +461,55 @@ TEST_F(Touches, AStepAboveHerMiddleStopsAWalkAndALowerOneIsClimbed) {
         EXPECT_LT(heroine_->pos[0], 1.0f) << speed;
         EXPECT_LT(heroine_->pos[1], 0.1f) << speed;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The lowest point of an agent's body shapes above its origin.
+float BodyBottom(const BaseAgent& a) {
+    return a.boundsCentre[1] - a.boundsHalfExtent[1] - a.pos[1];
+}
+
+// Beaten, each heroine lies down on the floor where she stood, her body no lower than it
+// stood, and stays there; so does the Golem in its beaten State.
+TEST_F(Touches, TheBeatenLieOnTheFloor) {
+    for (int32_t hero : {0, 1}) {
+        SCOPED_TRACE(hero);
+        delete stage_->agents[0];
+        heroine_ = new PlayerAgent;
+        stage_->agents[0] = heroine_;
+        app_->status->heroine = hero;
+        heroine_->Load(0);
+        ASSERT_EQ(heroine_->loaded, 1);
+        for (int frame = 0; frame < 10; ++frame) Frame();
+        ASSERT_EQ(heroine_->onGround, 1);
+        const float standing = BodyBottom(*heroine_), y = heroine_->pos[1];
+        heroine_->Damage(heroine_->life, gpu::Vector3{0, 0, 0});
+        ASSERT_EQ(heroine_->mainState, heroine_->deadState);
+        for (int frame = 0; frame < 60; ++frame) Frame();
+        EXPECT_LT(heroine_->boundsHalfExtent[1], 0.3f) << "lying";
+        EXPECT_NEAR(BodyBottom(*heroine_), standing, 0.05f);
+        EXPECT_NEAR(heroine_->pos[1], y, 0.05f);
+        EXPECT_EQ(heroine_->onGround, 1);
+    }
+    golem_->pos[0] = 3;
+    golem_->pos[1] = 0;
+    for (int frame = 0; frame < 70; ++frame) {
+        gCurrentAgentSlot = 1;
+        if (frame == 10) {
+            ASSERT_EQ(golem_->onGround, 1);
+            golem_->state = 2;
+            golem_->counter = 0;
+        }
+        golem_->Update();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+    }
+    EXPECT_EQ(golem_->state, 2);
+    EXPECT_LT(golem_->boundsHalfExtent[1], 0.6f) << "lying";
+    EXPECT_GT(golem_->boundsCentre[1] - golem_->boundsHalfExtent[1], -0.05f);
+    EXPECT_EQ(golem_->onGround, 1);
 }
 
 }  // namespace

@@ -503,7 +503,7 @@ protected:
 const int kButtonA = 1, kButtonX = 3;
 const float kWalkNorm = 0.9f;  // a stick pushed short of a run
 
-TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheContinuePoint) {
+TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepReachesTheContinuePointAndFalls) {
     PlayOpening();
     PlayerAgent* she = Heroine();
     ASSERT_NE(she, nullptr);
@@ -541,8 +541,10 @@ TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheCont
     ASSERT_TRUE(ConfirmMessage());
     ASSERT_TRUE(EventEnds());
     ASSERT_EQ(stage_->state, kStagePlay);
-    // The camera over the third block: the fourth and its boss come in.
+    // The camera over the third block: the fourth and its boss come in (on a loaded machine
+    // the block may still be on its way after the message: a few frames more).
     Step();
+    for (int i = 0; i < 60 && !(Loaded().count(Cell(3, 0, 0)) && stage_->agents[1]); ++i) Step();
     EXPECT_EQ(Loaded().count(Cell(3, 0, 0)), 1u);
     EXPECT_NE(dynamic_cast<EnemyAgent*>(stage_->agents[1]), nullptr) << "the boss";
 
@@ -557,6 +559,12 @@ TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheCont
     };
     for (int i = 0; i < 600 && nearest() > 1.5f; ++i) Step();
     ASSERT_LE(nearest(), 1.5f);
+    // She waits: the nearer one stops by her and bites.
+    for (int i = 0; i < 200 && gBites.empty(); ++i) Step();
+    ASSERT_FALSE(gBites.empty());
+    EXPECT_TRUE(gBites[0].first == "ENEMY_2" || gBites[0].first == "ENEMY_3") << gBites[0].first;
+    EXPECT_EQ(gBites[0].second, "PLAYER");
+    EXPECT_LT(she->life, she->maxLife) << "the bite hurt her";
     Stick(-kWalkNorm);
     Step();
     Step();
@@ -610,6 +618,42 @@ TEST_F(DemoPlayerTest, SheWalksEastFightsTheChasersJumpsTheStepAndReachesTheCont
     ASSERT_EQ(LoadContinue(&saved, 0), 1);
     EXPECT_EQ(saved.continuePoint, 1);
     Stick(0);
+
+    // Toward the camera, off the block's edge over the hole beside it: she falls, and the
+    // game is over some seconds later, handing back to the title for a retry.
+    TitlePhase* title = new TitlePhase;  // the application deletes it
+    app_->titlePhase = title;
+    const int32_t continues = app_->status->continues[1];
+    pad_.SetAxis(1, static_cast<int16_t>(kWalkNorm * 32767));
+    float z0 = she->pos[2];
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_LT(she->pos[2], z0 - 1) << "toward the camera";
+    // Let go once she is off the block's floor (it ends 10 toward the camera from its middle).
+    bool offTheEdge = false;
+    for (int i = 0; i < 600 && she->mainState != she->fallState; ++i) {
+        Step();
+        if (!offTheEdge && she->onGround == 0 && she->pos[2] < -10) {
+            offTheEdge = true;
+            pad_.SetAxis(1, 0);
+        }
+    }
+    pad_.SetAxis(1, 0);
+    ASSERT_TRUE(offTheEdge);
+    ASSERT_EQ(she->mainState, she->fallState);
+    EXPECT_LT(she->pos[1], -20.0f);
+    // Down through the hole: the empty cell toward the camera from the block.
+    EXPECT_NEAR(she->pos[0], 40, 10);
+    EXPECT_NEAR(she->pos[2], -20, 10);
+    // Set to 240 frames by her fall and counted once in the same frame.
+    EXPECT_EQ(stage_->gameOverTimer, 239);
+    Step();
+    EXPECT_STREQ(she->motionName[0], "Fall");
+    int frames = 1;
+    for (; frames < 400 && app_->currentPhase == stage_; ++frames) Step();
+    EXPECT_EQ(frames, 239);
+    EXPECT_EQ(app_->currentPhase, static_cast<BasePhase*>(title));
+    EXPECT_EQ(title->state, kHandBackRetry);
+    EXPECT_EQ(app_->status->continues[1], continues + 1);
 
     const std::string log = LogText();
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;

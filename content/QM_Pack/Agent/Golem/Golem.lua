@@ -5,6 +5,14 @@
 
 local speed = 0.05
 
+-- The swing is keyed one key a frame (the arm up at 10, down in front again at 20), while a
+-- motion frame plays a quarter of a key: the bite plays it at four times its frames, so the
+-- arm is down in front, where its bite box strikes, through the bite window. Held there
+-- after the swing (motion frames wrap at 240).
+local function swing(frame)
+  SetAnime(0, "Attack", math.min(frame, 59) * 4)
+end
+
 function Init()
   SetSE(0, "Step")
   SetSE(1, "Bite")
@@ -100,12 +108,12 @@ function state_3()
   end
 end
 
--- The bite: the arm strikes from frame 20 to 30, and the chase goes on after a second, so
--- the heroine has time to strike back.
+-- The bite: the arm swings up and comes down in front, where it strikes from frame 20 to 30,
+-- and the chase goes on after a second, so the heroine has time to strike back.
 function state_4()
   Counter = Counter + 1
   SetVel(0, 0, 0)
-  SetAnime(0, "Attack", Counter)
+  swing(Counter)
   if Counter == 20 then
     SetAttack(5, 0.5)
     SE(1)
@@ -198,7 +206,7 @@ end
 function state_10()
   Counter = Counter + 1
   SetVel(0, 0, 0)
-  SetAnime(0, "Attack", Counter)
+  swing(Counter)
   if Counter == 30 then
     SetAttack(6, 0.6)
     SE(1)
@@ -230,5 +238,9 @@ function state_11()
   end
   local guarding = Counter % 180 >= 120
   SetEtherReflect(guarding and 1 or 0)
-  SetAnime(0, guarding and "Attack" or "Stand", guarding and 10 or Counter)
+  if guarding then
+    swing(10)
+  else
+    SetAnime(0, "Stand", Counter)
+  end
 end
