@@ -28,12 +28,15 @@ uniform vec4 uViewport;
 uniform float uFlipY;
 out vec4 vColor;
 out vec2 vTexCoord;
+// Pixel centres lie on integer coordinates for the game, on half-integers for GL. The small
+// pull up and left makes centres on a left or top edge fall inside and those on a right or
+// bottom edge outside, the game's fill rule, whichever way GL's rows run. The rasterizer snaps
+// edges to 1/256 of a pixel: a vertical pull under that (1/512 once) put the top edge of a fill
+// on row 0's centres, which a texture target's rows then left out, and drew the row below.
+const vec2 kPull = vec2(1.0 / 512.0, 1.0 / 128.0);
 void main() {
     float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
-    // Pixel centres lie on integer coordinates for the game, on half-integers for GL. The
-    // small pull up and left makes centres on a left or top edge fall inside and those on a
-    // right or bottom edge outside, the game's fill rule, whichever way GL's rows run.
-    vec2 p = (aPosition.xy + (0.5 - 1.0 / 512.0) - uViewport.xy) / uViewport.zw;
+    vec2 p = (aPosition.xy + 0.5 - kPull - uViewport.xy) / uViewport.zw;
     vec2 ndc = vec2(p.x * 2.0 - 1.0, (1.0 - p.y * 2.0) * uFlipY);
     gl_Position = vec4(ndc * w, aPosition.z * w, w);
     vColor = aColor;
@@ -49,13 +52,20 @@ uniform int uHasTexture;
 uniform int uAlphaTest;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
+uniform float uFlipY;
 out vec4 oColor;
+// The vertex program's pull, in window units, undone for the texture coordinates: textures
+// are sampled where the game's pixel centres put them.
+const vec2 kPull = vec2(1.0 / 512.0, 1.0 / 128.0);
+vec2 UnpulledTexCoord() {
+    return vTexCoord - dFdx(vTexCoord) * kPull.x - dFdy(vTexCoord) * (kPull.y * uFlipY);
+}
 )";
 
 const char* kFragmentMain = R"(
 void main() {
     vec4 c = vColor;
-    if (uHasTexture != 0) c *= texture(uTexture, vTexCoord);
+    if (uHasTexture != 0) c *= texture(uTexture, UnpulledTexCoord());
     if (uAlphaTest != 0 && !AlphaCompare(c.a, uAlphaFunc, uAlphaRef)) discard;
     oColor = c;
 }
