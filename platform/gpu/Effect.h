@@ -73,6 +73,9 @@ private:
         // pass begun again uploads only what changed since.
         mutable std::vector<uint64_t> uploaded;
         int target, alphaFunc, alphaRef, viewport;
+        // The target, viewport and alpha-test values the program holds (valid once uploaded).
+        mutable bool targetKnown = false;
+        mutable float targetValues[10] = {};
         std::vector<EffectStateDecl> states;
     };
     struct Technique {
