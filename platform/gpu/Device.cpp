@@ -409,6 +409,8 @@ bool Device::Reset() {
 void Device::SetRenderTarget(int index, Surface* surface) {
     if (index < 0 || index >= kMaxRenderTargets)
         return;
+    if (index == 0 && targets_[0] != surface)
+        ++counts_.targetSwitches;
     targets_[index] = surface;
     if (index == 0) {
         // Binding target 0 makes the viewport the whole target.
@@ -637,6 +639,7 @@ bool Device::PrepareDraw(unsigned program) {
     if (program == program_)
         ApplyProgramUniforms(backBuffer);
     ApplyTextures();
+    ++counts_.draws;
     return true;
 }
 

@@ -79,6 +79,11 @@ public:
     void SetVertexDeclaration(const VertexDeclaration* declaration) { declaration_ = declaration; }
     // The program that draws declarations without pre-transformed positions (the effects').
     void SetProgram(unsigned program) { externalProgram_ = program; }
+    // Draws made and changes of render target 0 since the device was created (benchmarks).
+    struct Counts {
+        uint64_t draws = 0, targetSwitches = 0;
+    };
+    const Counts& GetCounts() const { return counts_; }
     // Makes a program current (context thread), unless it already is.
     void UseProgram(unsigned program);
     // GL state was set outside the device (a program built, a texture bound): what the device
@@ -159,6 +164,7 @@ private:
     SamplerStates appliedSamplers_[kTextureStages];
     unsigned textureBinds_;  // uploads counted when the bindings were last known
 
+    Counts counts_;
     Surface* targets_[kMaxRenderTargets];
     Surface* depth_;
     Viewport viewport_;
