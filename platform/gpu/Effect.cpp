@@ -232,6 +232,10 @@ int Effect::PassCount() const {
     return technique_ ? static_cast<int>(technique_->passes.size()) : 0;
 }
 
+bool Effect::PassSetsStates(unsigned pass) const {
+    return technique_ && pass < technique_->passes.size() && !technique_->passes[pass].states.empty();
+}
+
 Effect::Parameter* Effect::Find(EffectHandle handle, EffectParamType type) {
     for (Parameter& p : parameters_) {
         if (&p == handle)

@@ -58,6 +58,8 @@ public:
     bool OnResetDevice() { return true; }
 
     int PassCount() const;
+    // Whether a pass of the current technique sets render or sampler states of its own.
+    bool PassSetsStates(unsigned pass) const;
 
 private:
     struct Parameter {

@@ -115,6 +115,60 @@ bool EffectRule(Graphics* g, const char* name) {
     return true;
 }
 
+// The effect pass a mesh's subsets draw in, left open while the next subset draws in the same
+// one: beginning and ending it for every subset costs more than most draws. A pass that sets
+// states of its own is ended after each draw, as its states must not outlive it.
+class OpenPass {
+public:
+    explicit OpenPass(gpu::Device* device) : device_(device), shader_(nullptr), pass_(0) {}
+    virtual ~OpenPass() { Close(); }
+
+    // True when shader is in pass, beginning it (and ending another) as needed.
+    bool Use(BaseShader* shader, unsigned pass) {
+        if (shader_ == shader && pass_ == pass) {
+            // What the subset changed (its alpha reference) reaches the pass's uniforms.
+            shader->effect->CommitChanges();
+            return true;
+        }
+        Close();
+        if (shader->Begin(nullptr) != kShaderOk)
+            return false;
+        if (shader->BeginPass(pass) != kShaderOk) {
+            shader->End();
+            return false;
+        }
+        shader_ = shader;
+        pass_ = pass;
+        return true;
+    }
+    void Drawn() {
+        if (shader_ && shader_->effect->PassSetsStates(pass_))
+            Close();
+    }
+    // Ends the pass. The states the subsets set (blend, alpha reference) stay, as they did when
+    // each subset began and ended its own pass.
+    void Close() {
+        if (!shader_)
+            return;
+        bool own = shader_->effect->PassSetsStates(pass_);
+        gpu::RenderStates states = device_->States();
+        gpu::SamplerStates samplers[gpu::kTextureStages];
+        for (int i = 0; i < gpu::kTextureStages; ++i) samplers[i] = device_->Sampler(i);
+        shader_->EndPass();
+        shader_->End();
+        if (!own) {
+            device_->States() = states;
+            for (int i = 0; i < gpu::kTextureStages; ++i) device_->Sampler(i) = samplers[i];
+        }
+        shader_ = nullptr;
+    }
+
+private:
+    gpu::Device* device_;
+    BaseShader* shader_;
+    unsigned pass_;
+};
+
 struct Stream {
     gpu::GpuBuffer* vertices;
     gpu::GpuBuffer* indices;
@@ -217,6 +271,7 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
     device->SetTexture(0, white);
     gpu::Texture* lastTexture = white;
     bool history = slot >= 0 && slot < kHistorySlots;
+    OpenPass open(device);
     for (MeshSubset* subset : mesh.subsets) {
         const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
         if (!m)
@@ -259,14 +314,12 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
                                       : (shadowed ? kShadowedPass : kPlainPass);
         if (config->HDR)
             ++pass;
-        if (use->Begin(nullptr) == kShaderOk) {
-            if (use->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(g, *subset);
-                use->EndPass();
-            }
-            use->End();
+        if (use->effect && open.Use(use, static_cast<unsigned>(pass))) {
+            DrawSubset(g, *subset);
+            open.Drawn();
         }
     }
+    open.Close();
     if (!g->keepBlendMode)
         RestoreBlend(g, remembered);
 }
@@ -282,6 +335,7 @@ void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
     ShadowShader* shadow = static_cast<ShadowShader*>(g->shadowShader);
     bool textureSet = false;
     gpu::Texture* lastTexture = nullptr;
+    OpenPass open(device);
     for (MeshSubset* subset : mesh.subsets) {
         const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
         if (!m || HasMeshTag(m->name, "[noshadow]") || HasMeshTag(m->name, "[effect]"))
@@ -301,14 +355,12 @@ void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
             device->States().alphaRef = 0;
         }
         int pass = alphaTagged && m->texture ? kShadowAlphaPass : kShadowOpaquePass;
-        if (current->Begin(nullptr) == kShaderOk) {
-            if (current->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(g, *subset);
-                current->EndPass();
-            }
-            current->End();
+        if (current->effect && open.Use(current, static_cast<unsigned>(pass))) {
+            DrawSubset(g, *subset);
+            open.Drawn();
         }
     }
+    open.Close();
     RestoreBlend(g, remembered);
 }
 
