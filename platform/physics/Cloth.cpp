@@ -27,11 +27,6 @@ bool Finite(const btVector3& v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
-btVector3 PinTarget(const Shape& shape, Vec3 local) {
-    Pose pose = shape.GlobalPose();
-    return ToBt(Add(pose.position, Rotate(pose.orientation, local)));
-}
-
 }  // namespace
 
 ClothDesc DefaultClothDesc() {
@@ -185,9 +180,17 @@ void Cloth::CarryWhole(const std::vector<Vec3>& targets) {
 void Cloth::BeforeSubStep(float step) {
     btSoftBody& sb = *body_;
     if (!pins_.empty()) {
-        std::vector<Vec3> targets(pins_.size());
+        std::vector<Vec3>& targets = pinTargets_;
+        targets.resize(pins_.size());
+        // Pins come in runs on one shape: its pose is read once per run.
+        const Shape* posed = nullptr;
+        Pose pose{};
         for (size_t i = 0; i < pins_.size(); ++i) {
-            targets[i] = FromBt(PinTarget(*pins_[i].shape, pins_[i].local));
+            if (pins_[i].shape != posed) {
+                posed = pins_[i].shape;
+                pose = posed->GlobalPose();
+            }
+            targets[i] = Add(pose.position, Rotate(pose.orientation, pins_[i].local));
         }
         CarryWhole(targets);
         for (size_t i = 0; i < pins_.size(); ++i) {
@@ -210,7 +213,7 @@ void Cloth::BeforeSubStep(float step) {
     }
 }
 
-void Cloth::AfterSubStep() {
+void Cloth::AfterSubStep(bool last) {
     btSoftBody& sb = *body_;
     bool finite = true;
     for (int i = 0; i < sb.m_nodes.size() && finite; ++i) {
@@ -230,7 +233,10 @@ void Cloth::AfterSubStep() {
     if (!finite) {
         scene_.Report(kCodeDebugWarning, "cloth step was not finite and was undone", __FILE__, __LINE__);
     }
-    WriteBack();
+    // The owner reads the buffers once the simulation call returns, never between its steps.
+    if (last) {
+        WriteBack();
+    }
 }
 
 void Cloth::WriteBack() {

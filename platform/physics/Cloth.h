@@ -82,7 +82,7 @@ private:
     bool Build(btSoftBodyWorldInfo& info);
     void DropPinsOn(Actor& actor);
     void BeforeSubStep(float step);
-    void AfterSubStep();
+    void AfterSubStep(bool last);
     void CarryWhole(const std::vector<Vec3>& targets);
     void WriteBack();
 
@@ -93,6 +93,7 @@ private:
     std::unique_ptr<btSoftBody> body_;
     std::vector<uint32_t> nodeOf_;
     std::vector<Pin> pins_;
+    std::vector<Vec3> pinTargets_;  // reused by every sub-step
     std::vector<Vec3> lastGood_;
     float extent_;  // the cooked mesh's size: pin jumps beyond it carry the cloth whole
 };

@@ -58,9 +58,7 @@ void BoxDistance(const btBoxShape& s, const btVector3& p, btScalar& distance, bt
 }
 
 // Bullet's node-against-rigid contact with the exact distance in place of the field's.
-struct NodeContacts : btDbvt::ICollide {
-    void Process(const btDbvtNode* leaf) override { DoNode(*static_cast<btSoftBody::Node*>(leaf->data)); }
-
+struct NodeContacts {
     void DoNode(btSoftBody::Node& n) const {
         if (n.m_battach)
             return;
@@ -96,6 +94,8 @@ struct NodeContacts : btDbvt::ICollide {
         c.m_c3 = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
         c.m_c4 =
             wrap->getCollisionObject()->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
+        c.t1.setZero();  // tangents of the deformable solver, unused here
+        c.t2.setZero();
         cloth->m_rcontacts.push_back(c);
         if (body)
             body->activate();
@@ -152,7 +152,9 @@ void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
     Collide(*cloth, *rigidWrap);
 }
 
-// The nodes inside the shape's bounds widened by the cloth's margin, as Bullet selects them.
+// The nodes inside the shape's bounds widened by the cloth's margin: no node farther out can be
+// within the margin of the shape. A cloth has few nodes, so a plain pass over them is cheaper
+// than walking the node tree with its stack for every shape it meets.
 void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& rigid) {
     NodeContacts contacts;
     contacts.cloth = &cloth;
@@ -162,9 +164,17 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
     contacts.dynamicMargin = contacts.staticMargin = margin;
     btVector3 lo, hi;
     rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
-    ATTRIBUTE_ALIGNED16(btDbvtVolume) volume = btDbvtVolume::FromMM(lo, hi);
-    volume.Expand(btVector3(margin, margin, margin));
-    cloth.m_ndbvt.collideTV(cloth.m_ndbvt.m_root, volume, contacts);
+    const btVector3 widen(margin, margin, margin);
+    lo -= widen;
+    hi += widen;
+    btSoftBody::tNodeArray& nodes = cloth.m_nodes;
+    for (int i = 0; i < nodes.size(); ++i) {
+        const btVector3& x = nodes[i].m_x;
+        if (x.x() >= lo.x() && x.x() <= hi.x() && x.y() >= lo.y() && x.y() <= hi.y() && x.z() >= lo.z() &&
+            x.z() <= hi.z()) {
+            contacts.DoNode(nodes[i]);
+        }
+    }
 }
 
 btScalar ClothContact::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,

@@ -329,7 +329,7 @@ void Scene::RunSubSteps(int count, float step) {
         world_->world.stepSimulation(step, 0, step);
         ++subStepsRun_;
         for (Cloth* cloth : cloths_) {
-            cloth->AfterSubStep();
+            cloth->AfterSubStep(i + 1 == count);
         }
         for (SubStepListener* listener : listeners_) {
             listener->OnSubStep(*this, step);
