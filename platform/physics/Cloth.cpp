@@ -82,6 +82,8 @@ bool Cloth::Build(btSoftBodyWorldInfo& info) {
     sb.getCollisionShape()->setMargin(std::max(desc_.thickness, kMinMargin));
     sb.setUserIndex(int(group_));
     sb.setActivationState(DISABLE_DEACTIVATION);
+    // Room for a contact per node from the start, so the first steps do not grow it piecemeal.
+    sb.m_rcontacts.reserve(sb.m_nodes.size());
     nodeOf_ = mesh->NodeOfVertex();
     lastGood_.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {

@@ -146,6 +146,13 @@ void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
     bool exact = Distance(*rigidWrap->getCollisionShape(), btVector3(0, 0, 0), d, n);
     if (!exact ||
         (cloth->m_cfg.collisions & btSoftBody::fCollision::RVSmask) != btSoftBody::fCollision::SDF_RS) {
+        // Bullet's own contact walks the node tree, which the cloth solver leaves as it was.
+        const btScalar margin = cloth->getCollisionShape()->getMargin();
+        for (int i = 0; i < cloth->m_nodes.size(); ++i) {
+            btSoftBody::Node& node = cloth->m_nodes[i];
+            ATTRIBUTE_ALIGNED16(btDbvtVolume) volume = btDbvtVolume::FromCR(node.m_x, margin);
+            cloth->m_ndbvt.update(node.m_leaf, volume);
+        }
         cloth->getSoftBodySolver()->processCollision(cloth, rigidWrap);
         return;
     }

@@ -76,7 +76,9 @@ bool GroupPairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphase
 }
 
 SceneWorld::SceneWorld(const GroupPairTable& table)
-    : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), filter(table) {
+    : dispatcher(&configuration),
+      world(&dispatcher, &broadphase, &solver, &configuration, &clothSolver),
+      filter(table) {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     for (int shape : {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
         dispatcher.registerCollisionCreateFunc(SOFTBODY_SHAPE_PROXYTYPE, shape, &clothFirst);

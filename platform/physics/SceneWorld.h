@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/physics/ClothContact.h"
+#include "platform/physics/ClothSolver.h"
 #include "platform/physics/GroupPairTable.h"
 
 namespace phys {
@@ -32,6 +33,7 @@ struct SceneWorld {
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
+    ClothSolver clothSolver;
     btSoftRigidDynamicsWorld world;
     GroupPairFilter filter;
 };
