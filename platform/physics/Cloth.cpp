@@ -40,7 +40,13 @@ ClothDesc DefaultClothDesc() {
 }
 
 Cloth::Cloth(Scene& scene, const ClothDesc& desc)
-    : scene_(scene), desc_(desc), group_(desc.group), wind_{0, 0, 0}, extent_(0.0f) {}
+    : scene_(scene),
+      desc_(desc),
+      group_(desc.group),
+      wind_{0, 0, 0},
+      extent_(0.0f),
+      suspended_(false),
+      carrier_(nullptr) {}
 
 Cloth::~Cloth() = default;
 
@@ -114,8 +120,11 @@ void Cloth::SetGroup(uint32_t group) {
     }
     group_ = group;
     body_->setUserIndex(int(group));
-    // The pair filter judges pairs when they are made: rebuild the proxy so contacts follow.
-    scene_.World().refreshBroadphaseProxy(body_.get());
+    // The pair filter judges pairs when they are made: rebuild the proxy so contacts follow. A
+    // suspended cloth has none; it gets one with its group when it resumes.
+    if (!suspended_) {
+        scene_.World().refreshBroadphaseProxy(body_.get());
+    }
 }
 
 void Cloth::SetWindAcceleration(Vec3 acceleration) {
@@ -131,11 +140,48 @@ bool Cloth::AttachVertexToShape(uint32_t vertex, Shape& shape, Vec3 localPositio
         scene_.Report(kCodeInvalidParameter, "cloth attachment is invalid", __FILE__, __LINE__);
         return false;
     }
+    if (!carrier_ && pins_.empty()) {
+        carrier_ = &shape;
+        const Pose pose = shape.GlobalPose();
+        restLocal_.resize(size_t(body_->m_nodes.size()));
+        for (int i = 0; i < body_->m_nodes.size(); ++i) {
+            restLocal_[size_t(i)] =
+                InverseRotate(pose.orientation, Sub(FromBt(body_->m_nodes[i].m_x), pose.position));
+        }
+    }
     pins_.push_back(Pin{nodeOf_[vertex], &shape, localPosition});
     return true;
 }
 
+void Cloth::SetSuspended(bool suspended) {
+    if (suspended == suspended_) {
+        return;
+    }
+    suspended_ = suspended;
+    btSoftRigidDynamicsWorld& world = scene_.World();
+    if (suspended) {
+        world.removeSoftBody(body_.get());
+        return;
+    }
+    btSoftBody& sb = *body_;
+    const Pose pose = carrier_ ? carrier_->GlobalPose() : Pose{};
+    for (int i = 0; i < sb.m_nodes.size(); ++i) {
+        btSoftBody::Node& n = sb.m_nodes[i];
+        if (carrier_) {
+            n.m_x = n.m_q = ToBt(Add(pose.position, Rotate(pose.orientation, restLocal_[size_t(i)])));
+        }
+        n.m_v.setZero();
+        n.m_f.setZero();
+        lastGood_[size_t(i)] = FromBt(n.m_x);
+    }
+    world.addSoftBody(body_.get());
+    WriteBack();
+}
+
 void Cloth::DropPinsOn(Actor& actor) {
+    if (carrier_ && &carrier_->GetActor() == &actor) {
+        carrier_ = nullptr;
+    }
     std::vector<uint32_t> freed;
     for (const Pin& p : pins_) {
         if (&p.shape->GetActor() == &actor) {

@@ -112,7 +112,9 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
 void Scene::BeforeTick(btDynamicsWorld* world, float step) {
     auto* scene = static_cast<Scene*>(world->getWorldUserInfo());
     for (Cloth* cloth : scene->cloths_) {
-        cloth->BeforeSubStep(step);
+        if (!cloth->suspended_) {
+            cloth->BeforeSubStep(step);
+        }
     }
 }
 
@@ -139,7 +141,9 @@ void Scene::ReleaseCloth(Cloth& cloth) {
         return;
     }
     cloths_.erase(it);
-    world_->world.removeSoftBody(cloth.body_.get());
+    if (!cloth.suspended_) {
+        world_->world.removeSoftBody(cloth.body_.get());
+    }
     if (cloth.desc_.handle) {
         *cloth.desc_.handle = nullptr;
     }
@@ -331,7 +335,9 @@ void Scene::RunSubSteps(int count, float step) {
         world_->world.stepSimulation(step, 0, step);
         ++subStepsRun_;
         for (Cloth* cloth : cloths_) {
-            cloth->AfterSubStep(i + 1 == count);
+            if (!cloth->suspended_) {
+                cloth->AfterSubStep(i + 1 == count);
+            }
         }
         for (SubStepListener* listener : listeners_) {
             listener->OnSubStep(*this, step);
