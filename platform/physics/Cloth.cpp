@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/physics/Actor.h"
+#include "platform/physics/ClothContacts.h"
 #include "platform/physics/ClothMesh.h"
 #include "platform/physics/PhysMath.h"
 #include "platform/physics/Scene.h"
@@ -88,8 +89,10 @@ bool Cloth::Build(btSoftBodyWorldInfo& info) {
     sb.getCollisionShape()->setMargin(std::max(desc_.thickness, kMinMargin));
     sb.setUserIndex(int(group_));
     sb.setActivationState(DISABLE_DEACTIVATION);
-    // Room for a contact per node from the start, so the first steps do not grow it piecemeal.
-    sb.m_rcontacts.reserve(sb.m_nodes.size());
+    // The cloth's own contact records, with room for a contact per node from the start.
+    contacts_.reset(new ClothContacts);
+    contacts_->list.reserve(size_t(sb.m_nodes.size()));
+    sb.setUserPointer(contacts_.get());
     nodeOf_ = mesh->NodeOfVertex();
     lastGood_.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {

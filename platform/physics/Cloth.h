@@ -16,6 +16,7 @@ struct btSoftBodyWorldInfo;
 namespace phys {
 
 class Actor;
+class ClothContacts;
 class ClothMesh;
 class Scene;
 class Shape;
@@ -95,6 +96,7 @@ private:
     ClothDesc desc_;
     uint32_t group_;
     Vec3 wind_;
+    std::unique_ptr<ClothContacts> contacts_;  // before the body: the body points at them
     std::unique_ptr<btSoftBody> body_;
     std::vector<uint32_t> nodeOf_;
     std::vector<Pin> pins_;

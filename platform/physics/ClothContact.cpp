@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "platform/physics/ClothContacts.h"
+
 namespace phys {
 
 namespace {
@@ -71,8 +73,12 @@ struct NodeContacts {
         btVector3 localNormal;
         ClothContact::Distance(*wrap->getCollisionShape(), shapePose.invXform(n.m_x), d, localNormal);
         d -= n.m_im > 0 ? dynamicMargin : staticMargin;
-        if (d >= 0)
+        if (d >= 0 || !wrap->getCollisionObject()->hasContactResponse())
             return;
+        if (lean) {
+            AddLean(n, ima, imb, d, localNormal);
+            return;
+        }
         btSoftBody::RContact c;
         c.m_cti.m_colObj = wrap->getCollisionObject();
         c.m_cti.m_normal = shapePose.getBasis() * localNormal;
@@ -101,7 +107,38 @@ struct NodeContacts {
             body->activate();
     }
 
+    // The same contact as a lean record for the cloth solver.
+    void AddLean(btSoftBody::Node& n, btScalar ima, btScalar imb, btScalar d,
+                 const btVector3& localNormal) const {
+        const btTransform& shapePose = wrap->getWorldTransform();
+        NodeContact c;
+        c.node = &n;
+        c.body = body;
+        c.normal = shapePose.getBasis() * localNormal;
+        c.offset = -btDot(c.normal, n.m_x - c.normal * d);
+        const btTransform& wtr =
+            body ? body->getWorldTransform() : wrap->getCollisionObject()->getWorldTransform();
+        static const btMatrix3x3 iwiStatic(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        const btMatrix3x3& iwi = body ? body->getInvInertiaTensorWorld() : iwiStatic;
+        c.anchor = n.m_x - wtr.getOrigin();
+        const btVector3 va =
+            body ? body->getVelocityInLocalPoint(c.anchor) * cloth->m_sst.sdt : btVector3(0, 0, 0);
+        const btVector3 vr = (n.m_x - n.m_q) - va;
+        const btScalar dn = btDot(vr, c.normal);
+        const btVector3 fv = vr - c.normal * dn;
+        const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
+        c.impulse = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
+        c.moveRate = ima * cloth->m_sst.sdt;
+        c.slip = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
+        c.hardness =
+            wrap->getCollisionObject()->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
+        lean->list.push_back(c);
+        if (body)
+            body->activate();
+    }
+
     btSoftBody* cloth;
+    ClothContacts* lean;  // the cloth's own records, or null for Bullet's
     const btCollisionObjectWrapper* wrap;
     btRigidBody* body;
     btScalar dynamicMargin;
@@ -165,6 +202,7 @@ void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
 void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& rigid) {
     NodeContacts contacts;
     contacts.cloth = &cloth;
+    contacts.lean = static_cast<ClothContacts*>(cloth.getUserPointer());
     contacts.wrap = &rigid;
     contacts.body = const_cast<btRigidBody*>(btRigidBody::upcast(rigid.getCollisionObject()));
     const btScalar margin = cloth.getCollisionShape()->getMargin();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/physics/ClothContacts.h"
+
 namespace phys {
 
 ClothSolver::~ClothSolver() = default;
@@ -15,6 +17,20 @@ void ClothSolver::predictMotion(btScalar solverdt) {
         btSoftBody& cloth = *m_softBodySet[i];
         if (cloth.isActive()) {
             Predict(cloth, solverdt);
+        }
+    }
+}
+
+void ClothSolver::solveConstraints(btScalar) {
+    for (int i = 0; i < m_softBodySet.size(); ++i) {
+        btSoftBody& cloth = *m_softBodySet[i];
+        if (!cloth.isActive()) {
+            continue;
+        }
+        if (auto* contacts = static_cast<ClothContacts*>(cloth.getUserPointer())) {
+            ClothContacts::Solve(cloth, *contacts);
+        } else {
+            cloth.solveConstraints();
         }
     }
 }
@@ -67,6 +83,9 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
     static const btSoftBody::RContact kNoContact{};
     cloth.m_rcontacts.resize(0, kNoContact);
     cloth.m_scontacts.resize(0);
+    if (auto* contacts = static_cast<ClothContacts*>(cloth.getUserPointer())) {
+        contacts->list.clear();
+    }
 }
 
 }  // namespace phys

@@ -14,6 +14,9 @@ public:
     ~ClothSolver() override;
 
     void predictMotion(btScalar solverdt) override;
+    // A cloth with its own contact records is solved over them; any other soft body as Bullet
+    // solves it.
+    void solveConstraints(btScalar solverdt) override;
     void updateSoftBodies() override;
 
     // One cloth's free motion over the step: gravity, forces and the new positions, with bounds
