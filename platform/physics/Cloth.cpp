@@ -233,15 +233,15 @@ void Cloth::BeforeSubStep(float step) {
     if (!pins_.empty()) {
         std::vector<Vec3>& targets = pinTargets_;
         targets.resize(pins_.size());
-        // Pins come in runs on one shape: its pose is read once per run.
+        // Pins come in runs on one shape: its transform is read once per run.
         const Shape* posed = nullptr;
-        Pose pose{};
+        const btTransform* pose = nullptr;
         for (size_t i = 0; i < pins_.size(); ++i) {
             if (pins_[i].shape != posed) {
                 posed = pins_[i].shape;
-                pose = posed->GlobalPose();
+                pose = &posed->GetActor().Internals().body->getWorldTransform();
             }
-            targets[i] = Add(pose.position, Rotate(pose.orientation, pins_[i].local));
+            targets[i] = FromBt(*pose * ToBt(pins_[i].local));
         }
         CarryWhole(targets);
         for (size_t i = 0; i < pins_.size(); ++i) {

@@ -1,7 +1,6 @@
 // A cloth's free motion as Bullet's soft body predicts it, without rebuilding its node tree.
 #include "platform/physics/ClothSolver.h"
 
-#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletSoftBody/btSoftBody.h>
 
 #include <algorithm>
@@ -70,14 +69,11 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
         lo.setMin(n.m_x);
         hi.setMax(n.m_x);
     }
-    // The broadphase box: every node with room for its margin and the shape's own.
+    // The broadphase box: every node with room for its margin and the shape's own. The world
+    // hands it to the broadphase before it looks for pairs (the cloth is never asleep).
     const btScalar room = 2 * s.radmrg;
     cloth.m_bounds[0] = lo - btVector3(room, room, room);
     cloth.m_bounds[1] = hi + btVector3(room, room, room);
-    if (cloth.getBroadphaseHandle() && info.m_broadphase) {
-        info.m_broadphase->setAabb(cloth.getBroadphaseHandle(), cloth.m_bounds[0], cloth.m_bounds[1],
-                                   info.m_dispatcher);
-    }
     // The contacts of the last step go; their room stays. (A cleared record to fill with, as
     // the default one leaves fields unset.)
     static const btSoftBody::RContact kNoContact{};
