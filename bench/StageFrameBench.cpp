@@ -23,6 +23,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsWindow.h"
 #include "platform/os/Thread.h"
+#include "platform/physics/Scene.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/agent/EnemyAgent.h"
@@ -128,7 +129,23 @@ void Populate(Frame& f) {
     }
 }
 
-void StageFrameHeroineAnd32Enemies(benchmark::State& state) {
+// The stage's own camera, held on the crowd: from behind the heroine, a little above, looking at
+// the Golems around her. The stage camera of the chapter's opening looks elsewhere, so without
+// this every Golem is out of view.
+void AimCameraAtCrowd(MainPhase& stage) {
+    const BaseAgent* heroine = stage.agents[0];
+    if (!heroine)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        stage.cameraTarget[i] = stage.cameraTargetDest[i] = heroine->pos[i];
+        stage.cameraEye[i] = stage.cameraEyeDest[i] = heroine->pos[i];
+    }
+    stage.cameraTarget[1] = stage.cameraTargetDest[1] = heroine->pos[1] + 0.8f;
+    stage.cameraEye[1] = stage.cameraEyeDest[1] = heroine->pos[1] + 2.5f;
+    stage.cameraEye[2] = stage.cameraEyeDest[2] = heroine->pos[2] - 7.0f;
+}
+
+void RunFrames(benchmark::State& state, bool crowdInView) {
     Frame f;
     if (!OpenApp(f)) {
         state.SkipWithError(f.error.c_str());
@@ -136,12 +153,16 @@ void StageFrameHeroineAnd32Enemies(benchmark::State& state) {
     }
     Populate(f);
     for (int i = 0; i < kWarmUpFrames; ++i) {
+        if (crowdInView)
+            AimCameraAtCrowd(*f.stage);
         f.stage->Update();
         f.stage->Draw();
         gApp->graphics->device->Present();
     }
-    double tick = 0, draw = 0;
+    double tick = 0, draw = 0, simulated = 0;
     for (auto _ : state) {
+        if (crowdInView)
+            AimCameraAtCrowd(*f.stage);
         double t0 = ThreadCpuMs();
         f.stage->Update();
         double t1 = ThreadCpuMs();
@@ -151,16 +172,32 @@ void StageFrameHeroineAnd32Enemies(benchmark::State& state) {
         gApp->graphics->device->Present();
         tick += t1 - t0;
         draw += t2 - t1;
+        phys::Scene* scene = CurrentPhysicsScene();
+        simulated += scene ? double(scene->SoftBodyCount()) : 0.0;
     }
     double n = double(state.iterations());
     state.counters["tick_cpu_ms"] = tick / n;
     state.counters["draw_submit_cpu_ms"] = draw / n;
+    // Cloths in the simulation (the others are suspended out of sight), on average.
+    state.counters["simulated_cloths"] = simulated / n;
     f.stop = true;
     f.reaper.join();
     gApp->mainPhase = nullptr;
     delete f.stage;
 }
+
+// As the chapter's opening camera leaves it: the crowd is out of view, so only the heroine's
+// skirt is simulated.
+void StageFrameHeroineAnd32Enemies(benchmark::State& state) {
+    RunFrames(state, false);
+}
 BENCHMARK(StageFrameHeroineAnd32Enemies)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The camera on the crowd: every Golem's cape is simulated and drawn.
+void StageFrameHeroineAnd32EnemiesInView(benchmark::State& state) {
+    RunFrames(state, true);
+}
+BENCHMARK(StageFrameHeroineAnd32EnemiesInView)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 

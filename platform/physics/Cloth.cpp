@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/physics/Actor.h"
+#include "platform/physics/ClothContacts.h"
 #include "platform/physics/ClothMesh.h"
 #include "platform/physics/PhysMath.h"
 #include "platform/physics/Scene.h"
@@ -27,11 +28,6 @@ bool Finite(const btVector3& v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
-btVector3 PinTarget(const Shape& shape, Vec3 local) {
-    Pose pose = shape.GlobalPose();
-    return ToBt(Add(pose.position, Rotate(pose.orientation, local)));
-}
-
 }  // namespace
 
 ClothDesc DefaultClothDesc() {
@@ -45,7 +41,13 @@ ClothDesc DefaultClothDesc() {
 }
 
 Cloth::Cloth(Scene& scene, const ClothDesc& desc)
-    : scene_(scene), desc_(desc), group_(desc.group), wind_{0, 0, 0}, extent_(0.0f) {}
+    : scene_(scene),
+      desc_(desc),
+      group_(desc.group),
+      wind_{0, 0, 0},
+      extent_(0.0f),
+      suspended_(false),
+      carrier_(nullptr) {}
 
 Cloth::~Cloth() = default;
 
@@ -87,6 +89,10 @@ bool Cloth::Build(btSoftBodyWorldInfo& info) {
     sb.getCollisionShape()->setMargin(std::max(desc_.thickness, kMinMargin));
     sb.setUserIndex(int(group_));
     sb.setActivationState(DISABLE_DEACTIVATION);
+    // The cloth's own contact records, with room for a contact per node from the start.
+    contacts_.reset(new ClothContacts);
+    contacts_->list.reserve(size_t(sb.m_nodes.size()));
+    sb.setUserPointer(contacts_.get());
     nodeOf_ = mesh->NodeOfVertex();
     lastGood_.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -117,8 +123,11 @@ void Cloth::SetGroup(uint32_t group) {
     }
     group_ = group;
     body_->setUserIndex(int(group));
-    // The pair filter judges pairs when they are made: rebuild the proxy so contacts follow.
-    scene_.World().refreshBroadphaseProxy(body_.get());
+    // The pair filter judges pairs when they are made: rebuild the proxy so contacts follow. A
+    // suspended cloth has none; it gets one with its group when it resumes.
+    if (!suspended_) {
+        scene_.World().refreshBroadphaseProxy(body_.get());
+    }
 }
 
 void Cloth::SetWindAcceleration(Vec3 acceleration) {
@@ -134,11 +143,48 @@ bool Cloth::AttachVertexToShape(uint32_t vertex, Shape& shape, Vec3 localPositio
         scene_.Report(kCodeInvalidParameter, "cloth attachment is invalid", __FILE__, __LINE__);
         return false;
     }
+    if (!carrier_ && pins_.empty()) {
+        carrier_ = &shape;
+        const Pose pose = shape.GlobalPose();
+        restLocal_.resize(size_t(body_->m_nodes.size()));
+        for (int i = 0; i < body_->m_nodes.size(); ++i) {
+            restLocal_[size_t(i)] =
+                InverseRotate(pose.orientation, Sub(FromBt(body_->m_nodes[i].m_x), pose.position));
+        }
+    }
     pins_.push_back(Pin{nodeOf_[vertex], &shape, localPosition});
     return true;
 }
 
+void Cloth::SetSuspended(bool suspended) {
+    if (suspended == suspended_) {
+        return;
+    }
+    suspended_ = suspended;
+    btSoftRigidDynamicsWorld& world = scene_.World();
+    if (suspended) {
+        world.removeSoftBody(body_.get());
+        return;
+    }
+    btSoftBody& sb = *body_;
+    const Pose pose = carrier_ ? carrier_->GlobalPose() : Pose{};
+    for (int i = 0; i < sb.m_nodes.size(); ++i) {
+        btSoftBody::Node& n = sb.m_nodes[i];
+        if (carrier_) {
+            n.m_x = n.m_q = ToBt(Add(pose.position, Rotate(pose.orientation, restLocal_[size_t(i)])));
+        }
+        n.m_v.setZero();
+        n.m_f.setZero();
+        lastGood_[size_t(i)] = FromBt(n.m_x);
+    }
+    world.addSoftBody(body_.get());
+    WriteBack();
+}
+
 void Cloth::DropPinsOn(Actor& actor) {
+    if (carrier_ && &carrier_->GetActor() == &actor) {
+        carrier_ = nullptr;
+    }
     std::vector<uint32_t> freed;
     for (const Pin& p : pins_) {
         if (&p.shape->GetActor() == &actor) {
@@ -185,9 +231,17 @@ void Cloth::CarryWhole(const std::vector<Vec3>& targets) {
 void Cloth::BeforeSubStep(float step) {
     btSoftBody& sb = *body_;
     if (!pins_.empty()) {
-        std::vector<Vec3> targets(pins_.size());
+        std::vector<Vec3>& targets = pinTargets_;
+        targets.resize(pins_.size());
+        // Pins come in runs on one shape: its transform is read once per run.
+        const Shape* posed = nullptr;
+        const btTransform* pose = nullptr;
         for (size_t i = 0; i < pins_.size(); ++i) {
-            targets[i] = FromBt(PinTarget(*pins_[i].shape, pins_[i].local));
+            if (pins_[i].shape != posed) {
+                posed = pins_[i].shape;
+                pose = &posed->GetActor().Internals().body->getWorldTransform();
+            }
+            targets[i] = FromBt(*pose * ToBt(pins_[i].local));
         }
         CarryWhole(targets);
         for (size_t i = 0; i < pins_.size(); ++i) {
@@ -210,7 +264,7 @@ void Cloth::BeforeSubStep(float step) {
     }
 }
 
-void Cloth::AfterSubStep() {
+void Cloth::AfterSubStep(bool last) {
     btSoftBody& sb = *body_;
     bool finite = true;
     for (int i = 0; i < sb.m_nodes.size() && finite; ++i) {
@@ -230,7 +284,10 @@ void Cloth::AfterSubStep() {
     if (!finite) {
         scene_.Report(kCodeDebugWarning, "cloth step was not finite and was undone", __FILE__, __LINE__);
     }
-    WriteBack();
+    // The owner reads the buffers once the simulation call returns, never between its steps.
+    if (last) {
+        WriteBack();
+    }
 }
 
 void Cloth::WriteBack() {

@@ -16,6 +16,7 @@ struct btSoftBodyWorldInfo;
 namespace phys {
 
 class Actor;
+class ClothContacts;
 class ClothMesh;
 class Scene;
 class Shape;
@@ -68,6 +69,11 @@ public:
     // entry; entries apply in order, so a vertex pinned twice follows the later one.
     bool AttachVertexToShape(uint32_t vertex, Shape& shape, Vec3 localPosition);
     uint32_t PinCount() const { return uint32_t(pins_.size()); }
+    // A suspended cloth leaves the simulation: it costs nothing and its receive buffers keep what
+    // they hold. Resumed, it starts again at rest in its shape as it was cooked, carried by the
+    // shape its first pin named (or where it was, once that shape is gone).
+    void SetSuspended(bool suspended);
+    bool Suspended() const { return suspended_; }
     uint32_t NodeCount() const;
     Vec3 VertexPosition(uint32_t vertex) const;
 
@@ -82,7 +88,7 @@ private:
     bool Build(btSoftBodyWorldInfo& info);
     void DropPinsOn(Actor& actor);
     void BeforeSubStep(float step);
-    void AfterSubStep();
+    void AfterSubStep(bool last);
     void CarryWhole(const std::vector<Vec3>& targets);
     void WriteBack();
 
@@ -90,11 +96,16 @@ private:
     ClothDesc desc_;
     uint32_t group_;
     Vec3 wind_;
+    std::unique_ptr<ClothContacts> contacts_;  // before the body: the body points at them
     std::unique_ptr<btSoftBody> body_;
     std::vector<uint32_t> nodeOf_;
     std::vector<Pin> pins_;
+    std::vector<Vec3> pinTargets_;  // reused by every sub-step
     std::vector<Vec3> lastGood_;
     float extent_;  // the cooked mesh's size: pin jumps beyond it carry the cloth whole
+    bool suspended_;
+    const Shape* carrier_;         // the first pin's shape, null once it is released
+    std::vector<Vec3> restLocal_;  // every node at rest in the carrier's frame
 };
 
 }  // namespace phys

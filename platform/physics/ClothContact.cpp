@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "platform/physics/ClothContacts.h"
+
 namespace phys {
 
 namespace {
@@ -58,9 +60,7 @@ void BoxDistance(const btBoxShape& s, const btVector3& p, btScalar& distance, bt
 }
 
 // Bullet's node-against-rigid contact with the exact distance in place of the field's.
-struct NodeContacts : btDbvt::ICollide {
-    void Process(const btDbvtNode* leaf) override { DoNode(*static_cast<btSoftBody::Node*>(leaf->data)); }
-
+struct NodeContacts {
     void DoNode(btSoftBody::Node& n) const {
         if (n.m_battach)
             return;
@@ -73,8 +73,12 @@ struct NodeContacts : btDbvt::ICollide {
         btVector3 localNormal;
         ClothContact::Distance(*wrap->getCollisionShape(), shapePose.invXform(n.m_x), d, localNormal);
         d -= n.m_im > 0 ? dynamicMargin : staticMargin;
-        if (d >= 0)
+        if (d >= 0 || !wrap->getCollisionObject()->hasContactResponse())
             return;
+        if (lean) {
+            AddLean(n, ima, imb, d, localNormal);
+            return;
+        }
         btSoftBody::RContact c;
         c.m_cti.m_colObj = wrap->getCollisionObject();
         c.m_cti.m_normal = shapePose.getBasis() * localNormal;
@@ -96,12 +100,45 @@ struct NodeContacts : btDbvt::ICollide {
         c.m_c3 = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
         c.m_c4 =
             wrap->getCollisionObject()->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
+        c.t1.setZero();  // tangents of the deformable solver, unused here
+        c.t2.setZero();
         cloth->m_rcontacts.push_back(c);
         if (body)
             body->activate();
     }
 
+    // The same contact as a lean record for the cloth solver.
+    void AddLean(btSoftBody::Node& n, btScalar ima, btScalar imb, btScalar d,
+                 const btVector3& localNormal) const {
+        const btTransform& shapePose = wrap->getWorldTransform();
+        NodeContact c;
+        c.node = &n;
+        c.body = body;
+        c.normal = shapePose.getBasis() * localNormal;
+        c.offset = -btDot(c.normal, n.m_x - c.normal * d);
+        const btTransform& wtr =
+            body ? body->getWorldTransform() : wrap->getCollisionObject()->getWorldTransform();
+        static const btMatrix3x3 iwiStatic(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        const btMatrix3x3& iwi = body ? body->getInvInertiaTensorWorld() : iwiStatic;
+        c.anchor = n.m_x - wtr.getOrigin();
+        const btVector3 va =
+            body ? body->getVelocityInLocalPoint(c.anchor) * cloth->m_sst.sdt : btVector3(0, 0, 0);
+        const btVector3 vr = (n.m_x - n.m_q) - va;
+        const btScalar dn = btDot(vr, c.normal);
+        const btVector3 fv = vr - c.normal * dn;
+        const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
+        c.impulse = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
+        c.moveRate = ima * cloth->m_sst.sdt;
+        c.slip = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
+        c.hardness =
+            wrap->getCollisionObject()->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
+        lean->list.push_back(c);
+        if (body)
+            body->activate();
+    }
+
     btSoftBody* cloth;
+    ClothContacts* lean;  // the cloth's own records, or null for Bullet's
     const btCollisionObjectWrapper* wrap;
     btRigidBody* body;
     btScalar dynamicMargin;
@@ -146,25 +183,43 @@ void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
     bool exact = Distance(*rigidWrap->getCollisionShape(), btVector3(0, 0, 0), d, n);
     if (!exact ||
         (cloth->m_cfg.collisions & btSoftBody::fCollision::RVSmask) != btSoftBody::fCollision::SDF_RS) {
+        // Bullet's own contact walks the node tree, which the cloth solver leaves as it was.
+        const btScalar margin = cloth->getCollisionShape()->getMargin();
+        for (int i = 0; i < cloth->m_nodes.size(); ++i) {
+            btSoftBody::Node& node = cloth->m_nodes[i];
+            ATTRIBUTE_ALIGNED16(btDbvtVolume) volume = btDbvtVolume::FromCR(node.m_x, margin);
+            cloth->m_ndbvt.update(node.m_leaf, volume);
+        }
         cloth->getSoftBodySolver()->processCollision(cloth, rigidWrap);
         return;
     }
     Collide(*cloth, *rigidWrap);
 }
 
-// The nodes inside the shape's bounds widened by the cloth's margin, as Bullet selects them.
+// The nodes inside the shape's bounds widened by the cloth's margin: no node farther out can be
+// within the margin of the shape. A cloth has few nodes, so a plain pass over them is cheaper
+// than walking the node tree with its stack for every shape it meets.
 void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& rigid) {
     NodeContacts contacts;
     contacts.cloth = &cloth;
+    contacts.lean = static_cast<ClothContacts*>(cloth.getUserPointer());
     contacts.wrap = &rigid;
     contacts.body = const_cast<btRigidBody*>(btRigidBody::upcast(rigid.getCollisionObject()));
     const btScalar margin = cloth.getCollisionShape()->getMargin();
     contacts.dynamicMargin = contacts.staticMargin = margin;
     btVector3 lo, hi;
     rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
-    ATTRIBUTE_ALIGNED16(btDbvtVolume) volume = btDbvtVolume::FromMM(lo, hi);
-    volume.Expand(btVector3(margin, margin, margin));
-    cloth.m_ndbvt.collideTV(cloth.m_ndbvt.m_root, volume, contacts);
+    const btVector3 widen(margin, margin, margin);
+    lo -= widen;
+    hi += widen;
+    btSoftBody::tNodeArray& nodes = cloth.m_nodes;
+    for (int i = 0; i < nodes.size(); ++i) {
+        const btVector3& x = nodes[i].m_x;
+        if (x.x() >= lo.x() && x.x() <= hi.x() && x.y() >= lo.y() && x.y() <= hi.y() && x.z() >= lo.z() &&
+            x.z() <= hi.z()) {
+            contacts.DoNode(nodes[i]);
+        }
+    }
 }
 
 btScalar ClothContact::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,

@@ -76,7 +76,9 @@ bool GroupPairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphase
 }
 
 SceneWorld::SceneWorld(const GroupPairTable& table)
-    : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), filter(table) {
+    : dispatcher(&configuration),
+      world(&dispatcher, &broadphase, &solver, &configuration, &clothSolver),
+      filter(table) {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     for (int shape : {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
         dispatcher.registerCollisionCreateFunc(SOFTBODY_SHAPE_PROXYTYPE, shape, &clothFirst);
@@ -94,6 +96,7 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
       material_{0.0f, 0.5f, 0.5f},
       dirtyGroups_(0),
       world_(new SceneWorld(pairs_)),
+      rayBusy_(false),
       nextSerial_(1),
       accumulator_(0.0),
       subStepsRun_(0) {
@@ -110,7 +113,9 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
 void Scene::BeforeTick(btDynamicsWorld* world, float step) {
     auto* scene = static_cast<Scene*>(world->getWorldUserInfo());
     for (Cloth* cloth : scene->cloths_) {
-        cloth->BeforeSubStep(step);
+        if (!cloth->suspended_) {
+            cloth->BeforeSubStep(step);
+        }
     }
 }
 
@@ -137,7 +142,9 @@ void Scene::ReleaseCloth(Cloth& cloth) {
         return;
     }
     cloths_.erase(it);
-    world_->world.removeSoftBody(cloth.body_.get());
+    if (!cloth.suspended_) {
+        world_->world.removeSoftBody(cloth.body_.get());
+    }
     if (cloth.desc_.handle) {
         *cloth.desc_.handle = nullptr;
     }
@@ -293,13 +300,8 @@ void Scene::WakeMovers() {
 }
 
 void Scene::RunSubSteps(int count, float step) {
-    struct Move {
-        Actor* actor;
-        btTransform from;
-        btTransform to;
-    };
-    std::vector<Move> moves;
-    moves.reserve(movers_.size());
+    std::vector<ActorMove>& moves = moves_;
+    moves.clear();
     for (Actor* actor : movers_) {
         btTransform from = actor->Internals().body->getWorldTransform();
         btTransform to = from;
@@ -310,7 +312,7 @@ void Scene::RunSubSteps(int count, float step) {
             to.setRotation(ToBt(actor->targetOrientation_));
         }
         actor->pendingPosition_ = actor->pendingOrientation_ = false;
-        moves.push_back(Move{actor, from, to});
+        moves.push_back(ActorMove{actor, from, to});
     }
     WakeMovers();
     for (Actor* actor : movers_) {
@@ -319,7 +321,7 @@ void Scene::RunSubSteps(int count, float step) {
     movers_.clear();
     for (int i = 0; i < count; ++i) {
         btScalar f = btScalar(i + 1) / btScalar(count);
-        for (const Move& m : moves) {
+        for (const ActorMove& m : moves) {
             btTransform t;
             t.setOrigin(m.from.getOrigin().lerp(m.to.getOrigin(), f));
             t.setRotation(i + 1 == count ? m.to.getRotation()
@@ -329,7 +331,9 @@ void Scene::RunSubSteps(int count, float step) {
         world_->world.stepSimulation(step, 0, step);
         ++subStepsRun_;
         for (Cloth* cloth : cloths_) {
-            cloth->AfterSubStep();
+            if (!cloth->suspended_) {
+                cloth->AfterSubStep(i + 1 == count);
+            }
         }
         for (SubStepListener* listener : listeners_) {
             listener->OnSubStep(*this, step);
@@ -396,32 +400,39 @@ uint32_t Scene::RaycastAllShapes(const Ray& ray, UserRaycastReport& report) {
     }
     btVector3 from = ToBt(ray.origin);
     btVector3 to = ToBt(Add(ray.origin, Scale(dir, reach + kRayBeyondWorld)));
-    std::vector<Actor*> candidates;
+    // The buffers are reused across casts; a report that casts again gets buffers of its own.
+    std::vector<Actor*> ownCandidates;
+    std::vector<RayHitFound> ownFound;
+    const bool reuse = !rayBusy_;
+    std::vector<Actor*>& candidates = reuse ? rayCandidates_ : ownCandidates;
+    std::vector<RayHitFound>& found = reuse ? rayFound_ : ownFound;
+    candidates.clear();
+    found.clear();
     RayCandidates callback(from, to, candidates);
     world_->broadphase.rayTest(from, to, callback);
-
-    struct Found {
-        RaycastHit hit;
-        uint64_t serial;
-    };
-    std::vector<Found> found;
     for (Actor* actor : candidates) {
         float distance;
         Vec3 normal;
         if (RaycastVolume(actor->GetShape().Volume(), ray.origin, dir, INFINITY, distance, normal)) {
             RaycastHit hit{&actor->GetShape(), Add(ray.origin, Scale(dir, distance)), normal, distance};
-            found.push_back(Found{hit, actor->Serial()});
+            found.push_back(RayHitFound{hit, actor->Serial()});
         }
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    std::sort(found.begin(), found.end(), [](const RayHitFound& a, const RayHitFound& b) {
         return a.hit.distance != b.hit.distance ? a.hit.distance < b.hit.distance : a.serial < b.serial;
     });
     uint32_t delivered = 0;
-    for (const Found& f : found) {
+    if (reuse) {
+        rayBusy_ = true;
+    }
+    for (const RayHitFound& f : found) {
         ++delivered;
         if (!report.onHit(f.hit)) {
             break;
         }
+    }
+    if (reuse) {
+        rayBusy_ = false;
     }
     return delivered;
 }

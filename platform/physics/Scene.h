@@ -23,6 +23,8 @@ class Shape;
 class SubStepListener;
 class UserRaycastReport;
 struct SceneWorld;
+struct ActorMove;
+struct RayHitFound;
 
 class Scene {
 public:
@@ -108,8 +110,14 @@ private:
     // Reused by every overlap query, so a query allocates nothing once they have grown.
     std::vector<Actor*> queryCandidates_;
     std::vector<Actor*> queryHits_;
+    // Reused by ray casts alike, except by one cast from inside another's report.
+    std::vector<Actor*> rayCandidates_;
+    std::vector<RayHitFound> rayFound_;
+    bool rayBusy_;
     // Kinematic bodies carried by the last sub-steps; every other kinematic body rests.
     std::vector<Actor*> awake_;
+    // Reused by every simulation call: the kinematic moves it carries out over its sub-steps.
+    std::vector<ActorMove> moves_;
     std::vector<SubStepListener*> listeners_;
     std::vector<Cloth*> cloths_;  // owned, in creation order
     uint64_t nextSerial_;

@@ -9,9 +9,13 @@
 #include <memory>
 
 #include "platform/physics/ClothContact.h"
+#include "platform/physics/ClothSolver.h"
 #include "platform/physics/GroupPairTable.h"
+#include "platform/physics/UserRaycastReport.h"
 
 namespace phys {
+
+class Actor;
 
 // Lets a pair into the broadphase when the group table allows it. Pairs of two kinematic
 // bodies never make contact (neither can respond), so they are kept out whatever the table says.
@@ -32,8 +36,22 @@ struct SceneWorld {
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
+    ClothSolver clothSolver;
     btSoftRigidDynamicsWorld world;
     GroupPairFilter filter;
+};
+
+// A kinematic body carried from one pose to another over a simulation call's sub-steps.
+struct ActorMove {
+    Actor* actor;
+    btTransform from;
+    btTransform to;
+};
+
+// A ray's hit with the serial of the actor hit, which orders equal distances.
+struct RayHitFound {
+    RaycastHit hit;
+    uint64_t serial;
 };
 
 struct ActorBody {

@@ -11,7 +11,6 @@ namespace phys {
 namespace {
 
 const float kParallel = 1e-12f;
-const int kSegmentSearchSteps = 64;  // ternary search over a convex distance, converges far below float
 
 float Component(Vec3 v, int i) {
     return i == 0 ? v.x : (i == 1 ? v.y : v.z);
@@ -195,23 +194,53 @@ bool BoxesOverlap(const Box& a, const Box& b) {
     return true;
 }
 
-// Smallest squared distance between a segment and a box, both in the box's local frame. The
-// distance to a convex set along a line is convex, so a ternary search finds its minimum.
+// Smallest squared distance between a segment and a box, both in the box's local frame. Along
+// the segment each axis adds nothing while inside the slab and a square beyond either face, so
+// the distance is a quadratic between the points where the segment crosses a face plane: the
+// minimum of each such piece, clamped to the piece, is exact.
 float SegmentBoxDistanceSq(Vec3 a, Vec3 b, Vec3 half) {
-    float lo = 0.0f, hi = 1.0f;
-    Vec3 ab = Sub(b, a);
-    for (int i = 0; i < kSegmentSearchSteps; ++i) {
-        float m1 = lo + (hi - lo) / 3.0f;
-        float m2 = hi - (hi - lo) / 3.0f;
-        if (PointBoxDistanceSq(Add(a, Scale(ab, m1)), half) <=
-            PointBoxDistanceSq(Add(a, Scale(ab, m2)), half)) {
-            hi = m2;
-        } else {
-            lo = m1;
+    const Vec3 ab = Sub(b, a);
+    float cuts[8];
+    int n = 0;
+    cuts[n++] = 0.0f;
+    cuts[n++] = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        float d = Component(ab, i);
+        if (d == 0.0f) {
+            continue;
+        }
+        for (float face : {-Component(half, i), Component(half, i)}) {
+            float t = (face - Component(a, i)) / d;
+            if (t > 0.0f && t < 1.0f) {
+                cuts[n++] = t;
+            }
         }
     }
-    float best = PointBoxDistanceSq(Add(a, Scale(ab, 0.5f * (lo + hi))), half);
-    return std::min({best, PointBoxDistanceSq(a, half), PointBoxDistanceSq(b, half)});
+    for (int k = 1; k < n; ++k) {
+        for (int j = k; j > 0 && cuts[j] < cuts[j - 1]; --j) {
+            std::swap(cuts[j], cuts[j - 1]);
+        }
+    }
+    float best = std::min(PointBoxDistanceSq(a, half), PointBoxDistanceSq(b, half));
+    for (int k = 0; k + 1 < n; ++k) {
+        float t0 = cuts[k], t1 = cuts[k + 1];
+        if (!(t1 > t0)) {
+            continue;
+        }
+        // Which face each axis lies beyond is fixed inside the piece: read it at the middle.
+        float mid = 0.5f * (t0 + t1), qa = 0.0f, qb = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            float d = Component(ab, i), p = Component(a, i) + mid * d, h = Component(half, i);
+            if (p > h || p < -h) {
+                float o = Component(a, i) - (p > h ? h : -h);
+                qa += d * d;
+                qb += 2.0f * d * o;
+            }
+        }
+        float t = qa > 0.0f ? std::clamp(-qb / (2.0f * qa), t0, t1) : mid;
+        best = std::min(best, PointBoxDistanceSq(Add(a, Scale(ab, t)), half));
+    }
+    return best;
 }
 
 Box VolumeAsBox(const ShapeVolume& s) {

@@ -37,8 +37,9 @@ bool IsClothMesh(const char* name) {
     return strstr(name, "[cloth]") != nullptr;
 }
 
+// A suspended cloth is still the mesh's, though the mesh is drawn skinned meanwhile.
 phys::Cloth* ClothOf(const C3DMesh& mesh) {
-    return mesh.isCloth && mesh.cloth ? static_cast<phys::Cloth*>(mesh.cloth->cloth) : nullptr;
+    return mesh.cloth ? static_cast<phys::Cloth*>(mesh.cloth->cloth) : nullptr;
 }
 
 // The mesh's triangle list as 32-bit indices (a 16-bit buffer is widened); false when the
@@ -178,7 +179,8 @@ void AttachPins(const C3DModel& model, const C3DMesh& mesh, const ClothData& c, 
 void C3DModel::CreateCloth() {
     for (int32_t i = 0; i < numMeshes; ++i) {
         C3DMesh& mesh = meshes[i];
-        if (mesh.isCloth || !IsClothMesh(mesh.name) || !mesh.sourceVB || mesh.numVertices <= 0) {
+        if (mesh.isCloth || mesh.cloth || !IsClothMesh(mesh.name) || !mesh.sourceVB ||
+            mesh.numVertices <= 0) {
             continue;
         }
         std::vector<uint32_t> indices;
@@ -240,4 +242,15 @@ bool C3DModel::SetSkirtWind(float x, float y, float z) {
         }
     }
     return true;
+}
+
+void C3DModel::SuspendCloth(bool suspended) {
+    for (int32_t i = 0; i < numMeshes; ++i) {
+        phys::Cloth* cloth = ClothOf(meshes[i]);
+        if (!cloth || cloth->Suspended() == suspended) {
+            continue;
+        }
+        cloth->SetSuspended(suspended);
+        meshes[i].isCloth = suspended ? 0 : 1;
+    }
 }

@@ -337,6 +337,55 @@ TEST_F(ClothLayer, ReleasingAnActorDropsItsPinsAndReleasingTheSceneReleasesItsCl
     EXPECT_EQ(scene_->ClothCount(), 0u);
 }
 
+// A suspended cloth leaves the world and its buffers alone; resumed, it hangs at rest in its
+// cooked shape from where its holder went meanwhile, and follows the holder again.
+TEST_F(ClothLayer, ASuspendedClothStandsStillAndResumesAtRestWhereItsHolderIs) {
+    Sheet s(4, 0.4f, 1.0f);
+    ClothMesh mesh;
+    ASSERT_TRUE(Cook(s.Desc(), mesh));
+    Received r(s.points.size());
+    Actor* a = Holder(*scene_, Vec3{0, 1, 0});
+    Cloth* cloth = MakeCloth(*scene_, mesh, r, 3);
+    ASSERT_NE(cloth, nullptr);
+    PinTopRow(*cloth, s, a->GetShape(), 0, 4);
+    for (int frame = 0; frame < 10; ++frame) {
+        scene_->Simulate(1.0f / 60.0f);
+    }
+    cloth->SetSuspended(true);
+    EXPECT_TRUE(cloth->Suspended());
+    EXPECT_EQ(scene_->SoftBodyCount(), 0u);
+    cloth->SetGroup(16);  // kept for the resume; no proxy is made meanwhile
+    const std::vector<Received::V> before = r.vertices;
+    const Vec3 moved{3, 1, 2};
+    for (int frame = 0; frame < 10; ++frame) {
+        a->MoveGlobalPosition(moved);
+        scene_->Simulate(1.0f / 60.0f);
+    }
+    EXPECT_EQ(std::memcmp(before.data(), r.vertices.data(), before.size() * sizeof before[0]), 0);
+
+    cloth->SetSuspended(false);
+    EXPECT_EQ(scene_->SoftBodyCount(), 1u);
+    EXPECT_EQ(cloth->Group(), 16u);
+    Vec3 shift = Sub(moved, Vec3{0, 1, 0});
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        Vec3 want = Add(s.points[i], shift);
+        Vec3 got{r.vertices[i].p[0], r.vertices[i].p[1], r.vertices[i].p[2]};
+        ASSERT_LT(Length(Sub(got, want)), 1e-4f) << "vertex " << i;
+    }
+    a->MoveGlobalPosition(Add(moved, Vec3{0.2f, 0, 0}));
+    scene_->Simulate(1.0f / 60.0f);
+    EXPECT_NEAR(r.vertices[0].p[0], s.points[0].x + shift.x + 0.2f, 1e-3f);
+    EXPECT_LT(r.vertices.back().p[1], s.points.back().y + shift.y);  // the free rows fall again
+    EXPECT_TRUE(AllFinite(r));
+
+    // Released while suspended, it leaves nothing behind.
+    cloth->SetSuspended(true);
+    scene_->ReleaseCloth(*cloth);
+    EXPECT_EQ(scene_->ClothCount(), 0u);
+    EXPECT_EQ(scene_->SoftBodyCount(), 0u);
+    scene_->ReleaseActor(*a);
+}
+
 TEST_F(ClothLayer, FarJumpsAndRandomWindNeverTearOrBreakTheCloth) {
     Sheet s(6, 0.6f, 1.0f);
     ClothMesh mesh;

@@ -1,0 +1,87 @@
+// A cloth's free motion as Bullet's soft body predicts it, without rebuilding its node tree.
+#include "platform/physics/ClothSolver.h"
+
+#include <BulletSoftBody/btSoftBody.h>
+
+#include <algorithm>
+
+#include "platform/physics/ClothContacts.h"
+
+namespace phys {
+
+ClothSolver::~ClothSolver() = default;
+
+void ClothSolver::predictMotion(btScalar solverdt) {
+    for (int i = 0; i < m_softBodySet.size(); ++i) {
+        btSoftBody& cloth = *m_softBodySet[i];
+        if (cloth.isActive()) {
+            Predict(cloth, solverdt);
+        }
+    }
+}
+
+void ClothSolver::solveConstraints(btScalar) {
+    for (int i = 0; i < m_softBodySet.size(); ++i) {
+        btSoftBody& cloth = *m_softBodySet[i];
+        if (!cloth.isActive()) {
+            continue;
+        }
+        if (auto* contacts = static_cast<ClothContacts*>(cloth.getUserPointer())) {
+            ClothContacts::Solve(cloth, *contacts);
+        } else {
+            cloth.solveConstraints();
+        }
+    }
+}
+
+// Normals come from the cloth's write-back once per simulation call.
+void ClothSolver::updateSoftBodies() {}
+
+void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
+    if (cloth.m_bUpdateRtCst) {
+        cloth.m_bUpdateRtCst = false;
+        cloth.updateConstants();
+        cloth.m_fdbvt.clear();
+    }
+    btSoftBody::SolverState& s = cloth.m_sst;
+    s.sdt = dt * cloth.m_cfg.timescale;
+    s.isdt = 1 / s.sdt;
+    s.velmrg = s.sdt * 3;
+    s.radmrg = cloth.getCollisionShape()->getMargin();
+    s.updmrg = s.radmrg * btScalar(0.25);
+    btSoftBodyWorldInfo& info = *cloth.getWorldInfo();
+    cloth.addVelocity(info.m_gravity * s.sdt);
+    cloth.applyForces();
+    // A node never moves farther in one step than the world allows.
+    const btScalar clamp = info.m_maxDisplacement / s.sdt;
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    btVector3 hi = -lo;
+    for (int i = 0; i < cloth.m_nodes.size(); ++i) {
+        btSoftBody::Node& n = cloth.m_nodes[i];
+        n.m_q = n.m_x;
+        btVector3 dv = n.m_f * n.m_im * s.sdt;
+        for (int k = 0; k < 3; ++k) {
+            dv[k] = std::clamp(dv[k], -clamp, clamp);
+        }
+        n.m_v += dv;
+        n.m_x += n.m_v * s.sdt;
+        n.m_f.setZero();
+        lo.setMin(n.m_x);
+        hi.setMax(n.m_x);
+    }
+    // The broadphase box: every node with room for its margin and the shape's own. The world
+    // hands it to the broadphase before it looks for pairs (the cloth is never asleep).
+    const btScalar room = 2 * s.radmrg;
+    cloth.m_bounds[0] = lo - btVector3(room, room, room);
+    cloth.m_bounds[1] = hi + btVector3(room, room, room);
+    // The contacts of the last step go; their room stays. (A cleared record to fill with, as
+    // the default one leaves fields unset.)
+    static const btSoftBody::RContact kNoContact{};
+    cloth.m_rcontacts.resize(0, kNoContact);
+    cloth.m_scontacts.resize(0);
+    if (auto* contacts = static_cast<ClothContacts*>(cloth.getUserPointer())) {
+        contacts->list.clear();
+    }
+}
+
+}  // namespace phys
