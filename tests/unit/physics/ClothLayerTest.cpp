@@ -119,6 +119,17 @@ protected:
         }
     }
 
+    // A sheet hung by its whole top row from a holder at (0, 1, 0); null when any step fails.
+    Cloth* HangSheet(const Sheet& s, ClothMesh& mesh, Received& r, Actor*& holder) {
+        if (!Cook(s.Desc(), mesh))
+            return nullptr;
+        holder = Holder(*scene_, Vec3{0, 1, 0});
+        Cloth* cloth = holder ? MakeCloth(*scene_, mesh, r, 3) : nullptr;
+        if (cloth)
+            PinTopRow(*cloth, s, holder->GetShape(), 0, s.n);
+        return cloth;
+    }
+
     QuietStream stream_;
     Sdk* sdk_ = nullptr;
     Scene* scene_ = nullptr;
@@ -342,12 +353,10 @@ TEST_F(ClothLayer, ReleasingAnActorDropsItsPinsAndReleasingTheSceneReleasesItsCl
 TEST_F(ClothLayer, ASuspendedClothStandsStillAndResumesAtRestWhereItsHolderIs) {
     Sheet s(4, 0.4f, 1.0f);
     ClothMesh mesh;
-    ASSERT_TRUE(Cook(s.Desc(), mesh));
     Received r(s.points.size());
-    Actor* a = Holder(*scene_, Vec3{0, 1, 0});
-    Cloth* cloth = MakeCloth(*scene_, mesh, r, 3);
+    Actor* a = nullptr;
+    Cloth* cloth = HangSheet(s, mesh, r, a);
     ASSERT_NE(cloth, nullptr);
-    PinTopRow(*cloth, s, a->GetShape(), 0, 4);
     for (int frame = 0; frame < 10; ++frame) {
         scene_->Simulate(1.0f / 60.0f);
     }
@@ -389,12 +398,10 @@ TEST_F(ClothLayer, ASuspendedClothStandsStillAndResumesAtRestWhereItsHolderIs) {
 TEST_F(ClothLayer, FarJumpsAndRandomWindNeverTearOrBreakTheCloth) {
     Sheet s(6, 0.6f, 1.0f);
     ClothMesh mesh;
-    ASSERT_TRUE(Cook(s.Desc(), mesh));
     Received r(s.points.size());
-    Actor* a = Holder(*scene_, Vec3{0, 1, 0});
-    Cloth* cloth = MakeCloth(*scene_, mesh, r, 3);
+    Actor* a = nullptr;
+    Cloth* cloth = HangSheet(s, mesh, r, a);
     ASSERT_NE(cloth, nullptr);
-    PinTopRow(*cloth, s, a->GetShape(), 0, 6);
     uint32_t seed = 12345;
     auto random = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
