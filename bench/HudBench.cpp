@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/PackFile.h"
@@ -58,7 +59,7 @@ Hud& Shared() {
     if (hud)
         return *hud;
     hud = new Hud;
-    std::string build = os::FolderOf(os::FolderOf(os::ProgramPath()));
+    std::string build = bench::BuildFolder();
     gApp = new App;
     gApp->status = new PlayerStatus;
     gApp->status->chapter = 1;
@@ -70,30 +71,20 @@ Hud& Shared() {
     hud->stage = new MainPhase;
     gApp->mainPhase = hud->stage;
     Populate(hud->stage);
-    if (!os::OsWindow::InitVideo() || !hud->window.Create("bench", 0, 0, 1280, 720))
+    if (!bench::StartGraphics(hud->window, 1280, 720, false).empty())
         return *hud;
-    g->device = new gpu::Device;
-    if (!g->device->Create(hud->window.NativeHandle(), gpu::Device::kSoftware))
-        return *hud;
-    g->sprite = new gpu::Sprite(g->device);
-    g->CreateTargets();
-    g->SetDefaultStates();
-    g->ready = 1;
-    int stream = OpenPackStream((build + "/game/QM_Pack.dat").c_str());
-    if (stream >= 0 && ReadPackDirectory(stream, 1)) {
-        struct {
-            const char* name;
-            gpu::Texture** slot;
-        } art[] = {{"System\\Bar.png", &gApp->texBar},
-                   {"System\\StatusArea.png", &gApp->texStatusArea},
-                   {"System\\StatusFace.png", &gApp->texStatusFace},
-                   {"System\\MapInfo.png", &gApp->texMapInfo},
-                   {"System\\ItemIcon.png", &gApp->texItemIcon},
-                   {"System\\StageLogo.png", &gApp->texStageLogo},
-                   {"System\\BaseUI.png", &gApp->texBaseUI}};
-        for (auto& a : art) g->LoadTextureFile(a.name, a.slot, 0);
-        g->uiAtlas = gApp->texBaseUI;
-    }
+    struct {
+        const char* name;
+        gpu::Texture** slot;
+    } art[] = {{"System\\Bar.png", &gApp->texBar},
+               {"System\\StatusArea.png", &gApp->texStatusArea},
+               {"System\\StatusFace.png", &gApp->texStatusFace},
+               {"System\\MapInfo.png", &gApp->texMapInfo},
+               {"System\\ItemIcon.png", &gApp->texItemIcon},
+               {"System\\StageLogo.png", &gApp->texStageLogo},
+               {"System\\BaseUI.png", &gApp->texBaseUI}};
+    for (auto& a : art) g->LoadTextureFile(a.name, a.slot, 0);
+    g->uiAtlas = gApp->texBaseUI;
     hud->rendered = true;
     return *hud;
 }

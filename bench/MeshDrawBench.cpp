@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/PackFile.h"
@@ -30,29 +31,17 @@ const int kWarmUpFrames = 3;
 
 struct Scene {
     os::OsWindow window;
-    gpu::Texture* white = nullptr;
     C3DModel* heroine = nullptr;
     C3DModel* block = nullptr;
     bool ok = false;
 };
-
-C3DModel* LoadModel(const std::string& build, const char* file, const char* packName) {
-    std::string image;
-    if (!os::ReadWholeFile(build + "/content/QM_Pack/" + file, image))
-        return nullptr;
-    C3DModel* model = new C3DModel;
-    model->LoadImage(packName, reinterpret_cast<const uint8_t*>(image.data()), image.size());
-    return model;
-}
 
 Scene& Shared() {
     static Scene* scene = nullptr;
     if (scene)
         return *scene;
     scene = new Scene;
-    std::string build = os::FolderOf(os::FolderOf(os::ProgramPath()));
-    if (!os::OsWindow::InitVideo() || !scene->window.Create("bench", 0, 0, kWidth, kHeight))
-        return *scene;
+    std::string build = bench::BuildFolder();
     gApp = new App;
     gApp->config = new Config(build + "/bench-QM.ini");
     Config* c = gApp->config;
@@ -60,28 +49,11 @@ Scene& Shared() {
     c->RenderHeight = kHeight;
     c->ShadowMapSize = 512;
     c->Cascade = kCascades;
-    Graphics* g = new Graphics;
-    gApp->graphics = g;
-    g->config = c;
-    SetModelContext(c, g);
-    g->device = new gpu::Device;
-    if (!g->device->Create(scene->window.NativeHandle(), gpu::Device::kSoftware))
+    if (!bench::StartGraphics(scene->window, kWidth, kHeight, true).empty())
         return *scene;
-    g->sprite = new gpu::Sprite(g->device);
-    g->CreateTargets();
-    g->SetDefaultStates();
-    g->ready = 1;
-    int stream = OpenPackStream((build + "/game/QM_Pack.dat").c_str());
-    if (stream < 0 || !ReadPackDirectory(stream, 1))
-        return *scene;
-    g->CreateShaders();
-    scene->white = new gpu::Texture(1, 1, gpu::TextureFormat::A8R8G8B8, false);
-    *reinterpret_cast<uint32_t*>(scene->white->Pixels()) = 0xffffffffu;
-    scene->white->Changed();
-    gApp->texWhite = scene->white;
-    g->whiteTexture = scene->white;
-    scene->heroine = LoadModel(build, "Agent/Serka/Player.m3d", "Agent\\Serka\\Player.m3d");
-    scene->block = LoadModel(build, "Chapter/1/Map_Aa.m3d", "Chapter\\1\\Map_Aa.m3d");
+    Graphics* g = gApp->graphics;
+    scene->heroine = bench::LoadModel(build, "Agent/Serka/Player.m3d", "Agent\\Serka\\Player.m3d");
+    scene->block = bench::LoadModel(build, "Chapter/1/Map_Aa.m3d", "Chapter\\1\\Map_Aa.m3d");
     g->nearZ = 0.05f, g->farZ = 100, g->fov = 3.14159265f / 8, g->aspect = 16.0f / 9;
     g->lightNear = 10, g->lightFarLimit = 400, g->lightFov = 3.14159265f / 4;
     g->lightOffset = {-50, 50, -50}, g->lightUp = {0, 1, 0};
@@ -143,12 +115,6 @@ void DrawFrame(Scene& s) {
     benchmark::DoNotOptimize(pixels.data());
 }
 
-double ThreadCpuMs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
-}
-
 // The first frames compile and link the shaders the passes use; they are drawn before the
 // timed loop, which then reports the submitting thread's own CPU time per frame beside the
 // wall time (the renderer's worker threads are not part of it).
@@ -159,9 +125,9 @@ void DrawHeroineAndBlock(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < kWarmUpFrames; ++i) DrawFrame(s);
-    double cpuStart = ThreadCpuMs();
+    double cpuStart = bench::ThreadCpuMs();
     for (auto _ : state) DrawFrame(s);
-    double cpu = ThreadCpuMs() - cpuStart;
+    double cpu = bench::ThreadCpuMs() - cpuStart;
     state.counters["submit CPU ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(DrawHeroineAndBlock)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "engine/App.h"
 #include "engine/PackFile.h"
 #include "engine/physics/Physics.h"
@@ -66,14 +67,6 @@ public:
     std::thread reaper;
     std::atomic<bool> stop{false};
 };
-
-// The calling thread's CPU time in milliseconds: the figures stay meaningful on a loaded
-// machine, where wall time also counts the other programs' turns.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
 
 void LoadDemoStage(benchmark::State& state) {
     Bench b;
@@ -170,9 +163,9 @@ void StageFrame255Agents(benchmark::State& state) {
     }
     double updates = 0, calls = 0;
     for (auto _ : state) {
-        double t0 = ThreadCpuMs();
+        double t0 = bench::ThreadCpuMs();
         stage->UpdateAgents();
-        double t1 = ThreadCpuMs();
+        double t1 = bench::ThreadCpuMs();
         for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
             BaseAgent* a = stage->agents[slot];
             gCurrentAgentSlot = slot;
@@ -181,7 +174,7 @@ void StageFrame255Agents(benchmark::State& state) {
                 {{"State", double(s0)}, {"Counter", double(c0)}, {"OnGround", double(a->onGround)}},
                 {{"State", &s0}, {"Counter", &c0}});
         }
-        double t2 = ThreadCpuMs();
+        double t2 = bench::ThreadCpuMs();
         updates += t1 - t0;
         calls += t2 - t1;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/PackFile.h"
@@ -41,23 +42,9 @@ const int kWarmUpFrames = 3;
 
 struct Bench {
     os::OsWindow window;
-    gpu::Texture* white = nullptr;
     MainPhase* stage = nullptr;
     bool ok = false;
 };
-
-C3DModel* LoadModel(const std::string& build, const char* file, const char* packName) {
-    std::string image;
-    if (!os::ReadWholeFile(build + "/content/QM_Pack/" + file, image))
-        return nullptr;
-    C3DModel* model = new C3DModel;
-    model->LoadImage(packName, reinterpret_cast<const uint8_t*>(image.data()), image.size());
-    if (!model->loaded) {
-        delete model;
-        return nullptr;
-    }
-    return model;
-}
 
 // The start block alone, its sky, the mirror and the glow as the demo chapter sets them.
 Map* StartBlock(const std::string& build) {
@@ -67,8 +54,8 @@ Map* StartBlock(const std::string& build) {
     m->cellState = new std::atomic<int32_t>[1];
     m->cellState[0] = 0;
     m->blocks = new C3DModel*[1];
-    m->blocks[0] = LoadModel(build, "Chapter/1/Map_Ac.m3d", "Chapter\\1\\Map_Ac.m3d");
-    m->background = LoadModel(build, "Chapter/1/Sky.m3d", "Chapter\\1\\Sky.m3d");
+    m->blocks[0] = bench::LoadModel(build, "Chapter/1/Map_Ac.m3d", "Chapter\\1\\Map_Ac.m3d");
+    m->background = bench::LoadModel(build, "Chapter/1/Sky.m3d", "Chapter\\1\\Sky.m3d");
     m->mirror = 1;
     m->hdrGlow = 1;
     return m;
@@ -99,44 +86,26 @@ void UseStageCamera(Graphics* g) {
 }
 
 Bench& Shared() {
-    static Bench* bench = nullptr;
-    if (bench)
-        return *bench;
-    bench = new Bench;
-    std::string build = os::FolderOf(os::FolderOf(os::ProgramPath()));
-    if (!os::OsWindow::InitVideo() || !bench->window.Create("bench", 0, 0, kWidth, kHeight))
-        return *bench;
+    static Bench* shared = nullptr;
+    if (shared)
+        return *shared;
+    shared = new Bench;
+    std::string build = bench::BuildFolder();
     gApp = new App;
     gApp->config = new Config(build + "/bench-QM.ini");
     Config* c = gApp->config;
     c->RenderWidth = kWidth, c->RenderHeight = kHeight, c->Resolution = kHeight;
     c->Shader = 1, c->Cascade = 4, c->ShadowMapSize = 2048, c->SoftShadow = 1, c->HDR = 1, c->MotionBlur = 1;
-    Graphics* g = new Graphics;
-    gApp->graphics = g;
-    g->config = c;
-    SetModelContext(c, g);
-    g->device = new gpu::Device;
-    if (!g->device->Create(bench->window.NativeHandle(), gpu::Device::kSoftware))
-        return *bench;
-    g->sprite = new gpu::Sprite(g->device);
-    g->CreateTargets();
-    g->SetDefaultStates();
-    g->ready = 1;
-    int stream = OpenPackStream((build + "/game/QM_Pack.dat").c_str());
-    if (stream < 0 || !ReadPackDirectory(stream, 1))
-        return *bench;
-    g->CreateShaders();
-    bench->white = new gpu::Texture(1, 1, gpu::TextureFormat::A8R8G8B8, false);
-    *reinterpret_cast<uint32_t*>(bench->white->Pixels()) = 0xffffffffu;
-    bench->white->Changed();
-    gApp->texWhite = g->whiteTexture = bench->white;
+    if (!bench::StartGraphics(shared->window, kWidth, kHeight, true).empty())
+        return *shared;
+    Graphics* g = gApp->graphics;
     UseStageCamera(g);
     MainPhase* s = new MainPhase;
     s->state = kStagePlay;
     s->map = StartBlock(build);
-    C3DModel* heroine = LoadModel(build, "Agent/Serka/Player.m3d", "Agent\\Serka\\Player.m3d");
+    C3DModel* heroine = bench::LoadModel(build, "Agent/Serka/Player.m3d", "Agent\\Serka\\Player.m3d");
     if (!heroine || !s->map->blocks[0] || !s->map->background)
-        return *bench;
+        return *shared;
     heroine->motionBlur = 1;
     PlayerAgent* she = Place<PlayerAgent>(heroine, 0, 0);
     she->blurMode = 1;
@@ -144,23 +113,17 @@ Bench& Shared() {
     she->mirror = 1;
     s->agents[0] = she;
     for (int i = 0; i < kGolems; ++i) {
-        C3DModel* golem = LoadModel(build, "Agent/Golem/Golem.m3d", "Agent\\Golem\\Golem.m3d");
+        C3DModel* golem = bench::LoadModel(build, "Agent/Golem/Golem.m3d", "Agent\\Golem\\Golem.m3d");
         if (!golem)
-            return *bench;
+            return *shared;
         s->agents[1 + i] = Place<EnemyAgent>(golem, -8.0f + 2.0f * static_cast<float>(i % 8),
                                              2.0f + 2.0f * static_cast<float>(i / 8));
     }
     const float eye[3] = {0, 1.553f, -6}, target[3] = {0, 1, 0};
     for (int i = 0; i < 3; ++i) s->cameraEye[i] = eye[i], s->cameraTarget[i] = target[i];
-    bench->stage = s;
-    bench->ok = g->toonShader && g->toonShader->effect;
-    return *bench;
-}
-
-double ThreadCpuMs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
+    shared->stage = s;
+    shared->ok = g->toonShader && g->toonShader->effect;
+    return *shared;
 }
 
 // A frame, then a one-pixel read-back that waits for the renderer.
@@ -192,7 +155,7 @@ void DrawStageFrame(benchmark::State& state) {
     StageDrawTimes sum{};
     const gpu::Device::Counts before = gApp->graphics->device->GetCounts();
     const uint64_t scenesBefore = gApp->graphics->scenesBegun;
-    double cpuStart = ThreadCpuMs();
+    double cpuStart = bench::ThreadCpuMs();
     for (auto _ : state) {
         DrawFrame(b);
         const StageDrawTimes& t = StageDrawState::Shared().times;
@@ -200,7 +163,7 @@ void DrawStageFrame(benchmark::State& state) {
         sum.agents += t.agents, sum.map += t.map, sum.hdr += t.hdr;
     }
     double n = static_cast<double>(state.iterations());
-    state.counters["submit CPU ms"] = (ThreadCpuMs() - cpuStart) / n;
+    state.counters["submit CPU ms"] = (bench::ThreadCpuMs() - cpuStart) / n;
     const gpu::Device::Counts& after = gApp->graphics->device->GetCounts();
     state.counters["draws"] = static_cast<double>(after.draws - before.draws) / n;
     state.counters["scenes"] = static_cast<double>(gApp->graphics->scenesBegun - scenesBefore) / n;

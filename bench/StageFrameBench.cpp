@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/PackFile.h"
@@ -34,12 +35,6 @@ namespace {
 const int32_t kEnemies = 32;
 const int kWarmUpFrames = 10;
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
 // The application the game thread sees: window, software device, packs, physics and a reaper
 // for the loader threads beside the benchmark's thread.
 struct Frame {
@@ -51,41 +46,16 @@ struct Frame {
 };
 
 bool OpenApp(Frame& f) {
-    std::string build = os::FolderOf(os::FolderOf(os::ProgramPath()));
+    std::string build = bench::BuildFolder();
     gApp = new App;
     gApp->status = new PlayerStatus;
     gApp->status->chapter = 1;
     gApp->loadLock = new std::mutex;
     gApp->config = new Config(build + "/bench-QM.ini");
     Config* c = gApp->config;
-    Graphics* g = new Graphics;
-    gApp->graphics = g;
-    g->config = c;
-    SetModelContext(c, g);
-    if (!os::OsWindow::InitVideo() || !f.window.Create("bench", 0, 0, c->RenderWidth, c->RenderHeight)) {
-        f.error = "no window (run under Xvfb)";
+    f.error = bench::StartGraphics(f.window, c->RenderWidth, c->RenderHeight, true);
+    if (!f.error.empty())
         return false;
-    }
-    g->device = new gpu::Device;
-    if (!g->device->Create(f.window.NativeHandle(), gpu::Device::kSoftware)) {
-        f.error = "no device";
-        return false;
-    }
-    g->sprite = new gpu::Sprite(g->device);
-    g->CreateTargets();
-    g->SetDefaultStates();
-    g->ready = 1;
-    int stream = OpenPackStream((build + "/game/QM_Pack.dat").c_str());
-    if (stream < 0 || !ReadPackDirectory(stream, 1)) {
-        f.error = "build the packs target first (no QM_Pack.dat)";
-        return false;
-    }
-    g->CreateShaders();
-    // The system textures are not loaded here: the white one the meshes fall back on is made.
-    gpu::Texture* white = new gpu::Texture(1, 1, gpu::TextureFormat::A8R8G8B8, false);
-    *reinterpret_cast<uint32_t*>(white->Pixels()) = 0xffffffffu;
-    white->Changed();
-    gApp->texWhite = g->whiteTexture = white;
     gApp->physics = new Physics;
     if (!gApp->physics->Init()) {
         f.error = "no physics SDK";
@@ -163,11 +133,11 @@ void RunFrames(benchmark::State& state, bool crowdInView) {
     for (auto _ : state) {
         if (crowdInView)
             AimCameraAtCrowd(*f.stage);
-        double t0 = ThreadCpuMs();
+        double t0 = bench::ThreadCpuMs();
         f.stage->Update();
-        double t1 = ThreadCpuMs();
+        double t1 = bench::ThreadCpuMs();
         f.stage->Draw();
-        double t2 = ThreadCpuMs();
+        double t2 = bench::ThreadCpuMs();
         // Presenting waits for the renderer's threads; it is neither tick nor submission.
         gApp->graphics->device->Present();
         tick += t1 - t0;
