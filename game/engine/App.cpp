@@ -24,6 +24,7 @@
 #include "front/TitlePhase.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBuffer.h"
+#include "platform/gpu/DriverPreload.h"
 #include "platform/gpu/Texture.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsWindow.h"
@@ -232,6 +233,9 @@ void App::LoadPrimitiveModels() {
 }
 
 bool App::Init() {
+    // The GL driver loads while the version checks run and the window system starts.
+    driverPreload_ = new gpu::DriverPreload;
+    driverPreload_->Start();
     if (!ReadVersionResource()) {
         return false;
     }
@@ -252,6 +256,7 @@ bool App::Init() {
     graphics = new Graphics;
     // The title's first pictures need no effect shaders: they are built beside them.
     graphics->Init(config, window->hwnd, true);
+    EndDriverPreload();
     // Without a window or a device the game would run unseen: it ends instead.
     if (!window->hwnd || graphics->ready == 0) {
         noWindow_ = true;
@@ -301,6 +306,12 @@ bool App::Init() {
     }
     initialized = 1;
     return true;
+}
+
+void App::EndDriverPreload() {
+    // The device holds the driver now; the preload's own connection can go.
+    delete driverPreload_;
+    driverPreload_ = nullptr;
 }
 
 void App::StartSoundDevice() {
@@ -501,6 +512,7 @@ App::~App() {
     }
     WaitForThreads();
     EndTexturePrefetch();
+    EndDriverPreload();
     if (soundStart_) {
         // A start that ended before the sound did leaves the device unclaimed.
         int unused = 0;

@@ -15,8 +15,9 @@ class Thread;
 struct Message;
 }  // namespace os
 namespace gpu {
+class DriverPreload;
 class Texture;
-}
+}  // namespace gpu
 namespace audio {
 class AudioDevice;
 class SoundBuffer;
@@ -168,6 +169,7 @@ private:
     void ReleaseAssets();
     void TakePendingScreenshot();
     // The sound device is opened on a thread while the window and the graphics are made.
+    void EndDriverPreload();
     void StartSoundDevice();
     audio::AudioDevice* TakeSoundDevice(int& failure);
     static uint32_t OpenSoundDevice(void* app);
@@ -177,6 +179,7 @@ private:
     bool threadWaitLogged_;
     bool noWindow_;
     TexturePrefetch* startTextures_;
+    gpu::DriverPreload* driverPreload_ = nullptr;
     os::Thread* soundStart_ = nullptr;
     audio::AudioDevice* startedSound_ = nullptr;
     int soundFailure_ = 0;
