@@ -117,7 +117,7 @@ Graphics::Graphics()
 }
 
 Graphics::~Graphics() {
-    WaitForShaders();
+    DropShaderBuild();
     DeleteShaders();
     ReleaseTargets();
     delete[] asciiChars;

@@ -269,6 +269,10 @@ private:
     void BuildShaderSet(BaseShader* set[kEffectShaders]);
     void AdoptShaderSet(BaseShader* set[kEffectShaders]);
     static uint32_t BuildShadersAside(void* graphics);
+    // Waits for the thread and frees its context; false when it built nothing.
+    bool EndShaderBuild();
+    // Ends a build nobody waited for, its shaders unused.
+    void DropShaderBuild();
 
     os::Thread* shaderBuild_ = nullptr;
     void* shaderContext_ = nullptr;

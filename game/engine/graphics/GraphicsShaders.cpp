@@ -75,18 +75,39 @@ uint32_t Graphics::BuildShadersAside(void* graphics) {
     return 0;
 }
 
-void Graphics::WaitForShaders() {
-    if (!shaderBuild_)
-        return;
+bool Graphics::EndShaderBuild() {
     shaderBuild_->Join();
     delete shaderBuild_;
     shaderBuild_ = nullptr;
     device->DeleteSharedContext(shaderContext_);
     shaderContext_ = nullptr;
+    // The set is made only once the thread holds the shared context.
+    return builtAside_[0] != nullptr;
+}
+
+void Graphics::WaitForShaders() {
+    if (!shaderBuild_)
+        return;
+    bool built = EndShaderBuild();
     DeleteShaders();
-    AdoptShaderSet(builtAside_);
-    for (BaseShader*& s : builtAside_) s = nullptr;
+    if (built) {
+        AdoptShaderSet(builtAside_);
+        for (BaseShader*& s : builtAside_) s = nullptr;
+    } else {
+        // The thread could not take the shared context: the shaders are built here instead.
+        CreateShaders();
+    }
     currentShader = lambertShader;
+}
+
+void Graphics::DropShaderBuild() {
+    if (!shaderBuild_)
+        return;
+    EndShaderBuild();
+    for (BaseShader*& s : builtAside_) {
+        delete s;
+        s = nullptr;
+    }
 }
 
 void Graphics::DeleteShaders() {
