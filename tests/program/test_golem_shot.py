@@ -172,6 +172,28 @@ def orb_chimes(mix, dead_at, seconds=60):
     return len(heard)
 
 
+def cape_pixels(seen):
+    """Pixels of a Golem's dark red cape in the picture above the HUD."""
+    n = 0
+    for y in range(0, 380, 3):
+        for x in range(0, 1024, 3):
+            r, g, b = seen.px(x, y)
+            if r > 100 and g < 70 and b < 70 and r > 2 * g:
+                n += 1
+    return n
+
+
+def wait_for_cape(run, seconds):
+    """Whether a Golem's cape comes into the picture within the given seconds."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        s = run.look()
+        if s is not None and cape_pixels(s) > 50:
+            return True
+        time.sleep(0.2)
+    return False
+
+
 def popped_digits(seen):
     """White pixels of the damage numbers that pop over the Golem (ahead of her and above
     her head, clear of the HUD and the white sky at the picture's top corners)."""
@@ -237,8 +259,11 @@ def main():
     try:
         if not enter_play(c, run):
             return
-        # Toward the Golem (18 units east): she walks 12 units a second.
+        # Toward the Golem (18 units east): she walks 12 units a second. It stands there once
+        # its block has streamed in, which a loaded machine delays: she locks on to it when its
+        # cape is in the picture (locking on to nothing, her shots would fly past it).
         run.key("Right", 0.9)
+        c.check(wait_for_cape(run, 60), "the Golem stands ahead of her")
         time.sleep(0.5)
         run.key("Control_R")
         time.sleep(0.5)

@@ -10,7 +10,7 @@ import tempfile
 import time
 
 from qmtest import Checker, Display, copy_game_folder, parse_args, read_pack, write_pack
-from test_golem_shot import end_cleanly, enter_play
+from test_golem_shot import cape_pixels, end_cleanly, enter_play
 from test_title import TitleRun
 
 EVENT = b"CHAPTER\\1\\EVENT.LUA"
@@ -56,17 +56,6 @@ def walker_folder(game_dir):
     files[EVENT] = chapter + WALKER
     write_pack(os.path.join(folder, "QM_Pack2.dat"), files)
     return folder
-
-
-def cape_pixels(seen):
-    """Pixels of a Golem's dark red cape in the picture above the HUD."""
-    n = 0
-    for y in range(0, 380, 3):
-        for x in range(0, 1024, 3):
-            r, g, b = seen.px(x, y)
-            if r > 100 and g < 70 and b < 70 and r > 2 * g:
-                n += 1
-    return n
 
 
 def main():
