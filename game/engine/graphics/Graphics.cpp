@@ -108,7 +108,6 @@ Graphics::Graphics()
       mirrorTransform(0),
       mirrorHeight(0),
       simultaneousTargets(0),
-      scenesBegun(0),
       secondTarget(0),
       afterPass(0),
       mode800x600(0),
@@ -482,7 +481,6 @@ void Graphics::SetBlendMode(int32_t mode) {
 }
 
 bool Graphics::BeginScene() {
-    ++scenesBegun;
     return device != nullptr || recorder != nullptr;
 }
 
