@@ -117,7 +117,6 @@ Graphics::Graphics()
 }
 
 Graphics::~Graphics() {
-    DropShaderBuild();
     DeleteShaders();
     ReleaseTargets();
     delete[] asciiChars;
@@ -155,7 +154,7 @@ void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* set
     settings->Windowed = 1;
 }
 
-void Graphics::Init(Config* settings, os::OsWindow* presentWindow, bool shadersAside) {
+void Graphics::Init(Config* settings, os::OsWindow* presentWindow) {
     config = settings;
     window = presentWindow;
     if (!config || !window || !window->NativeHandle()) {
@@ -195,7 +194,7 @@ void Graphics::Init(Config* settings, os::OsWindow* presentWindow, bool shadersA
     }
     // Without shaders nothing is current: the fixed-function path draws.
     currentShader = nullptr;
-    if (config->Shader != 0 && !(shadersAside && StartShaderBuild())) {
+    if (config->Shader != 0) {
         CreateShaders();
         currentShader = lambertShader;
     }

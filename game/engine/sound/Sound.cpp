@@ -178,35 +178,13 @@ Sound::~Sound() {
 }
 
 void Sound::Init(Config* settings) {
-    DeviceFailure failure = kDeviceReady;
-    audio::AudioDevice* prepared = PrepareDevice(failure);
-    InitPrepared(prepared, failure, settings);
-}
-
-audio::AudioDevice* Sound::PrepareDevice(DeviceFailure& failure) {
     audio::AudioDevice* opened = new audio::AudioDevice;
-    failure = kDeviceReady;
     if (!opened->Open()) {
-        failure = kDeviceNotOpened;
-    } else if (!opened->SetPrimaryFormat(audio::PcmFormat(kPrimaryChannels, kPrimaryRate, kPrimaryBits))) {
-        failure = kFormatNotSet;
-    }
-    if (failure != kDeviceReady) {
         delete opened;
-        return nullptr;
-    }
-    return opened;
-}
-
-void Sound::InitPrepared(audio::AudioDevice* prepared, DeviceFailure failure, Config* settings) {
-    config_ = settings;
-    if (!prepared || !settings) {
-        delete prepared;
-        LogPrintf(failure == kFormatNotSet ? "プライマリバッファの初期化に失敗しました．\n"
-                                           : "DirectSoundの初期化に失敗しました．\n");
+        LogPrintf("DirectSoundの初期化に失敗しました．\n");
         return;
     }
-    Adopt(prepared, true);
+    InitOn(opened, settings, true);
 }
 
 void Sound::InitOn(audio::AudioDevice* openedDevice, Config* settings, bool startThreads) {
@@ -221,17 +199,13 @@ void Sound::InitOn(audio::AudioDevice* openedDevice, Config* settings, bool star
         LogPrintf("プライマリバッファの初期化に失敗しました．\n");
         return;
     }
-    Adopt(openedDevice, startThreads);
-}
-
-void Sound::Adopt(audio::AudioDevice* ready, bool startThreads) {
-    audio::SoundListener* l = ready->Listener();
+    audio::SoundListener* l = openedDevice->Listener();
     if (!l) {
-        delete ready;
+        delete openedDevice;
         LogPrintf("3Dサウンドの初期化に失敗しました．\n");
         return;
     }
-    device = ready;
+    device = openedDevice;
     listener = l;
     listener->SetPosition(0, 0, 0);
     listener->SetVelocity(0, 0, 0);
