@@ -34,6 +34,7 @@ WINDOW = 1024  # 23 ms of the mix per analysis window
 KNELL = 2960.0
 KNELL_WINDOWS = 5  # windows in a row the knell's tone holds before it counts as heard
 MAX_SHOTS = 30  # far more than the Golem takes
+LOCK_RING = 600  # red pixels (of a third of the picture's) that tell the lock's ring
 # The pick-up chime glides from 1500 to 2500 Hz in 0.3 s.
 CHIME = [1550.0 + 50.0 * i for i in range(19)]
 # The bins looked at: the chime's, and four more on either side to tell its tones from
@@ -183,14 +184,32 @@ def cape_pixels(seen):
     return n
 
 
-def wait_for_cape(run, seconds):
-    """Whether a Golem's cape comes into the picture within the given seconds."""
+def lock_ring_pixels(seen):
+    """Pixels of the red ring the HUD draws over a locked target, in the picture above the HUD
+    (far more than a red damage number or the lamp's glow hold)."""
+    n = 0
+    for y in range(0, 380, 3):
+        for x in range(0, 1024, 3):
+            r, g, b = seen.px(x, y)
+            if r > 150 and g < 90 and b < 90:
+                n += 1
+    return n
+
+
+def lock_on(run, seconds):
+    """Presses lock until the ring shows over the Golem, within the given seconds: the Golem
+    stands there once its block has streamed in, which a loaded machine delays, and a loaded
+    machine can miss a press. A press while locked lets go, so she presses again only after
+    the ring has stayed away for a while."""
     deadline = time.time() + seconds
     while time.time() < deadline:
-        s = run.look()
-        if s is not None and cape_pixels(s) > 50:
-            return True
-        time.sleep(0.2)
+        run.key("Control_R")
+        waited = time.time() + 2.0
+        while time.time() < min(waited, deadline):
+            s = run.look()
+            if s is not None and lock_ring_pixels(s) > LOCK_RING:
+                return True
+            time.sleep(0.1)
     return False
 
 
@@ -259,14 +278,12 @@ def main():
     try:
         if not enter_play(c, run):
             return
-        # Toward the Golem (18 units east): she walks 12 units a second. It stands there once
-        # its block has streamed in, which a loaded machine delays: she locks on to it when its
-        # cape is in the picture (locking on to nothing, her shots would fly past it).
-        run.key("Right", 0.9)
-        c.check(wait_for_cape(run, 60), "the Golem stands ahead of her")
-        time.sleep(0.5)
-        run.key("Control_R")
-        time.sleep(0.5)
+        # A few steps toward the Golem (18 units east, in reach of her shot), well short of the
+        # hint's trigger before the step (13 units east), which would hold her in its message
+        # however long a loaded machine lets the key's hold run. Unlocked, her shots fly past
+        # the Golem: she locks on to it first.
+        run.key("Right", 0.25)
+        c.check(lock_on(run, 60), "she locks on to the Golem: its red ring shows")
         before = mix.seconds()
         quiet = popped_digits(run.look())
         popped = False
