@@ -58,6 +58,13 @@ def walker_folder(game_dir):
     return folder
 
 
+def standing(sizes):
+    """Whether the cape's looks over the last second hold its size (a walking Golem's grows or
+    shrinks; a loaded machine may show one picture to two looks in a row)."""
+    last = sizes[-6:]
+    return len(last) == 6 and last[-1] > 0 and all(abs(a - b) <= max(5, last[-1] // 5) for a, b in zip(last, last[1:]))
+
+
 def main():
     args = parse_args()
     c = Checker()
@@ -67,19 +74,22 @@ def main():
     try:
         if not enter_play(c, run):
             return
-        sizes = []
-        deadline = time.time() + 12
+        # It starts out of the camera's view, ahead and to her side. A loaded machine streams
+        # its block in late and runs fewer ticks a second: the looks go on until it has come
+        # into the picture and stands, or a minute has passed.
+        sizes, came = [], False
+        deadline = time.time() + 60
         while time.time() < deadline:
             s = run.look()
             if s is not None:
                 sizes.append(cape_pixels(s))
+            if not came:
+                came = len(sizes) >= 6 and sizes[-1] > 2 * max(sizes[:3] + [1]) + 100
+            elif standing(sizes):
+                break
             time.sleep(0.2)
-        first = sizes[:3]
-        # It starts out of the camera's view, ahead and to her side.
-        c.check(len(sizes) >= 6 and max(sizes[-3:]) > 2 * max(first + [1]) + 100,
-                "the Golem's cape comes into the picture as it walks up to her (%r)" % sizes)
-        c.check(sizes[-1] > 0 and abs(sizes[-1] - sizes[-2]) <= max(5, sizes[-1] // 5),
-                "then it stands (%r)" % sizes[-3:])
+        c.check(came, "the Golem's cape comes into the picture as it walks up to her (%r)" % sizes[-12:])
+        c.check(came and standing(sizes), "then it stands (%r)" % sizes[-6:])
         end_cleanly(c, display, run)
     finally:
         run.close()
