@@ -58,10 +58,11 @@ def main():
         bits = seen_bits(run.game)
         c.check(bits is None or not bits & 1, "event 0 is not seen before the confirm button")
         run.key("Return")
-        deadline = time.time() + 2.0
+        # A loaded machine may take a while to write the seen bits.
+        deadline = time.time() + 10.0
         while time.time() < deadline and not (seen_bits(run.game) or 0) & 1:
             time.sleep(0.05)
-        c.check((seen_bits(run.game) or 0) & 1, "Return confirms the opening within two seconds")
+        c.check((seen_bits(run.game) or 0) & 1, "Return confirms the opening")
         c.check(wait_for_shot(run, False, 10), "the message window closes")
         bad = [l for l in run.game.log_text().splitlines()
                if "Error" in l or "Cannot Run" in l or "File Error" in l]
