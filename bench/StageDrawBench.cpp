@@ -153,6 +153,8 @@ void DrawStageFrame(benchmark::State& state) {
     Configure(static_cast<int>(state.range(0)));
     for (int i = 0; i < kWarmUpFrames; ++i) DrawFrame(b);
     StageDrawTimes sum{};
+    const gpu::Device::Counts before = gApp->graphics->device->GetCounts();
+    const uint64_t scenesBefore = gApp->graphics->scenesBegun;
     double cpuStart = bench::ThreadCpuMs();
     for (auto _ : state) {
         DrawFrame(b);
@@ -162,6 +164,10 @@ void DrawStageFrame(benchmark::State& state) {
     }
     double n = static_cast<double>(state.iterations());
     state.counters["submit CPU ms"] = (bench::ThreadCpuMs() - cpuStart) / n;
+    const gpu::Device::Counts& after = gApp->graphics->device->GetCounts();
+    state.counters["draws"] = static_cast<double>(after.draws - before.draws) / n;
+    state.counters["scenes"] = static_cast<double>(gApp->graphics->scenesBegun - scenesBefore) / n;
+    state.counters["target switches"] = static_cast<double>(after.targetSwitches - before.targetSwitches) / n;
     state.counters["skinning ms"] = sum.skinning / n;
     state.counters["cascades ms"] = sum.cascades / n;
     state.counters["scene ms"] = sum.scene / n;

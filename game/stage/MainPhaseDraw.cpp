@@ -75,6 +75,22 @@ void SetSceneFog(Graphics* g, const float fog[4]) {
     }
 }
 
+// Repeats the last column and row of the top-left w x h of a target a few pixels outwards: the
+// blurs of that region and its filtered enlargement then meet its own edge instead of the black
+// beyond, which would grey an unshadowed rim along the picture's right and bottom edges.
+void ExtendEdges(gpu::Device* d, gpu::Surface* s, int32_t w, int32_t h) {
+    const int32_t kEdgeCopies = 4;  // the two blur taps and the enlargement's filter tap
+    if (w <= 0 || h <= 0)
+        return;
+    int32_t right = std::min(w + kEdgeCopies, s->Width()), bottom = std::min(h + kEdgeCopies, s->Height());
+    const gpu::Rect column = {w - 1, 0, w, h}, besideColumn = {w, 0, right, h};
+    if (right > w)
+        d->StretchRect(s, &column, s, &besideColumn, false);
+    const gpu::Rect row = {0, h - 1, right, h}, belowRow = {0, h, right, bottom};
+    if (bottom > h)
+        d->StretchRect(s, &row, s, &belowRow, false);
+}
+
 bool SoftShadowsApply(const Graphics* g, const Config* c) {
     return c->SoftShadow && g->simultaneousTargets > 1;
 }
@@ -491,6 +507,7 @@ void MainPhase::DrawSoftShadows(int32_t w, int32_t h) {
     d->SetRenderTarget(0, g->subSurfaces[5]);
     ClearIfReady(g, gpu::kClearTarget, 0);
     Blit(g, g->subTextures[4], w, h, 0, 0, w / 2, h / 2, kWhite, kBlendOpaque);
+    ExtendEdges(d, g->subSurfaces[5], w / 2, h / 2);
     d->SetRenderTarget(0, g->subSurfaces[4]);
     g->currentShader = g->blurShader;
     g->DrawScreenPass(w, h, g->subTextures[5]);

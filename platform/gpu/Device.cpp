@@ -28,12 +28,15 @@ uniform vec4 uViewport;
 uniform float uFlipY;
 out vec4 vColor;
 out vec2 vTexCoord;
+// Pixel centres lie on integer coordinates for the game, on half-integers for GL. The small
+// pull up and left makes centres on a left or top edge fall inside and those on a right or
+// bottom edge outside, the game's fill rule, whichever way GL's rows run. The rasterizer snaps
+// edges to 1/256 of a pixel: a vertical pull under that (1/512 once) put the top edge of a fill
+// on row 0's centres, which a texture target's rows then left out, and drew the row below.
+const vec2 kPull = vec2(1.0 / 512.0, 1.0 / 128.0);
 void main() {
     float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
-    // Pixel centres lie on integer coordinates for the game, on half-integers for GL. The
-    // small pull up and left makes centres on a left or top edge fall inside and those on a
-    // right or bottom edge outside, the game's fill rule, whichever way GL's rows run.
-    vec2 p = (aPosition.xy + (0.5 - 1.0 / 512.0) - uViewport.xy) / uViewport.zw;
+    vec2 p = (aPosition.xy + 0.5 - kPull - uViewport.xy) / uViewport.zw;
     vec2 ndc = vec2(p.x * 2.0 - 1.0, (1.0 - p.y * 2.0) * uFlipY);
     gl_Position = vec4(ndc * w, aPosition.z * w, w);
     vColor = aColor;
@@ -49,13 +52,20 @@ uniform int uHasTexture;
 uniform int uAlphaTest;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
+uniform float uFlipY;
 out vec4 oColor;
+// The vertex program's pull, in window units, undone for the texture coordinates: textures
+// are sampled where the game's pixel centres put them.
+const vec2 kPull = vec2(1.0 / 512.0, 1.0 / 128.0);
+vec2 UnpulledTexCoord() {
+    return vTexCoord - dFdx(vTexCoord) * kPull.x - dFdy(vTexCoord) * (kPull.y * uFlipY);
+}
 )";
 
 const char* kFragmentMain = R"(
 void main() {
     vec4 c = vColor;
-    if (uHasTexture != 0) c *= texture(uTexture, vTexCoord);
+    if (uHasTexture != 0) c *= texture(uTexture, UnpulledTexCoord());
     if (uAlphaTest != 0 && !AlphaCompare(c.a, uAlphaFunc, uAlphaRef)) discard;
     oColor = c;
 }
@@ -148,6 +158,22 @@ GLenum GlPrimitive(PrimitiveType type) {
     return GL_TRIANGLES;
 }
 
+bool SameStates(const RenderStates& a, const RenderStates& b) {
+    return a.alphaBlend == b.alphaBlend && a.blendOp == b.blendOp && a.srcBlend == b.srcBlend &&
+           a.destBlend == b.destBlend && a.zFunc == b.zFunc && a.zWrite == b.zWrite && a.fill == b.fill &&
+           a.cull == b.cull;
+}
+
+bool SameSampler(const SamplerStates& a, const SamplerStates& b) {
+    return a.addressU == b.addressU && a.addressV == b.addressV && a.magFilter == b.magFilter &&
+           a.minFilter == b.minFilter && a.mipFilter == b.mipFilter;
+}
+
+bool SameViewport(const Viewport& a, const Viewport& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.minZ == b.minZ &&
+           a.maxZ == b.maxZ;
+}
+
 uint32_t PackArgb(const uint8_t* bgra) {
     return uint32_t(bgra[0]) | uint32_t(bgra[1]) << 8 | uint32_t(bgra[2]) << 16 | uint32_t(bgra[3]) << 24;
 }
@@ -177,6 +203,16 @@ Device::Device()
       attachedDepth_(0),
       attachmentsKnown_(false),
       drawBuffers_(kBuffersUnknown),
+      appliedProgram_(kUnknownName),
+      statesKnown_(false),
+      viewportKnown_(false),
+      appliedDepthTest_(false),
+      appliedBackBuffer_(false),
+      appliedViewport_{0, 0, 0, 0, 0, 1},
+      activeUnit_(-1),
+      boundTextures_{},
+      samplersKnown_{},
+      textureBinds_(0),
       targets_{},
       depth_(nullptr),
       viewport_{0, 0, 0, 0, 0, 1},
@@ -249,7 +285,31 @@ bool Device::Create(void* window, Kind kind) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(TransformedVertex, u)));
-    return BuildProgram();
+    bool built = BuildProgram();
+    ForgetApplied();
+    return built;
+}
+
+void Device::UseProgram(unsigned program) {
+    if (program == appliedProgram_)
+        return;
+    glUseProgram(program);
+    appliedProgram_ = program;
+}
+
+void Device::ForgetApplied() {
+    appliedProgram_ = kUnknownName;
+    statesKnown_ = viewportKnown_ = false;
+    ForgetTextures();
+}
+
+void Device::ForgetTextures() {
+    activeUnit_ = -1;
+    for (int stage = 0; stage < kTextureStages; ++stage) {
+        boundTextures_[stage] = kUnknownName;
+        samplersKnown_[stage] = false;
+    }
+    textureBinds_ = TextureBindCount();
 }
 
 bool Device::CreateContext(Kind kind) {
@@ -349,6 +409,8 @@ bool Device::Reset() {
 void Device::SetRenderTarget(int index, Surface* surface) {
     if (index < 0 || index >= kMaxRenderTargets)
         return;
+    if (index == 0 && targets_[0] != surface)
+        ++counts_.targetSwitches;
     targets_[index] = surface;
     if (index == 0) {
         // Binding target 0 makes the viewport the whole target.
@@ -369,9 +431,12 @@ void Device::SetTexture(int stage, Texture* texture) {
 }
 
 bool Device::ApplyTargets(int& width, int& height, bool& backBuffer, bool firstOnly) {
-    // A deleted name may come back for another texture the framebuffer does not hold.
-    if (FlushGlDeletes())
+    // A deleted name may come back for another texture the framebuffer and the units do not
+    // hold.
+    if (FlushGlDeletes()) {
         attachmentsKnown_ = false;
+        ForgetTextures();
+    }
     Surface* target = targets_[0];
     backBuffer = target && target->GetKind() == Surface::kBackBuffer;
     width = height = 0;
@@ -427,17 +492,29 @@ bool Device::ApplyTargets(int& width, int& height, bool& backBuffer, bool firstO
 }
 
 void Device::ApplyViewport(int targetHeight, bool backBuffer) {
-    const Viewport& v = viewport_;
+    Viewport v = viewport_;
     // Framebuffer rows of a texture start at its top; the window's start at its bottom.
-    int y = backBuffer ? targetHeight - v.y - v.height : v.y;
-    glViewport(v.x, y, v.width, v.height);
+    v.y = backBuffer ? targetHeight - v.y - v.height : v.y;
+    if (viewportKnown_ && SameViewport(v, appliedViewport_))
+        return;
+    glViewport(v.x, v.y, v.width, v.height);
     glDepthRange(v.minZ, v.maxZ);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(v.x, y, v.width, v.height);
+    glScissor(v.x, v.y, v.width, v.height);
+    appliedViewport_ = v;
+    viewportKnown_ = true;
 }
 
 void Device::ApplyStates(bool backBuffer) {
     const RenderStates& s = states_;
+    bool depthTest = s.zEnable && depth_;
+    if (statesKnown_ && SameStates(s, appliedStates_) && depthTest == appliedDepthTest_ &&
+        backBuffer == appliedBackBuffer_)
+        return;
+    appliedStates_ = s;
+    appliedDepthTest_ = depthTest;
+    appliedBackBuffer_ = backBuffer;
+    statesKnown_ = true;
     if (s.alphaBlend) {
         glEnable(GL_BLEND);
         glBlendEquation(GlBlendOp(s.blendOp));
@@ -445,7 +522,7 @@ void Device::ApplyStates(bool backBuffer) {
     } else {
         glDisable(GL_BLEND);
     }
-    if (s.zEnable && depth_) {
+    if (depthTest) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GlCompare(s.zFunc));
     } else {
@@ -478,6 +555,10 @@ void Device::ApplyProgramUniforms(bool backBuffer) {
 
 void Device::ApplySampler(int stage) {
     const SamplerStates& s = samplers_[stage];
+    if (samplersKnown_[stage] && SameSampler(s, appliedSamplers_[stage]))
+        return;
+    appliedSamplers_[stage] = s;
+    samplersKnown_[stage] = true;
     unsigned so = samplerObjects_[stage];
     glSamplerParameteri(so, GL_TEXTURE_WRAP_S, GlAddress(s.addressU));
     glSamplerParameteri(so, GL_TEXTURE_WRAP_T, GlAddress(s.addressV));
@@ -485,6 +566,33 @@ void Device::ApplySampler(int stage) {
                         s.magFilter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, GlMinFilter(s.minFilter, s.mipFilter));
     glBindSampler(stage, so);
+}
+
+void Device::ApplyTextures() {
+    unsigned names[kTextureStages];
+    for (int stage = 0; stage < kTextureStages; ++stage)
+        names[stage] = textures_[stage] ? textures_[stage]->Realize() : 0;
+    // An upload binds its texture to whichever unit is active.
+    if (TextureBindCount() != textureBinds_) {
+        if (activeUnit_ >= 0)
+            boundTextures_[activeUnit_] = kUnknownName;
+        else
+            ForgetTextures();
+        textureBinds_ = TextureBindCount();
+    }
+    for (int stage = 0; stage < kTextureStages; ++stage) {
+        if (boundTextures_[stage] != names[stage]) {
+            if (activeUnit_ != stage)
+                glActiveTexture(GL_TEXTURE0 + stage);
+            activeUnit_ = stage;
+            glBindTexture(GL_TEXTURE_2D, names[stage]);
+            boundTextures_[stage] = names[stage];
+        }
+        ApplySampler(stage);
+    }
+    if (activeUnit_ != 0)
+        glActiveTexture(GL_TEXTURE0);
+    activeUnit_ = 0;
 }
 
 void Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
@@ -505,6 +613,7 @@ void Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     if ((flags & kClearZBuffer) && depth_) {
         glClearDepth(z);
         glDepthMask(GL_TRUE);
+        statesKnown_ = false;  // the draws' depth mask
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if ((flags & kClearStencil) && depth_) {
@@ -523,19 +632,14 @@ bool Device::PrepareDraw(unsigned program) {
         return false;
     if (viewport_.width <= 0 || viewport_.height <= 0 || program == 0)
         return false;
-    glUseProgram(program);
+    UseProgram(program);
     ApplyViewport(h, backBuffer);
     ApplyStates(backBuffer);
     // The effects' programs carry their own conventions and uniforms.
     if (program == program_)
         ApplyProgramUniforms(backBuffer);
-    for (int stage = 0; stage < kTextureStages; ++stage) {
-        Texture* texture = textures_[stage];
-        glActiveTexture(GL_TEXTURE0 + stage);
-        glBindTexture(GL_TEXTURE_2D, texture ? texture->Realize() : 0);
-        ApplySampler(stage);
-    }
-    glActiveTexture(GL_TEXTURE0);
+    ApplyTextures();
+    ++counts_.draws;
     return true;
 }
 
@@ -650,6 +754,8 @@ bool Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
     bool ok = BindForBlit(readFramebuffer_, GL_READ_FRAMEBUFFER, source, sh, sBack) &&
               BindForBlit(framebuffer_, GL_DRAW_FRAMEBUFFER, dest, dh, dBack);
     attachmentsKnown_ = false;  // the blit re-attached the draw framebuffer
+    viewportKnown_ = false;     // and turns the scissor off
+    ForgetTextures();           // deleted names may have left the units
     while (glGetError() != GL_NO_ERROR) {
     }
     if (ok) {
@@ -674,7 +780,8 @@ bool Device::Present() {
         appliedSwapInterval_ = swapInterval_;
     }
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
-    FlushGlDeletes();
+    if (FlushGlDeletes())
+        ForgetTextures();
     if (lostPresents_ > 0) {
         --lostPresents_;
         return false;

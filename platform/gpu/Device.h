@@ -79,6 +79,16 @@ public:
     void SetVertexDeclaration(const VertexDeclaration* declaration) { declaration_ = declaration; }
     // The program that draws declarations without pre-transformed positions (the effects').
     void SetProgram(unsigned program) { externalProgram_ = program; }
+    // Draws made and changes of render target 0 since the device was created (benchmarks).
+    struct Counts {
+        uint64_t draws = 0, targetSwitches = 0;
+    };
+    const Counts& GetCounts() const { return counts_; }
+    // Makes a program current (context thread), unless it already is.
+    void UseProgram(unsigned program);
+    // GL state was set outside the device (a program built, a texture bound): what the device
+    // remembers having applied is sent again before the next draw.
+    void ForgetApplied();
     RenderStates& States() { return states_; }
     SamplerStates& Sampler(int stage) { return samplers_[stage]; }
 
@@ -112,7 +122,9 @@ private:
     void ApplyStates(bool backBuffer);
     void ApplyProgramUniforms(bool backBuffer);
     void ApplySampler(int stage);
+    void ApplyTextures();
     void ApplyViewport(int targetHeight, bool backBuffer);
+    void ForgetTextures();
 
     void* window_;
     void* context_;
@@ -138,6 +150,21 @@ private:
     enum DrawBuffers { kBuffersUnknown, kBuffersAll, kBuffersFirst };
     DrawBuffers drawBuffers_;  // every attached target, or colour 0 only for the 2D program
 
+    // What GL holds of the recorded state. Draws come in the thousands per frame and most
+    // change little, and the driver revalidates whatever it is sent, changed or not.
+    static const unsigned kUnknownName = ~0u;
+    unsigned appliedProgram_;
+    bool statesKnown_, viewportKnown_;
+    RenderStates appliedStates_;
+    bool appliedDepthTest_, appliedBackBuffer_;
+    Viewport appliedViewport_;  // with y in framebuffer rows
+    int activeUnit_;            // -1 unknown
+    unsigned boundTextures_[kTextureStages];
+    bool samplersKnown_[kTextureStages];
+    SamplerStates appliedSamplers_[kTextureStages];
+    unsigned textureBinds_;  // uploads counted when the bindings were last known
+
+    Counts counts_;
     Surface* targets_[kMaxRenderTargets];
     Surface* depth_;
     Viewport viewport_;

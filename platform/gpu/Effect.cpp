@@ -135,7 +135,9 @@ Effect* Effect::Create(Device* device, const char* data, size_t size, std::strin
     if (!device || !data || !file.Parse(data, size, errors))
         return nullptr;
     Effect* effect = new Effect(device);
-    if (!effect->Build(file, errors)) {
+    bool built = effect->Build(file, errors);
+    device->ForgetApplied();  // building made its programs current
+    if (!built) {
         delete effect;
         return nullptr;
     }
@@ -230,6 +232,10 @@ int Effect::PassCount() const {
     return technique_ ? static_cast<int>(technique_->passes.size()) : 0;
 }
 
+bool Effect::PassSetsStates(unsigned pass) const {
+    return technique_ && pass < technique_->passes.size() && !technique_->passes[pass].states.empty();
+}
+
 Effect::Parameter* Effect::Find(EffectHandle handle, EffectParamType type) {
     for (Parameter& p : parameters_) {
         if (&p == handle)
@@ -267,12 +273,27 @@ void Effect::UploadTarget(const Pass& pass) {
     Viewport v = device_->GetViewport();
     float w = v.width > 0 ? static_cast<float>(v.width) : 1.0f;
     float h = v.height > 0 ? static_cast<float>(v.height) : 1.0f;
-    glUniform4f(pass.target, 1.0f / w, 1.0f / h, backBuffer ? -1.0f : 1.0f,
-                VerticalPixelShift(backBuffer, h));
-    glUniform4f(pass.viewport, static_cast<float>(v.x), static_cast<float>(v.y), w, h);
     const RenderStates& s = device_->States();
-    glUniform1i(pass.alphaFunc, s.alphaTest ? static_cast<int>(s.alphaFunc) : kAlwaysFunc);
-    glUniform1f(pass.alphaRef, static_cast<float>(s.alphaRef & 0xff));
+    int alphaFunc = s.alphaTest ? static_cast<int>(s.alphaFunc) : kAlwaysFunc;
+    const float values[10] = {1.0f / w,
+                              1.0f / h,
+                              backBuffer ? -1.0f : 1.0f,
+                              VerticalPixelShift(backBuffer, h),
+                              static_cast<float>(v.x),
+                              static_cast<float>(v.y),
+                              w,
+                              h,
+                              static_cast<float>(alphaFunc),
+                              static_cast<float>(s.alphaRef & 0xff)};
+    // Every draw of a pass commits; the target seldom changes between them.
+    if (pass.targetKnown && memcmp(values, pass.targetValues, sizeof(values)) == 0)
+        return;
+    memcpy(pass.targetValues, values, sizeof(values));
+    pass.targetKnown = true;
+    glUniform4f(pass.target, values[0], values[1], values[2], values[3]);
+    glUniform4f(pass.viewport, values[4], values[5], values[6], values[7]);
+    glUniform1i(pass.alphaFunc, alphaFunc);
+    glUniform1f(pass.alphaRef, values[9]);
 }
 
 void Effect::Store(Parameter& p, const void* values, size_t bytes) {
@@ -340,7 +361,7 @@ bool Effect::BeginPass(unsigned pass) {
     for (const EffectStateDecl& s : p.states) EffectFile::ApplyState(s, device_->States());
     activePass_ = static_cast<int>(pass);
     device_->SetProgram(p.program);
-    glUseProgram(p.program);
+    device_->UseProgram(p.program);
     for (size_t i = 0; i < parameters_.size(); ++i) Upload(p, i);
     UploadTarget(p);
     return true;
@@ -350,7 +371,7 @@ bool Effect::CommitChanges() {
     if (activePass_ < 0)
         return true;
     const Pass& p = technique_->passes[static_cast<size_t>(activePass_)];
-    glUseProgram(p.program);
+    device_->UseProgram(p.program);
     for (size_t i = 0; i < parameters_.size(); ++i) Upload(p, i);
     UploadTarget(p);
     return true;

@@ -58,6 +58,8 @@ public:
     bool OnResetDevice() { return true; }
 
     int PassCount() const;
+    // Whether a pass of the current technique sets render or sampler states of its own.
+    bool PassSetsStates(unsigned pass) const;
 
 private:
     struct Parameter {
@@ -73,6 +75,9 @@ private:
         // pass begun again uploads only what changed since.
         mutable std::vector<uint64_t> uploaded;
         int target, alphaFunc, alphaRef, viewport;
+        // The target, viewport and alpha-test values the program holds (valid once uploaded).
+        mutable bool targetKnown = false;
+        mutable float targetValues[10] = {};
         std::vector<EffectStateDecl> states;
     };
     struct Technique {

@@ -132,14 +132,20 @@ bool FixedFunction::BuildProgram() {
 }
 
 bool FixedFunction::Prepare(Device* device, const VertexDeclaration* declaration) {
-    if (!device || !declaration || (!program_ && !BuildProgram()))
+    if (!device || !declaration)
         return false;
+    if (!program_) {
+        bool built = BuildProgram();
+        device->ForgetApplied();  // building made the program current
+        if (!built)
+            return false;
+    }
     bool hasColor = false, hasNormal = false;
     for (const VertexElement& e : declaration->Elements()) {
         hasColor |= e.usage == ElementUsage::Color && e.usageIndex == 0;
         hasNormal |= e.usage == ElementUsage::Normal;
     }
-    glUseProgram(program_);
+    device->UseProgram(program_);
     glUniformMatrix4fv(uWorld_, 1, GL_FALSE, &world.m[0][0]);
     glUniformMatrix4fv(uView_, 1, GL_FALSE, &view.m[0][0]);
     glUniformMatrix4fv(uProjection_, 1, GL_FALSE, &projection.m[0][0]);

@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -42,6 +43,14 @@ void QueueGlBufferDelete(unsigned name) {
         return;
     std::lock_guard<std::mutex> hold(gDeleteLock);
     gBufferDeletes.push_back(name);
+}
+
+namespace {
+std::atomic<unsigned> gTextureBinds{0};  // on whichever thread holds the context
+}  // namespace
+
+unsigned TextureBindCount() {
+    return gTextureBinds;
 }
 
 bool FlushGlDeletes() {
@@ -123,6 +132,7 @@ unsigned Texture::Realize() {
         glGenTextures(1, &name_);
     }
     glBindTexture(GL_TEXTURE_2D, name_);
+    ++gTextureBinds;
     dirty_ = false;
     // A texture without pixels (a render target) starts zeroed, not with whatever the driver
     // left in the memory: the driver clears it where it can, which spares filling and

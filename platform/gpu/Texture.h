@@ -57,5 +57,7 @@ void QueueGlRenderbufferDelete(unsigned name);
 void QueueGlBufferDelete(unsigned name);
 // Context thread: frees what was queued.
 bool FlushGlDeletes();  // true when a texture or renderbuffer went
+// Counts the uploads that bound a texture to the active unit behind the device's back.
+unsigned TextureBindCount();
 
 }  // namespace gpu

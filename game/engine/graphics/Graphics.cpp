@@ -108,6 +108,7 @@ Graphics::Graphics()
       mirrorTransform(0),
       mirrorHeight(0),
       simultaneousTargets(0),
+      scenesBegun(0),
       secondTarget(0),
       afterPass(0),
       mode800x600(0),
@@ -480,6 +481,7 @@ void Graphics::SetBlendMode(int32_t mode) {
 }
 
 bool Graphics::BeginScene() {
+    ++scenesBegun;
     return device != nullptr || recorder != nullptr;
 }
 

@@ -238,6 +238,7 @@ public:
     int32_t mirrorTransform;
     float mirrorHeight;
     uint32_t simultaneousTargets;
+    uint64_t scenesBegun;  // scenes begun since construction (benchmarks)
     int32_t secondTarget;
     int32_t afterPass;
     int32_t mode800x600;

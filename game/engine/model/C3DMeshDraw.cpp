@@ -2,6 +2,7 @@
 // camera-relative world matrix, mirror and billboard, level-of-detail culling, the vertex
 // stream, and per subset the fixed-function or effect path steered by material-name tags.
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/Config.h"
 #include "engine/graphics/BaseShader.h"
@@ -91,29 +92,135 @@ void RestoreBlend(Graphics* g, int32_t mode) {
         g->SetBlendMode(mode);
 }
 
+// The drawing tags of a material name, found once per name rather than searched for on every
+// draw of every pass.
+enum TagBit : uint32_t {
+    kTagGlow = 1u << 0,
+    kTagMirror = 1u << 1,
+    kTagLambert = 1u << 2,
+    kTagNoDrop = 1u << 3,
+    kTagEffect = 1u << 4,
+    kTagNoShadow = 1u << 5,
+    kTagAlpha = 1u << 6,
+    kTagEffectAdd = 1u << 7,
+    kTagEffectSub = 1u << 8,
+    kTagEffectMultiply = 1u << 9,
+    kTagEffectHighlight = 1u << 10,
+};
+
+const struct {
+    const char* tag;
+    uint32_t bit;
+    int32_t mode;  // the blend of an "[effect]" sub-tag
+} kTags[] = {{"[glow]", kTagGlow, -1},
+             {"[mirror]", kTagMirror, -1},
+             {"[lambert]", kTagLambert, -1},
+             {"[nodrop]", kTagNoDrop, -1},
+             {"[effect]", kTagEffect, -1},
+             {"[noshadow]", kTagNoShadow, -1},
+             {"[alpha]", kTagAlpha, -1},
+             {"[effect]add", kTagEffectAdd, kBlendAdd},
+             {"[effect]sub", kTagEffectSub, kBlendSubtract},
+             {"[effect]multiply", kTagEffectMultiply, kBlendMultiply},
+             {"[effect]highlight", kTagEffectHighlight, kBlendHighlight}};
+
+struct MaterialTags {
+    char name[kM3dNameSize];  // the name the tags were read from
+    uint32_t bits;
+    uint32_t alphaRef;
+};
+
+// Keyed by the material, checked against its name: a name changed in place, or another
+// material at a freed one's address, reads its tags afresh. Drawing runs on one thread.
+const MaterialTags& TagsOf(const C3DMaterial& m) {
+    static std::unordered_map<const C3DMaterial*, MaterialTags> cache;
+    const size_t kMostMaterials = 4096;
+    auto it = cache.find(&m);
+    if (it != cache.end() && memcmp(it->second.name, m.name, sizeof(m.name)) == 0)
+        return it->second;
+    if (it == cache.end() && cache.size() >= kMostMaterials)
+        cache.clear();
+    MaterialTags& t = cache[&m];
+    memcpy(t.name, m.name, sizeof(m.name));
+    t.bits = 0;
+    for (const auto& k : kTags) {
+        if (HasMeshTag(m.name, k.tag))
+            t.bits |= k.bit;
+    }
+    t.alphaRef = MeshTagAlphaRef(m.name);
+    return t;
+}
+
 // The glow and mirror rules: a tagged material draws only while its pass flag is set, an
 // untagged one only while it is clear.
-bool PassRule(const char* name, const char* tag, int32_t flag) {
-    return HasMeshTag(name, tag) == (flag != 0);
+bool PassRule(const MaterialTags& tags, uint32_t bit, int32_t flag) {
+    return ((tags.bits & bit) != 0) == (flag != 0);
 }
 
 // The "[effect]" rule inside the effect pass with its blend sub-tags; false to skip.
-bool EffectRule(Graphics* g, const char* name) {
-    if (!HasMeshTag(name, "[effect]"))
+bool EffectRule(Graphics* g, const MaterialTags& tags) {
+    if (!(tags.bits & kTagEffect))
         return false;
-    static const struct {
-        const char* tag;
-        int32_t mode;
-    } kEffectBlends[] = {{"[effect]add", kBlendAdd},
-                         {"[effect]sub", kBlendSubtract},
-                         {"[effect]multiply", kBlendMultiply},
-                         {"[effect]highlight", kBlendHighlight}};
-    for (const auto& b : kEffectBlends) {
-        if (HasMeshTag(name, b.tag))
-            SetBlend(g, b.mode);
+    for (const auto& k : kTags) {
+        if (k.mode >= 0 && (tags.bits & k.bit))
+            SetBlend(g, k.mode);
     }
     return true;
 }
+
+// The effect pass a mesh's subsets draw in, left open while the next subset draws in the same
+// one: beginning and ending it for every subset costs more than most draws. A pass that sets
+// states of its own is ended after each draw, as its states must not outlive it.
+class OpenPass {
+public:
+    explicit OpenPass(gpu::Device* device) : device_(device), shader_(nullptr), pass_(0) {}
+    virtual ~OpenPass() { Close(); }
+
+    // True when shader is in pass, beginning it (and ending another) as needed.
+    bool Use(BaseShader* shader, unsigned pass) {
+        if (shader_ == shader && pass_ == pass) {
+            // What the subset changed (its alpha reference) reaches the pass's uniforms.
+            shader->effect->CommitChanges();
+            return true;
+        }
+        Close();
+        if (shader->Begin(nullptr) != kShaderOk)
+            return false;
+        if (shader->BeginPass(pass) != kShaderOk) {
+            shader->End();
+            return false;
+        }
+        shader_ = shader;
+        pass_ = pass;
+        return true;
+    }
+    void Drawn() {
+        if (shader_ && shader_->effect->PassSetsStates(pass_))
+            Close();
+    }
+    // Ends the pass. The states the subsets set (blend, alpha reference) stay, as they did when
+    // each subset began and ended its own pass.
+    void Close() {
+        if (!shader_)
+            return;
+        bool own = shader_->effect->PassSetsStates(pass_);
+        gpu::RenderStates states = device_->States();
+        gpu::SamplerStates samplers[gpu::kTextureStages];
+        for (int i = 0; i < gpu::kTextureStages; ++i) samplers[i] = device_->Sampler(i);
+        shader_->EndPass();
+        shader_->End();
+        if (!own) {
+            device_->States() = states;
+            for (int i = 0; i < gpu::kTextureStages; ++i) device_->Sampler(i) = samplers[i];
+        }
+        shader_ = nullptr;
+    }
+
+private:
+    gpu::Device* device_;
+    BaseShader* shader_;
+    unsigned pass_;
+};
 
 struct Stream {
     gpu::GpuBuffer* vertices;
@@ -173,15 +280,16 @@ void DrawFixed(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
         if (!m)
             continue;
-        if (config->HDR && !PassRule(m->name, "[glow]", g->glowPass))
+        const MaterialTags& tags = TagsOf(*m);
+        if (config->HDR && !PassRule(tags, kTagGlow, g->glowPass))
             continue;
         if (g->effectPass) {
-            if (!EffectRule(g, m->name))
+            if (!EffectRule(g, tags))
                 continue;
         } else {
-            if (HasMeshTag(m->name, "[effect]"))
+            if (tags.bits & kTagEffect)
                 continue;
-            device->States().alphaRef = MeshTagAlphaRef(m->name);
+            device->States().alphaRef = tags.alphaRef;
         }
         if (!textureSet || m->texture != lastTexture) {
             device->SetTexture(0, m->texture);
@@ -217,30 +325,32 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
     device->SetTexture(0, white);
     gpu::Texture* lastTexture = white;
     bool history = slot >= 0 && slot < kHistorySlots;
+    OpenPass open(device);
     for (MeshSubset* subset : mesh.subsets) {
         const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
         if (!m)
             continue;
+        const MaterialTags& tags = TagsOf(*m);
         bool shadowed = config->Cascade != 0;
-        if (config->HDR && !PassRule(m->name, "[glow]", g->glowPass))
+        if (config->HDR && !PassRule(tags, kTagGlow, g->glowPass))
             continue;
-        if (!PassRule(m->name, "[mirror]", g->mirrorPass))
+        if (!PassRule(tags, kTagMirror, g->mirrorPass))
             continue;
         BaseShader* use = current;
-        if (HasMeshTag(m->name, "[lambert]") && g->lambertShader) {
+        if ((tags.bits & kTagLambert) && g->lambertShader) {
             use = g->lambertShader;
             use->SetWorld(W);
         }
-        if (mesh.noShadow || history || HasMeshTag(m->name, "[nodrop]"))
+        if (mesh.noShadow || history || (tags.bits & kTagNoDrop))
             shadowed = false;
         if (g->effectPass) {
-            if (!EffectRule(g, m->name))
+            if (!EffectRule(g, tags))
                 continue;
             shadowed = false;
         } else {
-            if (HasMeshTag(m->name, "[effect]"))
+            if (tags.bits & kTagEffect)
                 continue;
-            device->States().alphaRef = MeshTagAlphaRef(m->name);
+            device->States().alphaRef = tags.alphaRef;
         }
         gpu::Texture* texture = m->texture ? m->texture : white;
         if (texture != lastTexture) {
@@ -259,14 +369,12 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
                                       : (shadowed ? kShadowedPass : kPlainPass);
         if (config->HDR)
             ++pass;
-        if (use->Begin(nullptr) == kShaderOk) {
-            if (use->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(g, *subset);
-                use->EndPass();
-            }
-            use->End();
+        if (use->effect && open.Use(use, static_cast<unsigned>(pass))) {
+            DrawSubset(g, *subset);
+            open.Drawn();
         }
     }
+    open.Close();
     if (!g->keepBlendMode)
         RestoreBlend(g, remembered);
 }
@@ -282,13 +390,17 @@ void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
     ShadowShader* shadow = static_cast<ShadowShader*>(g->shadowShader);
     bool textureSet = false;
     gpu::Texture* lastTexture = nullptr;
+    OpenPass open(device);
     for (MeshSubset* subset : mesh.subsets) {
         const C3DMaterial* m = subset ? SubsetMaterial(mesh, *subset) : nullptr;
-        if (!m || HasMeshTag(m->name, "[noshadow]") || HasMeshTag(m->name, "[effect]"))
+        if (!m)
             continue;
-        bool alphaTagged = HasMeshTag(m->name, "[alpha]");
+        const MaterialTags& tags = TagsOf(*m);
+        if (tags.bits & (kTagNoShadow | kTagEffect))
+            continue;
+        bool alphaTagged = (tags.bits & kTagAlpha) != 0;
         if (alphaTagged) {
-            uint32_t ref = MeshTagAlphaRef(m->name);
+            uint32_t ref = tags.alphaRef;
             device->States().alphaRef = ref;
             if (shadow && shadow->effect && shadow->fAlphaThreshold)
                 shadow->effect->SetFloat(shadow->fAlphaThreshold, ref / kAlphaScale);
@@ -301,14 +413,12 @@ void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
             device->States().alphaRef = 0;
         }
         int pass = alphaTagged && m->texture ? kShadowAlphaPass : kShadowOpaquePass;
-        if (current->Begin(nullptr) == kShaderOk) {
-            if (current->BeginPass(static_cast<unsigned>(pass)) == kShaderOk) {
-                DrawSubset(g, *subset);
-                current->EndPass();
-            }
-            current->End();
+        if (current->effect && open.Use(current, static_cast<unsigned>(pass))) {
+            DrawSubset(g, *subset);
+            open.Drawn();
         }
     }
+    open.Close();
     RestoreBlend(g, remembered);
 }
 

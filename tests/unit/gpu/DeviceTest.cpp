@@ -84,6 +84,34 @@ TEST(DeviceTest, TopLeftOriginCullingViewportAndClear) {
     EXPECT_EQ(0xff000000u, p[4 * 16 + 12]);
 }
 
+// A pre-transformed rectangle from (x, y) to (x + w, y + h) has its edges through pixel
+// centres: the top and left ones are in, the bottom and right ones out, on every row.
+TEST(DeviceTest, FillThroughPixelCentresCoversItsOwnRowsAndColumns) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    Target t(8, 8);
+    device->SetRenderTarget(0, t.surface.get());
+    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    struct Fill {
+        float x, y, w, h;
+    } fills[] = {{0, 0, 3, 2}, {4, 3, 4, 5}, {1, 5, 2, 1}};
+    for (const Fill& f : fills) {
+        TransformedVertex v[4] = {{f.x, f.y, 0, 1, 0xffffffffu, 0, 0},
+                                  {f.x + f.w, f.y, 0, 1, 0xffffffffu, 0, 0},
+                                  {f.x + f.w, f.y + f.h, 0, 1, 0xffffffffu, 0, 0},
+                                  {f.x, f.y + f.h, 0, 1, 0xffffffffu, 0, 0}};
+        device->DrawTransformed(gpu::PrimitiveType::TriangleFan, v, 4);
+    }
+    std::vector<uint32_t> p = Read(device, t.surface.get());
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            bool in = false;
+            for (const Fill& f : fills) in = in || (x >= f.x && x < f.x + f.w && y >= f.y && y < f.y + f.h);
+            EXPECT_EQ(p[y * 8 + x], in ? 0xffffffffu : 0xff000000u) << x << "," << y;
+        }
+    }
+}
+
 TEST(DeviceTest, SpriteLandsPixelExactWithLinearFilter) {
     REQUIRE_GPU(device);
     PlainStates(device);

@@ -151,6 +151,9 @@ public:
         g_->config = c;
         SetModelContext(c, g_);
         g_->device = device;
+        // As graphics start-up finds it, so the soft-shadow passes run where the device can.
+        g_->simultaneousTargets =
+            static_cast<uint32_t>(std::min(device->MaxDrawBuffers(), gpu::kMaxRenderTargets));
         g_->sprite = new gpu::Sprite(device);
         EXPECT_TRUE(g_->CreateTargets());
         g_->SetDefaultStates();

@@ -256,9 +256,8 @@ TEST_P(StageBrightnessTest, FlashChangesMapPixelsOnly) {
     const int floorRed = Red(probe.At(seen[0], floor)) / range, uncoveredRed = r.shader ? 255 : 0;
     EXPECT_NEAR(Red(probe.At(seen[1], floor)), std::min(255, range * Filled(floorRed, white, r.alpha)), 4)
         << "floor from " << floorRed;
-    // Off the top row, which the 2D fill of a texture target leaves out.
-    EXPECT_NEAR(Red(seen[1][2 * harness::kSize + 2]),
-                std::min(255, range * Filled(uncoveredRed, white, r.alpha)), 3)
+    // The picture's top-left corner: the fill reaches the first row and column.
+    EXPECT_NEAR(Red(seen[1][0]), std::min(255, range * Filled(uncoveredRed, white, r.alpha)), 3)
         << "uncovered";
     const gpu::Vector3 agentTop = {1.5f, 0.8f, -1.5f};
     uint32_t agent = probe.At(seen[0], agentTop), agentFlashed = probe.At(seen[1], agentTop);
@@ -281,9 +280,6 @@ TEST(StageShadowTermTest, StaysWhiteOnTheBackgroundUnderMirrorHdrAndFlash) {
     START_STAGE(stage, 1, 2, 1);
     StageDrawState::Shared().Reset();
     Graphics* g = stage.g();
-    // As graphics start-up finds it; the harness leaves the device at one target.
-    g->simultaneousTargets =
-        static_cast<uint32_t>(std::min(g->device->MaxDrawBuffers(), gpu::kMaxRenderTargets));
     if (g->simultaneousTargets < 2)
         GTEST_SKIP() << "one colour target at a time: no shadow term";
     stage.app()->config->SoftShadow = 1;
@@ -295,8 +291,15 @@ TEST(StageShadowTermTest, StaysWhiteOnTheBackgroundUnderMirrorHdrAndFlash) {
     frame.phase().brightness = 0.5f;
     frame.phase().Draw();
     std::vector<uint32_t> term = stage.Read(g->subSurfaces[4]);
-    for (int x = 9; x < harness::kSize - 8; x += 9)  // off the border, where the blur draws black in
-        EXPECT_EQ(term[2 * harness::kSize + x] & 0xffffff, 0xffffffu) << "column " << x;
+    // Along the whole top row and down both sides, where the sky lies: the term's blur meets
+    // the picture's own edge, not the black beyond it.
+    const int last = harness::kSize - 1;
+    for (int i = 0; i < harness::kSize; ++i)
+        EXPECT_EQ(term[i] & 0xffffff, 0xffffffu) << "top row, column " << i;
+    for (int y = 0; y < harness::kSize / 4; ++y) {
+        EXPECT_EQ(term[y * harness::kSize] & 0xffffff, 0xffffffu) << "left column, row " << y;
+        EXPECT_EQ(term[y * harness::kSize + last] & 0xffffff, 0xffffffu) << "right column, row " << y;
+    }
     // The box's shadow on the floor is in the term, so the term is the one the scene wrote.
     EXPECT_LT(Red(frame.At(term, {0.45f, 0, -0.9f})), 200);
 }

@@ -156,4 +156,19 @@ TEST_F(GeneratedPhyobjs, AMapBlocksShapesHaveTheirGroupsAndNames) {
     EXPECT_EQ(n, 1);
 }
 
+// Chapter 1's continue point cannot be jumped over: the 300 ms jumps along the way east may take
+// off from the step's top (0.75), which lifts the bottom of her body to about 3, and her body is
+// only 0.3 wide, so a trigger as low as the first blocks' ones is crossed in the air.
+TEST_F(GeneratedPhyobjs, AJumpFromTheStepStillMeetsTheContinuePoint) {
+    if (!Load("Chapter\\1\\Map_Ab.m3d", "MapObject", false, 40)) {
+        GTEST_SKIP() << "demo content not generated";
+    }
+    for (float bottom : {0.0f, 3.0f, 4.0f}) {
+        phys::Shape* found[8];
+        phys::Bounds heroine{{39.85f, bottom, -0.15f}, {40.15f, bottom + 1.6f, 0.15f}};
+        ASSERT_EQ(Scene().OverlapAABBShapes(heroine, 1u << 9, 8, found), 1u) << bottom;
+        EXPECT_STREQ(found[0]->GetActor().Name(), "05") << bottom;
+    }
+}
+
 }  // namespace
