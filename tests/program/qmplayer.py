@@ -688,9 +688,21 @@ class Player:
             raise RouteError("the difficulty list did not open")
         self.choose_row(difficulty)
 
-    def continue_game(self):
-        """つづきから: the main menu's second row."""
+    def continue_game(self, seconds=30, patience=5.0):
+        """つづきから: the main menu's second row. Chosen, the menu fades to black at once; a
+        confirm that falls while the list still takes no key leaves the menu as it was, and a
+        player presses again (the menu still lit after a few seconds)."""
         self.choose_row(1)
+        deadline = time.time() + seconds
+        pressed = time.time()
+        while time.time() < deadline:
+            pic = self.look()
+            if pic is not None and not (_selected_row(pic, MENU_ROWS) == 1 and not _heading(pic)):
+                return
+            if time.time() - pressed > patience:
+                self.tap(CONFIRM_KEY, 100)
+                pressed = time.time()
+            time.sleep(0.2)
 
     # -- routes -------------------------------------------------------------------------------
 

@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(StartPhysics());
     }
     void TearDown() override {
-        delete model_;
+        for (C3DModel* m : models_) delete m;
         AppFixture::TearDown();
     }
     // The model as its owner prepares it: pose, position, shape name, then the objects.
@@ -60,6 +60,7 @@ protected:
             return false;
         }
         model_ = new C3DModel;
+        models_.push_back(model_);
         model_->LoadImage(packPath, reinterpret_cast<const uint8_t*>(image_.data()), image_.size());
         EXPECT_EQ(model_->loaded, 1);
         model_->SetAnime(0, "Init", 0, 1);
@@ -72,7 +73,8 @@ protected:
     }
     phys::Scene& Scene() { return *app_->physics->scene; }
 
-    C3DModel* model_ = nullptr;
+    C3DModel* model_ = nullptr;  // the last loaded
+    std::vector<C3DModel*> models_;
     std::string image_;
 };
 
@@ -156,18 +158,32 @@ TEST_F(GeneratedPhyobjs, AMapBlocksShapesHaveTheirGroupsAndNames) {
     EXPECT_EQ(n, 1);
 }
 
-// Chapter 1's continue point cannot be jumped over: the 300 ms jumps along the way east may take
-// off from the step's top (0.75), which lifts the bottom of her body to about 3, and her body is
-// only 0.3 wide, so a trigger as low as the first blocks' ones is crossed in the air.
-TEST_F(GeneratedPhyobjs, AJumpFromTheStepStillMeetsTheContinuePoint) {
-    if (!Load("Chapter\\1\\Map_Ab.m3d", "MapObject", false, 40)) {
-        GTEST_SKIP() << "demo content not generated";
-    }
-    for (float bottom : {0.0f, 3.0f, 4.0f}) {
-        phys::Shape* found[8];
-        phys::Bounds heroine{{39.85f, bottom, -0.15f}, {40.15f, bottom + 1.6f, 0.15f}};
-        ASSERT_EQ(Scene().OverlapAABBShapes(heroine, 1u << 9, 8, found), 1u) << bottom;
-        EXPECT_STREQ(found[0]->GetActor().Name(), "05") << bottom;
+// No chapter's continue point can be jumped over: the 300 ms jumps along chapter 1's way east may
+// take off from the step's top (0.75), which lifts the bottom of her body to about 3, and her body
+// is only 0.3 wide, so a trigger 2 high is crossed in the air. Each block stands 100 apart.
+TEST_F(GeneratedPhyobjs, AJumpStillMeetsEveryContinuePoint) {
+    struct Block {
+        const char* path;
+        float triggerX;  // the trigger's centre in the block
+    };
+    const Block blocks[] = {
+        {"Chapter\\1\\Map_Ab.m3d", 0},  {"Chapter\\2\\Map_Ab.m3d", 5},  {"Chapter\\3\\Map_Ab.m3d", 5},
+        {"Chapter\\4\\Map_Ab.m3d", 5},  {"Chapter\\5\\Map_Ab.m3d", 5},  {"Chapter\\6\\Map_Ab.m3d", 5},
+        {"Chapter\\9\\Map_Aa.m3d", 5},  {"Chapter\\10\\Map_Aa.m3d", 5}, {"Chapter\\11\\Map_Aa.m3d", 5},
+        {"Chapter\\12\\Map_Aa.m3d", 5}, {"Chapter\\13\\Map_Aa.m3d", 5}, {"Chapter\\14\\Map_Aa.m3d", 5}};
+    for (size_t i = 0; i < sizeof blocks / sizeof blocks[0]; ++i) {
+        float at = 100.0f * float(i);
+        if (!Load(blocks[i].path, "MapObject", false, at)) {
+            GTEST_SKIP() << "demo content not generated";
+        }
+        float x = at + blocks[i].triggerX;
+        for (float bottom : {0.0f, 3.0f, 4.0f}) {
+            phys::Shape* found[8];
+            phys::Bounds heroine{{x - 0.15f, bottom, -0.15f}, {x + 0.15f, bottom + 1.6f, 0.15f}};
+            ASSERT_EQ(Scene().OverlapAABBShapes(heroine, 1u << 9, 8, found), 1u)
+                << blocks[i].path << " " << bottom;
+            EXPECT_STREQ(found[0]->GetActor().Name(), "05") << blocks[i].path << " " << bottom;
+        }
     }
 }
 
