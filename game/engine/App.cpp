@@ -22,7 +22,9 @@
 #include "engine/sound/Sound.h"
 #include "front/ConfigPhase.h"
 #include "front/TitlePhase.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBuffer.h"
+#include "platform/gpu/DriverPreload.h"
 #include "platform/gpu/Texture.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsWindow.h"
@@ -231,6 +233,9 @@ void App::LoadPrimitiveModels() {
 }
 
 bool App::Init() {
+    // The GL driver loads while the version checks run and the window system starts.
+    driverPreload_ = new gpu::DriverPreload;
+    driverPreload_->Start();
     if (!ReadVersionResource()) {
         return false;
     }
@@ -245,10 +250,13 @@ bool App::Init() {
 
     config = new Config(iniPath);
     config->Load();
+    StartSoundDevice();
     window = new Window;
     window->Create();
     graphics = new Graphics;
-    graphics->Init(config, window->hwnd);
+    // The title's first pictures need no effect shaders: they are built beside them.
+    graphics->Init(config, window->hwnd, true);
+    EndDriverPreload();
     // Without a window or a device the game would run unseen: it ends instead.
     if (!window->hwnd || graphics->ready == 0) {
         noWindow_ = true;
@@ -262,7 +270,9 @@ bool App::Init() {
     input = new Input;
     input->Init(config, window->hwnd ? window->hwnd->NativeHandle() : nullptr);
     sound = new Sound;
-    sound->Init(config);
+    int soundFailure = Sound::kDeviceReady;
+    audio::AudioDevice* soundDevice = TakeSoundDevice(soundFailure);
+    sound->InitPrepared(soundDevice, static_cast<Sound::DeviceFailure>(soundFailure), config);
     status = new PlayerStatus;
     LoadStatusFiles(status);
 
@@ -296,6 +306,45 @@ bool App::Init() {
     }
     initialized = 1;
     return true;
+}
+
+void App::EndDriverPreload() {
+    // The device holds the driver now; the preload's own connection can go.
+    delete driverPreload_;
+    driverPreload_ = nullptr;
+}
+
+void App::StartSoundDevice() {
+    soundStart_ = new os::Thread;
+    if (!soundStart_->Start(&App::OpenSoundDevice, this, "SOUND")) {
+        // Without a thread the device is opened in place when the sound starts.
+        delete soundStart_;
+        soundStart_ = nullptr;
+    }
+}
+
+uint32_t App::OpenSoundDevice(void* app) {
+    App* self = static_cast<App*>(app);
+    Sound::DeviceFailure failure = Sound::kDeviceReady;
+    self->startedSound_ = Sound::PrepareDevice(failure);
+    self->soundFailure_ = failure;
+    return 0;
+}
+
+audio::AudioDevice* App::TakeSoundDevice(int& failure) {
+    if (!soundStart_) {
+        Sound::DeviceFailure inPlace = Sound::kDeviceReady;
+        audio::AudioDevice* device = Sound::PrepareDevice(inPlace);
+        failure = inPlace;
+        return device;
+    }
+    soundStart_->Join();
+    delete soundStart_;
+    soundStart_ = nullptr;
+    audio::AudioDevice* device = startedSound_;
+    startedSound_ = nullptr;
+    failure = soundFailure_;
+    return device;
 }
 
 void App::DispatchMessage(const os::Message& msg) {
@@ -463,6 +512,12 @@ App::~App() {
     }
     WaitForThreads();
     EndTexturePrefetch();
+    EndDriverPreload();
+    if (soundStart_) {
+        // A start that ended before the sound did leaves the device unclaimed.
+        int unused = 0;
+        delete TakeSoundDevice(unused);
+    }
     delete titlePhase;
     delete mainPhase;
     delete configPhase;
@@ -521,6 +576,7 @@ uint32_t App::MainLoop(void*) {
             app->UpdateInput();
             int updates = app->UpdatesThisTick();
             for (int i = 0; i < updates && app->currentPhase; ++i) {
+                app->NeedShadersOutsideTitle();
                 app->currentPhase->Update();
             }
         }
@@ -530,6 +586,7 @@ uint32_t App::MainLoop(void*) {
         app->ClearSeenClockReset(seen, reset);
         if (drawn && app->DeviceReady()) {
             if (app->currentPhase) {
+                app->NeedShadersOutsideTitle();
                 app->currentPhase->Draw();
             }
             app->DrawOverlayAndPresent(schedule);
@@ -543,6 +600,13 @@ uint32_t App::MainLoop(void*) {
     }
     app->EndGameThread();
     return 0;
+}
+
+void App::NeedShadersOutsideTitle() {
+    // Only the title runs without the effect shaders, which are built beside its first pictures.
+    if (currentPhase != titlePhase && graphics) {
+        graphics->WaitForShaders();
+    }
 }
 
 void App::OpenConfigPage(int32_t pageState) {

@@ -15,11 +15,13 @@ class Thread;
 struct Message;
 }  // namespace os
 namespace gpu {
+class DriverPreload;
 class Texture;
-}
+}  // namespace gpu
 namespace audio {
+class AudioDevice;
 class SoundBuffer;
-}
+}  // namespace audio
 class Window;
 class Graphics;
 class Input;
@@ -96,6 +98,9 @@ public:
     // After the schedule looked at a clock reset read as seen: clears it when the schedule
     // took it (pending false), keeping any request made since.
     void ClearSeenClockReset(int32_t seen, bool pending);
+    // Waits for the effect shaders unless the title is current (game thread, before a phase's
+    // update or drawing).
+    void NeedShadersOutsideTitle();
     // Makes the settings screen current on the page of the entry state, returning to the phase
     // current now when the page is left.
     void OpenConfigPage(int32_t pageState);
@@ -163,12 +168,21 @@ private:
     void WaitForThreads();
     void ReleaseAssets();
     void TakePendingScreenshot();
+    // The sound device is opened on a thread while the window and the graphics are made.
+    void EndDriverPreload();
+    void StartSoundDevice();
+    audio::AudioDevice* TakeSoundDevice(int& failure);
+    static uint32_t OpenSoundDevice(void* app);
 
     os::VersionResource versionResource_;
     std::mutex threadLock_;  // slot table shared by the starters and the reaper
     bool threadWaitLogged_;
     bool noWindow_;
     TexturePrefetch* startTextures_;
+    gpu::DriverPreload* driverPreload_ = nullptr;
+    os::Thread* soundStart_ = nullptr;
+    audio::AudioDevice* startedSound_ = nullptr;
+    int soundFailure_ = 0;
     std::mutex screenshotLock_;
     std::string screenshotPath_;
     bool screenshotJpeg_ = false;

@@ -363,6 +363,35 @@ void Device::ReleaseCurrent() {
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
 }
 
+void* Device::CreateSharedContext() {
+    if (!context_)
+        return nullptr;
+    SDL_Window* window = static_cast<SDL_Window*>(window_);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext shared = SDL_GL_CreateContext(window);
+    // Later devices share nothing with this one.
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    // Creating a context makes it current: this thread goes back to the device's own.
+    SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context_));
+    return shared;
+}
+
+bool Device::MakeSharedCurrent(void* shared) {
+    return shared &&
+           SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(shared)) == 0;
+}
+
+void Device::ReleaseSharedCurrent() {
+    // The objects built here are complete before another context uses them.
+    glFinish();
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+}
+
+void Device::DeleteSharedContext(void* shared) {
+    if (shared)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(shared));
+}
+
 bool Device::ResetWindow(bool fullscreen, int width, int height, bool vsync) {
     SDL_Window* window = static_cast<SDL_Window*>(window_);
     if (!window)

@@ -46,6 +46,16 @@ public:
     void MakeCurrent();
     void ReleaseCurrent();
 
+    // A second context sharing this one's objects, so programs can be built on another thread
+    // while this one draws. Made on the thread holding this context, which keeps it current;
+    // null when the driver gives none.
+    void* CreateSharedContext();
+    // On the building thread: takes the shared context; gives it up once its work is done.
+    bool MakeSharedCurrent(void* shared);
+    void ReleaseSharedCurrent();
+    // On any thread, once no thread holds it.
+    void DeleteSharedContext(void* shared);
+
     // Window state (main thread): full screen at the size given (60 Hz) or windowed; the
     // swap interval is applied by the context thread at its next present.
     bool ResetWindow(bool fullscreen, int width, int height, bool vsync);

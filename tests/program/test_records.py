@@ -85,6 +85,13 @@ def panel_shown(shot):
     return Area(shot, 624, 160, 860, 200).count(white) > 40 and light(shot.px(540, 216))
 
 
+def records_row(shot):
+    """The records list's selected row once its plate has shifted fully right (to x 558), or None
+    while the cursor moves."""
+    shifted = [i for i in range(5) if light(shot.px(540, ROW_Y0 + ROW_PITCH * i + 24))]
+    return shifted[0] if len(shifted) == 1 else None
+
+
 def no_panel(shot):
     return Area(shot, 560, 96, 1264, 640, 4).count(white) == 0
 
@@ -101,16 +108,22 @@ def bonus_row(shot, i):
     return Area(shot, 580, y, 1260, y + 48)
 
 
+def menu_arriving(shot):
+    """The main menu's six plates under x 300: the menu is there or sliding in."""
+    return all(plate(shot.px(300, 216 + 52 * i)) for i in range(6))
+
+
 def reach_menu(run, timeout=120):
-    """Waits for the logo to pass, then presses Return until the main menu shows."""
+    """Waits for the logo to pass, then presses Return until the main menu shows. Once its plates
+    are in, no further Return: on the main menu it would open the scenario list."""
     if wait_shot(run, is_logo, timeout) is None:
         return False
     deadline = time.time() + 60
     while time.time() < deadline:
         time.sleep(0.5)
         run.key("Return")
-        if wait_row(run, 0, 1.5):
-            return True
+        if wait_shot(run, menu_arriving, 1.5) is not None:
+            return wait_row(run, 0)
     return False
 
 
@@ -152,7 +165,7 @@ def open_records(run):
 
 
 def move(run, key, ready, timeout=10):
-    run.key(key)
+    run.tap(key)
     return wait_shot(run, ready, timeout)
 
 
@@ -199,11 +212,17 @@ def main():
         # Down: the locked row shows no panel.
         shot = move(run, "Down", no_panel)
         c.check(shot is not None and no_panel(shot), "the locked row 1 shows no panel")
+        wait_shot(run, lambda s: records_row(s) == 1)
+        time.sleep(0.3)
 
-        # Down three times to the bonus row: page 1 with bonus 1 earned.
-        for _ in range(3):
-            run.key("Down")
-            time.sleep(0.4)
+        # Down three times to the bonus row: page 1 with bonus 1 earned. Taps, as a held key
+        # repeats: the list moves again after its lock, a page turns every 9 ticks, and when the
+        # game catches up after a slow frame those ticks run back to back, so even a short hold
+        # of 0.12 s can span them. A tap is still seen once (a press between two reads counts).
+        for row in (2, 3, 4):
+            run.tap("Down")
+            c.check(wait_shot(run, lambda s: records_row(s) == row) is not None, "Down selects row %d" % row)
+            time.sleep(0.3)  # the list ignores the keys for a few ticks after a move
         shot = wait_shot(run, lambda s: bonus_row(s, 1).count(white) > 60)
         c.check(shot is not None and bonus_row(shot, 1).count(white) > 60, "page 1 names the earned bonus 1 in white")
         if shot is not None:

@@ -118,6 +118,7 @@ Graphics::Graphics()
 }
 
 Graphics::~Graphics() {
+    DropShaderBuild();
     DeleteShaders();
     ReleaseTargets();
     delete[] asciiChars;
@@ -155,7 +156,7 @@ void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* set
     settings->Windowed = 1;
 }
 
-void Graphics::Init(Config* settings, os::OsWindow* presentWindow) {
+void Graphics::Init(Config* settings, os::OsWindow* presentWindow, bool shadersAside) {
     config = settings;
     window = presentWindow;
     if (!config || !window || !window->NativeHandle()) {
@@ -195,7 +196,7 @@ void Graphics::Init(Config* settings, os::OsWindow* presentWindow) {
     }
     // Without shaders nothing is current: the fixed-function path draws.
     currentShader = nullptr;
-    if (config->Shader != 0) {
+    if (config->Shader != 0 && !(shadersAside && StartShaderBuild())) {
         CreateShaders();
         currentShader = lambertShader;
     }

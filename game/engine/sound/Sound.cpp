@@ -178,13 +178,35 @@ Sound::~Sound() {
 }
 
 void Sound::Init(Config* settings) {
+    DeviceFailure failure = kDeviceReady;
+    audio::AudioDevice* prepared = PrepareDevice(failure);
+    InitPrepared(prepared, failure, settings);
+}
+
+audio::AudioDevice* Sound::PrepareDevice(DeviceFailure& failure) {
     audio::AudioDevice* opened = new audio::AudioDevice;
+    failure = kDeviceReady;
     if (!opened->Open()) {
+        failure = kDeviceNotOpened;
+    } else if (!opened->SetPrimaryFormat(audio::PcmFormat(kPrimaryChannels, kPrimaryRate, kPrimaryBits))) {
+        failure = kFormatNotSet;
+    }
+    if (failure != kDeviceReady) {
         delete opened;
-        LogPrintf("DirectSoundの初期化に失敗しました．\n");
+        return nullptr;
+    }
+    return opened;
+}
+
+void Sound::InitPrepared(audio::AudioDevice* prepared, DeviceFailure failure, Config* settings) {
+    config_ = settings;
+    if (!prepared || !settings) {
+        delete prepared;
+        LogPrintf(failure == kFormatNotSet ? "プライマリバッファの初期化に失敗しました．\n"
+                                           : "DirectSoundの初期化に失敗しました．\n");
         return;
     }
-    InitOn(opened, settings, true);
+    Adopt(prepared, true);
 }
 
 void Sound::InitOn(audio::AudioDevice* openedDevice, Config* settings, bool startThreads) {
@@ -199,13 +221,17 @@ void Sound::InitOn(audio::AudioDevice* openedDevice, Config* settings, bool star
         LogPrintf("プライマリバッファの初期化に失敗しました．\n");
         return;
     }
-    audio::SoundListener* l = openedDevice->Listener();
+    Adopt(openedDevice, startThreads);
+}
+
+void Sound::Adopt(audio::AudioDevice* ready, bool startThreads) {
+    audio::SoundListener* l = ready->Listener();
     if (!l) {
-        delete openedDevice;
+        delete ready;
         LogPrintf("3Dサウンドの初期化に失敗しました．\n");
         return;
     }
-    device = openedDevice;
+    device = ready;
     listener = l;
     listener->SetPosition(0, 0, 0);
     listener->SetVelocity(0, 0, 0);

@@ -53,6 +53,15 @@ public:
     // The same on a device already opened (taken over); tests drive the threads by hand.
     void InitOn(audio::AudioDevice* openedDevice, Config* settings, bool startThreads);
 
+    // What PrepareDevice could not do.
+    enum DeviceFailure { kDeviceReady, kDeviceNotOpened, kFormatNotSet };
+    // Opening the default device and setting its mixing format, the slow part of Init: it
+    // touches nothing else of the game, so it may run on another thread beforehand. Null on
+    // failure, with the step that failed.
+    static audio::AudioDevice* PrepareDevice(DeviceFailure& failure);
+    // Init with PrepareDevice's result (taken over), logging its failure as Init would.
+    void InitPrepared(audio::AudioDevice* prepared, DeviceFailure failure, Config* settings);
+
     bool LoadSE(const char* path, audio::SoundBuffer** slot);
     bool LoadSE3D(const char* path, audio::SoundBuffer** slot, audio::SoundBuffer3D** slot3D);
     bool PlaySE(audio::SoundBuffer* buffer, int32_t vol, int32_t pan, bool loop, bool isVoice);
@@ -96,6 +105,8 @@ public:
     std::mutex loopLock;
 
 private:
+    // The steps of Init after the mixing format: the listener, the voice event and the threads.
+    void Adopt(audio::AudioDevice* ready, bool startThreads);
     audio::SoundBuffer* LoadBuffer(const char* path, uint32_t flags);
     void AddLoopEntry(const char* path, audio::SoundBuffer* buffer, bool canNotify);
     void ForgetBuffer(audio::SoundBuffer* buffer);

@@ -192,4 +192,45 @@ state CullMode None
     EXPECT_EQ(px[4 * 8 + 5], 0xff4080ffu);
 }
 
+// The effect shaders built on a thread of their own, in a context sharing the device's, while
+// this thread keeps drawing: once waited for they are all there and draw the pixels of the
+// shaders built in place.
+TEST(ShaderLoadTest, ShadersBuiltAsideDrawAsThoseBuiltInPlace) {
+    START_STAGE(stage, 1, 0, 0);
+    Graphics* g = stage.g();
+    const float white[4] = {1, 1, 1, 1};
+    std::unique_ptr<C3DModel> box(harness::Box({0, 0, 0}, {1, 1, 1}, "body", white));
+    box->materials[0].diffuse = 0.6f;
+    stage.SetLight({-0.27f, -0.85f, 0.45f});
+    auto draw = [&](BaseShader* shader) {
+        stage.SetUpFrame({2.5f, 3, -3.5f}, {0, 0, 0}, {box.get()});
+        stage.BeginScene(g->subSurfaces[0]);
+        g->currentShader = shader;
+        box->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+        return stage.Read(g->subSurfaces[0]);
+    };
+    std::vector<uint32_t> lambert = draw(g->lambertShader), toon = draw(g->toonShader);
+    ASSERT_NE(harness::Red(stage.At(lambert, {0, 1, 0})), 0) << "the box is not drawn";
+    g->DeleteShaders();
+    ASSERT_TRUE(g->StartShaderBuild()) << "no shared context";
+    for (int i = 0; i < 4; ++i) {
+        stage.BeginScene(g->subSurfaces[1]);
+        stage.Read(g->subSurfaces[1]);
+    }
+    g->WaitForShaders();
+    EXPECT_EQ(g->currentShader, g->lambertShader);
+    for (BaseShader* s : {g->lambertShader, g->toonShader, g->noLightShader, g->noLightExShader,
+                          g->shadowShader, g->blurShader, g->hdrMixShader, g->softShadowShader}) {
+        ASSERT_NE(s, nullptr);
+        EXPECT_NE(s->effect, nullptr);
+    }
+    EXPECT_EQ(stage.Log().find("Error Report"), std::string::npos) << stage.Log();
+    EXPECT_TRUE(draw(g->lambertShader) == lambert);
+    EXPECT_TRUE(draw(g->toonShader) == toon);
+    // A second wait has nothing to wait for and keeps the shaders.
+    BaseShader* kept = g->lambertShader;
+    g->WaitForShaders();
+    EXPECT_EQ(g->lambertShader, kept);
+}
+
 }  // namespace

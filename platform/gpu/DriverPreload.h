@@ -1,0 +1,32 @@
+// Loading the OpenGL driver ahead of the window. Making the first GL window loads the
+// system's driver (for a software renderer, its whole compiler back end), which is most of
+// the window's creation time. A thread started early opens a display connection of its own
+// and asks it for its GLX extensions, which loads that same driver; the window's own load
+// then finds it in memory. The connection is kept until the device exists, as closing it
+// would unload the driver again.
+#pragma once
+
+#include <thread>
+
+namespace gpu {
+
+class DriverPreload {
+public:
+    DriverPreload();
+    // Finishes first.
+    virtual ~DriverPreload();
+
+    // Starts the load on a thread; false when no thread starts (nothing to finish then).
+    bool Start();
+    // Waits for the thread and closes its connection; at once when none was started.
+    void Finish();
+
+private:
+    void Load();
+
+    std::thread thread_;
+    void* display_;
+    void* library_;
+};
+
+}  // namespace gpu
