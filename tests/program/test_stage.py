@@ -19,13 +19,18 @@ def reach_menu(run):
         s = run.screenshot()
         seen_logo = s is not None and is_logo(s)
         time.sleep(0.3)
+    # A press goes only after a while without the menu: one sent while the menu slides in would
+    # open the scenario list.
     for _ in range(20):
         time.sleep(0.5)
         run.key("Return")
-        time.sleep(1.0)
-        s = run.screenshot()
-        if s and diff(s.px(440, 216), s.px(440, 268)) > 30:
-            return True
+        wait_until = time.time() + 3.0
+        while time.time() < wait_until:
+            s = run.look()
+            if s and diff(s.px(440, 216), s.px(440, 268)) > 30:
+                time.sleep(1.0)  # the list takes no key while it slides in
+                return True
+            time.sleep(0.1)
     return False
 
 
