@@ -3,7 +3,6 @@
 #include "platform/physics/Actor.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/physics/PhysMath.h"
 #include "platform/physics/Scene.h"
@@ -78,10 +77,7 @@ Actor::Actor(Scene& scene, const ActorDesc& desc, uint64_t serial)
       pendingOrientation_(false),
       listedAsMover_(false),
       targetPosition_{0.0f, 0.0f, 0.0f},
-      targetOrientation_(IdentityQuat()),
-      orientationRead_(false),
-      orientationBasis_{},
-      orientationOfBasis_(IdentityQuat()) {}
+      targetOrientation_(IdentityQuat()) {}
 
 Actor::~Actor() {
     if (body_->body && body_->body->isInWorld()) {
@@ -132,7 +128,8 @@ bool Actor::Build() {
 }
 
 Pose Actor::GlobalPose() const {
-    return Pose{GlobalOrientationQuat(), GlobalPosition()};
+    const btTransform& t = body_->body->getWorldTransform();
+    return Pose{FromBt(t.getRotation()), FromBt(t.getOrigin())};
 }
 
 Vec3 Actor::GlobalPosition() const {
@@ -140,21 +137,7 @@ Vec3 Actor::GlobalPosition() const {
 }
 
 Quat Actor::GlobalOrientationQuat() const {
-    const btMatrix3x3& basis = body_->body->getWorldTransform().getBasis();
-    float now[9];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) now[r * 3 + c] = float(basis[r][c]);
-    }
-    static_assert(sizeof(btScalar) == sizeof(float), "the kept basis holds single precision");
-    // Compared bit for bit, so the quaternion is the one the basis gives, signed zeros included.
-    if (!orientationRead_ || std::memcmp(now, orientationBasis_, sizeof now) != 0) {
-        btQuaternion q;
-        basis.getRotation(q);
-        orientationOfBasis_ = FromBt(q);
-        std::memcpy(orientationBasis_, now, sizeof now);
-        orientationRead_ = true;
-    }
-    return orientationOfBasis_;
+    return FromBt(body_->body->getWorldTransform().getRotation());
 }
 
 Mat33 Actor::GlobalOrientation() const {

@@ -68,11 +68,6 @@ private:
     bool listedAsMover_;  // in the scene's list of actors to carry at the next sub-steps
     Vec3 targetPosition_;
     Quat targetOrientation_;
-    // The orientation last read from the body's basis, and that basis: queries read it many
-    // times between two moves, and turning a basis into a quaternion is not cheap.
-    mutable bool orientationRead_;
-    mutable float orientationBasis_[9];
-    mutable Quat orientationOfBasis_;
 };
 
 }  // namespace phys
