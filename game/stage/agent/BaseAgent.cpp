@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <lua.hpp>
-#include <string>
-#include <vector>
 
 #include "engine/App.h"
 #include "engine/Random.h"
@@ -177,35 +175,6 @@ BaseAgent::~BaseAgent() {
 
 // ---- Script ----
 
-namespace {
-
-// Every agent calls its state function every tick: the usual numbers keep their names made once.
-const int32_t kNamedStates = 256;
-
-void FormatStateFunctionName(int32_t number, char (&out)[32]) {
-    std::snprintf(out, sizeof out, "state_%d", number);
-}
-
-// "state_<number>"; spare holds the name of a number outside the kept ones.
-const char* StateFunctionName(int32_t number, char (&spare)[32]) {
-    static const std::vector<std::string> kNames = [] {
-        std::vector<std::string> names;
-        names.reserve(kNamedStates);
-        char name[32];
-        for (int32_t i = 0; i < kNamedStates; ++i) {
-            FormatStateFunctionName(i, name);
-            names.emplace_back(name);
-        }
-        return names;
-    }();
-    if (number >= 0 && number < kNamedStates)
-        return kNames[size_t(number)].c_str();
-    FormatStateFunctionName(number, spare);
-    return spare;
-}
-
-}  // namespace
-
 void BaseAgent::CallStateFunction(std::initializer_list<StateGlobal> written,
                                   std::initializer_list<StateResult> readBack) {
     CallStateFunction(lua, state, written, readBack);
@@ -219,8 +188,9 @@ void BaseAgent::CallStateFunction(lua_State* L, int32_t number, std::initializer
         lua_pushnumber(L, g.value);
         lua_setglobal(L, g.name);
     }
-    char spare[32];
-    CallScript(L, StateFunctionName(number, spare), {}, 0);
+    char function[32];
+    std::snprintf(function, sizeof function, "state_%d", number);
+    CallScript(L, function, {}, 0);
     lua_settop(L, 0);
     for (const StateResult& r : readBack) {
         lua_getglobal(L, r.name);
