@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "engine/App.h"
@@ -130,6 +132,7 @@ void RunFrames(benchmark::State& state, bool crowdInView) {
         gApp->graphics->device->Present();
     }
     double tick = 0, draw = 0, simulated = 0;
+    std::vector<double> ticks;
     for (auto _ : state) {
         if (crowdInView)
             AimCameraAtCrowd(*f.stage);
@@ -141,12 +144,19 @@ void RunFrames(benchmark::State& state, bool crowdInView) {
         // Presenting waits for the renderer's threads; it is neither tick nor submission.
         gApp->graphics->device->Present();
         tick += t1 - t0;
+        ticks.push_back(t1 - t0);
         draw += t2 - t1;
         phys::Scene* scene = CurrentPhysicsScene();
         simulated += scene ? double(scene->SoftBodyCount()) : 0.0;
     }
     double n = double(state.iterations());
     state.counters["tick_cpu_ms"] = tick / n;
+    // The median tick: on a shared machine a few ticks that lost the core to others move the
+    // mean, hardly the median.
+    if (!ticks.empty()) {
+        std::nth_element(ticks.begin(), ticks.begin() + ptrdiff_t(ticks.size() / 2), ticks.end());
+        state.counters["tick_median_cpu_ms"] = ticks[ticks.size() / 2];
+    }
     state.counters["draw_submit_cpu_ms"] = draw / n;
     // Cloths in the simulation (the others are suspended out of sight), on average.
     state.counters["simulated_cloths"] = simulated / n;
