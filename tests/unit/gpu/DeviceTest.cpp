@@ -47,6 +47,12 @@ void PlainStates(gpu::Device* device) {
 }
 
 // A rectangle in the game's pixel convention (centres on integers): covers [x, x + w).
+// Target 0 bound and cleared to one colour.
+void BindCleared(gpu::Device* device, Target& target, uint32_t color) {
+    device->SetRenderTarget(0, target.surface.get());
+    device->Clear(gpu::kClearTarget, color, 1, 0);
+}
+
 void Quad(gpu::Device* device, float x, float y, float w, float h, uint32_t color, bool clockwise = true) {
     TransformedVertex v[4] = {{x - 0.5f, y - 0.5f, 0, 1, color, 0, 0},
                               {x + w - 0.5f, y - 0.5f, 0, 1, color, 1, 0},
@@ -61,8 +67,7 @@ TEST(DeviceTest, TopLeftOriginCullingViewportAndClear) {
     REQUIRE_GPU(device);
     PlainStates(device);
     Target t(16, 8);
-    device->SetRenderTarget(0, t.surface.get());
-    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    BindCleared(device, t, 0xff000000);
     // Binding target 0 made the viewport the whole target.
     EXPECT_EQ(16, device->GetViewport().width);
     EXPECT_EQ(8, device->GetViewport().height);
@@ -90,8 +95,7 @@ TEST(DeviceTest, FillThroughPixelCentresCoversItsOwnRowsAndColumns) {
     REQUIRE_GPU(device);
     PlainStates(device);
     Target t(8, 8);
-    device->SetRenderTarget(0, t.surface.get());
-    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    BindCleared(device, t, 0xff000000);
     struct Fill {
         float x, y, w, h;
     } fills[] = {{0, 0, 3, 2}, {4, 3, 4, 5}, {1, 5, 2, 1}};
@@ -122,8 +126,7 @@ TEST(DeviceTest, SpriteLandsPixelExactWithLinearFilter) {
     for (int i = 0; i < 16; ++i) texels[i] = 0xff000000u | (i * 16) << 16 | (255 - i * 16);
     tex.Changed();
     Target t(32, 32);
-    device->SetRenderTarget(0, t.surface.get());
-    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    BindCleared(device, t, 0xff000000);
     gpu::Sprite sprite(device);
     sprite.Begin();
     sprite.SetTransform(gpu::Matrix::Identity());
@@ -163,8 +166,7 @@ TEST(DeviceTest, R32FTargetClearsToOneAndSamplesAsRedOneOneOne) {
     REQUIRE_GPU(device);
     PlainStates(device);
     Target shadow(4, 4, gpu::TextureFormat::R32F);
-    device->SetRenderTarget(0, shadow.surface.get());
-    device->Clear(gpu::kClearTarget, 0xffffffff, 1, 0);
+    BindCleared(device, shadow, 0xffffffff);
     std::vector<float> values;
     ASSERT_TRUE(device->ReadFloats(shadow.surface.get(), values));
     EXPECT_FLOAT_EQ(1.0f, values[0]);
@@ -478,8 +480,7 @@ TEST(DeviceTest, IndexedDrawsFromBuffersThroughADeclaration) {
     memcpy(indices.Lock(), quad, sizeof quad);
     indices.Unlock();
     Target t(8, 2);
-    device->SetRenderTarget(0, t.surface.get());
-    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    BindCleared(device, t, 0xff000000);
     device->SetStreamSource(&vertices);
     device->SetIndices(&indices);
     device->SetVertexDeclaration(&decl);
@@ -524,8 +525,7 @@ TEST(DeviceTest, StretchRectScalesColourAndCopiesDepthPointSampledOnly) {
     REQUIRE_GPU(device);
     PlainStates(device);
     Target small(2, 2), big(4, 4);
-    device->SetRenderTarget(0, small.surface.get());
-    device->Clear(gpu::kClearTarget, 0xff000000, 1, 0);
+    BindCleared(device, small, 0xff000000);
     Quad(device, 0, 0, 1, 1, 0xffff0000);
     Quad(device, 1, 1, 1, 1, 0xff0000ff);
     ASSERT_TRUE(device->StretchRect(small.surface.get(), nullptr, big.surface.get(), nullptr, false));
