@@ -59,9 +59,11 @@ def main():
         watch.stop = True
         watch.join(5)
         widths = watch.widths
-        full = [i for i, w in enumerate(widths) if w > GAUGE_W * 0.9]
-        c.check(bool(full), "the boss gauge shows full (%s)" % widths[:5])
-        later = widths[full[0]:] if full else []
+        # The gauge fills up as it appears: its fall is read from its fullest.
+        peak = widths.index(max(widths)) if widths else 0
+        full = bool(widths) and widths[peak] > GAUGE_W * 0.9
+        c.check(full, "the boss gauge shows full (%s)" % widths[:5])
+        later = widths[peak:] if full else []
         c.check(len(set(later)) >= 2 and later == sorted(later, reverse=True),
                 "the gauge falls in steps as the boss is hit (%s)" % later)
         # The gauge shows during play only: the boss's last hit starts its fall's event, so
