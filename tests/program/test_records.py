@@ -6,14 +6,14 @@ earned names in white and grey marks for the rest, turned with Right; Backspace 
 the game normally."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 
 from qmsaves import write_global
 from qmtest import Checker, Display, check_clean_end, parse_args
 from test_title import TITLE, TitleRun, is_logo
-
-import tempfile
 
 ROW_Y0, ROW_PITCH = 192, 52  # the light band of row i starts at ROW_Y0 + ROW_PITCH * i
 GLYPH = 38  # pen advance of a Shift-JIS glyph
@@ -251,6 +251,7 @@ def main():
         if run is not None:
             run.close()
         display.close()
+        shutil.rmtree(data_home, ignore_errors=True)
         c.finish()
 
 
