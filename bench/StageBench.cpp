@@ -137,6 +137,28 @@ void StageFrameWithPhysics(benchmark::State& state) {
 }
 BENCHMARK(StageFrameWithPhysics);
 
+// The stage's own scene with no agents in it: the map's bodies alone, resting, and the stage's
+// tick around them. Its instruction count is the one to compare with a tick that re-saved every
+// map body (valgrind --tool=callgrind counts them where the machine has no counters).
+void StageFrameMapOnly(benchmark::State& state) {
+    Bench b;
+    if (!OpenWithPhysics(b, state))
+        return;
+    MainPhase* stage = b.Start();
+    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
+    for (int i = 0; i < 10; ++i) stage->Update();
+    stage->ReleaseAgents();
+    for (auto _ : state) {
+        stage->Update();
+        benchmark::DoNotOptimize(stage->counter);
+    }
+    phys::Scene* scene = CurrentPhysicsScene();
+    state.counters["actors"] = scene ? static_cast<double>(scene->ActorCount()) : 0.0;
+    b.End(stage);
+    b.Close();
+}
+BENCHMARK(StageFrameMapOnly);
+
 // 255 Golems in slots 1 to 255 on the started demo blocks: one agent update a frame (script,
 // pose, push-out, ground test) against the 255 state calls alone, both in the thread's CPU
 // time. The ratio of the two is the agents' mechanics beside their scripts; the goal is at
