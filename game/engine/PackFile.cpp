@@ -51,7 +51,8 @@ static bool ReadAt(int stream, int64_t offset, void* out, size_t size) {
 
 namespace {
 
-const size_t kDirectoryBlock = 64 * 1024;
+// A page: reading the directory takes at most this much of the file data behind it.
+const size_t kDirectoryBlock = 4 * 1024;
 // A name with its terminator, then offset and size.
 const size_t kMaxEntryBytes = kPackNameMax + 1 + 8;
 const size_t kMinEntryBytes = 1 + 8;
