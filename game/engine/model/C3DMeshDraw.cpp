@@ -1,6 +1,8 @@
 // Mesh drawing in the scene, shadow, glow, effect and mirror passes: skip rules, the
 // camera-relative world matrix, mirror and billboard, level-of-detail culling, the vertex
 // stream, and per subset the fixed-function or effect path steered by material-name tags.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -28,32 +30,86 @@ const int kMirrorPass = 4, kSecondShadowedPass = 6, kSecondPass = 8, kShadowedPa
 const int kShadowAlphaPass = 1, kShadowOpaquePass = 0;
 const float kAlphaScale = 255.0f;
 
-void ReleaseGpuBuffer(void* copy) {
-    delete static_cast<gpu::GpuBuffer*>(copy);
+// The device copy of a mesh buffer and, for vertices, the box around their positions (the
+// first three floats of every record) as the copy was last refreshed.
+struct DeviceCopy {
+    DeviceCopy(gpu::GpuBuffer::Kind kind, size_t bytes) : gpu(kind, bytes), bounded(false), lo{}, hi{} {}
+    virtual ~DeviceCopy() {}
+
+    gpu::GpuBuffer gpu;
+    bool bounded;  // false while unknown, empty or not finite: never culled then
+    float lo[3], hi[3];
+};
+
+void ReleaseDeviceCopy(void* copy) {
+    delete static_cast<DeviceCopy*>(copy);
 }
 
-// The device copy of a mesh buffer, refreshed when the bytes changed.
-gpu::GpuBuffer* DeviceBuffer(MeshBuffer* buffer) {
+void ComputeBounds(DeviceCopy& copy, const uint8_t* bytes, size_t size, size_t stride) {
+    copy.bounded = false;
+    size_t count = stride >= 3 * sizeof(float) ? size / stride : 0;
+    if (count == 0)
+        return;
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (size_t i = 0; i < count; ++i) {
+        float p[3];
+        memcpy(p, bytes + i * stride, sizeof p);
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(p[k]))
+                return;
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    memcpy(copy.lo, lo, sizeof lo);
+    memcpy(copy.hi, hi, sizeof hi);
+    copy.bounded = true;
+}
+
+// The device copy of a mesh buffer, refreshed (with the bounds of vertex records of stride
+// bytes) when the bytes changed.
+DeviceCopy* DeviceBuffer(MeshBuffer* buffer, size_t stride = 0) {
     if (!buffer || buffer->Size() == 0)
         return nullptr;
-    gpu::GpuBuffer* copy = static_cast<gpu::GpuBuffer*>(buffer->deviceCopy);
+    DeviceCopy* copy = static_cast<DeviceCopy*>(buffer->deviceCopy);
     if (!copy) {
         gpu::GpuBuffer::Kind kind = buffer->BufferKind() == MeshBuffer::kVertices ? gpu::GpuBuffer::kVertices
                                     : buffer->BufferKind() == MeshBuffer::kIndices32
                                         ? gpu::GpuBuffer::kIndices32
                                         : gpu::GpuBuffer::kIndices16;
-        copy = new gpu::GpuBuffer(kind, buffer->Size());
+        copy = new DeviceCopy(kind, buffer->Size());
         buffer->deviceCopy = copy;
-        buffer->releaseDeviceCopy = ReleaseGpuBuffer;
+        buffer->releaseDeviceCopy = ReleaseDeviceCopy;
         buffer->deviceVersion = 0;
     }
     uint32_t version = buffer->Version();
     if (buffer->deviceVersion != version) {
-        memcpy(copy->Lock(), buffer->LockRead(), buffer->Size());
-        copy->Unlock();
+        memcpy(copy->gpu.Lock(), buffer->LockRead(), buffer->Size());
+        copy->gpu.Unlock();
+        ComputeBounds(*copy, static_cast<const uint8_t*>(buffer->LockRead()), buffer->Size(), stride);
         buffer->deviceVersion = version;
     }
     return copy;
+}
+
+// A clip-space margin, in parts of w, beyond the device's own sub-pixel shift of positions.
+const float kClipMargin = 1.0f / 64.0f;
+
+// True when the box lo..hi, placed by toClip, lies wholly beyond one side of the clip box in x
+// or y: every triangle inside it is then clipped away. Depth is not tested, so casters
+// between the light and a cascade still draw.
+bool OutsideClip(const float lo[3], const float hi[3], const gpu::Matrix& toClip) {
+    const int kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8;
+    int outside = kLeft | kRight | kBelow | kAbove;
+    for (int corner = 0; corner < 8 && outside; ++corner) {
+        gpu::Vector3 p = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]};
+        gpu::Vector4 c = gpu::Transform(p, toClip);
+        float edge = c.w + kClipMargin * std::fabs(c.w);
+        int sides = (c.x < -edge ? kLeft : 0) | (c.x > edge ? kRight : 0) | (c.y < -edge ? kBelow : 0) |
+                    (c.y > edge ? kAbove : 0);
+        outside &= sides;
+    }
+    return outside != 0;
 }
 
 const gpu::VertexDeclaration& SkinLayout() {
@@ -223,8 +279,8 @@ private:
 };
 
 struct Stream {
-    gpu::GpuBuffer* vertices;
-    gpu::GpuBuffer* indices;
+    DeviceCopy* vertices;
+    DeviceCopy* indices;
     const gpu::VertexDeclaration* layout;
 };
 
@@ -252,6 +308,24 @@ bool Culled(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W, bool lowShad
     if (far)
         return mesh.lodClass == 1;
     return lowShadow ? mesh.lodClass == 1 : mesh.lodClass == 2;
+}
+
+// The clip test of a mesh for the program about to draw it, while the frame asks for one.
+// Meshes whose drawing leaves a blend mode behind (a shadowless mesh in the shadow pass, any
+// mesh while the caller keeps its blend mode) are drawn as ever.
+bool ClippedWhole(Graphics* g, const C3DMesh& mesh, const BaseShader* shader, bool shadowKind,
+                  const DeviceCopy& vertices, const gpu::Matrix& W) {
+    if (!g->clipCulling || !vertices.bounded || !shader || g->keepBlendMode)
+        return false;
+    bool clipped = false;
+    if (shadowKind)
+        clipped = !mesh.noShadow && OutsideClip(vertices.lo, vertices.hi, W * g->shadowClip);
+    else if (strcmp(shader->kind, "Scene") == 0)
+        clipped = OutsideClip(vertices.lo, vertices.hi, W * g->sceneClip);
+    // A drawn mesh leaves the device blending by alpha when no valid mode was remembered.
+    if (clipped && (g->blendMode < 0 || g->blendMode >= kBlendModes))
+        g->SetBlendMode(kBlendAlpha);
+    return clipped;
 }
 
 const C3DMaterial* SubsetMaterial(const C3DMesh& mesh, const MeshSubset& subset) {
@@ -463,27 +537,31 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
             return;
         W = g->mirrorTransform ? Reflection(g->mirrorHeight) * g->targetTranslation : g->targetTranslation;
         int buffer = history ? 1 + slot : 0;
-        stream.vertices = DeviceBuffer(cloth->drawVB[buffer]);
+        stream.vertices = DeviceBuffer(cloth->drawVB[buffer], kDrawVertexSize);
         stream.indices = DeviceBuffer(cloth->drawIB[buffer]);
-        if (!stream.vertices || !stream.indices)
-            return;
-        states.cull = gpu::CullMode::None;
     } else {
         stream.indices = DeviceBuffer(indexBuffer);
         if (model->numBones == 0) {
-            stream.vertices = DeviceBuffer(sourceVB);
+            stream.vertices = DeviceBuffer(sourceVB, kSkinVertexSize);
             stream.layout = &SkinLayout();
         } else {
-            stream.vertices = DeviceBuffer(history ? historyVB[slot] : drawVB);
+            stream.vertices = DeviceBuffer(history ? historyVB[slot] : drawVB, kDrawVertexSize);
         }
-        // A missing buffer ends the call before any state changes (the cull mode included).
-        if (!stream.vertices || !stream.indices)
-            return;
-        if (g->mirrorTransform)
-            states.cull = gpu::CullMode::CW;
     }
-    device->SetIndices(stream.indices);
-    device->SetStreamSource(stream.vertices);
+    // A missing buffer ends the call before any state changes (the cull mode included), and so,
+    // nearly, does a mesh the clipper would remove whole.
+    if (!stream.vertices || !stream.indices)
+        return;
+    if (ClippedWhole(g, *this, shader, shadowKind, *stream.vertices, W)) {
+        states.alphaRef = 0;  // as a drawn mesh leaves it
+        return;
+    }
+    if (isCloth)
+        states.cull = gpu::CullMode::None;
+    else if (g->mirrorTransform)
+        states.cull = gpu::CullMode::CW;
+    device->SetIndices(&stream.indices->gpu);
+    device->SetStreamSource(&stream.vertices->gpu);
     device->SetVertexDeclaration(stream.layout);
 
     if (!shaderPath) {
