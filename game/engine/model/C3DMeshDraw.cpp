@@ -45,22 +45,30 @@ void ReleaseDeviceCopy(void* copy) {
     delete static_cast<DeviceCopy*>(copy);
 }
 
+const uint32_t kExponentBits = 0x7f800000u;
+
 void ComputeBounds(DeviceCopy& copy, const uint8_t* bytes, size_t size, size_t stride) {
     copy.bounded = false;
     size_t count = stride >= 3 * sizeof(float) ? size / stride : 0;
     if (count == 0)
         return;
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    float lo[3], hi[3];
+    memcpy(lo, bytes, sizeof lo);
+    memcpy(hi, bytes, sizeof hi);
+    uint32_t nonFinite = 0;  // set once any coordinate's exponent is all ones (inf or NaN)
     for (size_t i = 0; i < count; ++i) {
         float p[3];
+        uint32_t bits[3];
         memcpy(p, bytes + i * stride, sizeof p);
+        memcpy(bits, p, sizeof bits);
         for (int k = 0; k < 3; ++k) {
-            if (!std::isfinite(p[k]))
-                return;
-            lo[k] = std::min(lo[k], p[k]);
-            hi[k] = std::max(hi[k], p[k]);
+            nonFinite |= (bits[k] & kExponentBits) == kExponentBits;
+            lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+            hi[k] = p[k] > hi[k] ? p[k] : hi[k];
         }
     }
+    if (nonFinite)
+        return;
     memcpy(copy.lo, lo, sizeof lo);
     memcpy(copy.hi, hi, sizeof hi);
     copy.bounded = true;
@@ -95,19 +103,39 @@ DeviceCopy* DeviceBuffer(MeshBuffer* buffer, size_t stride = 0) {
 // A clip-space margin, in parts of w, beyond the device's own sub-pixel shift of positions.
 const float kClipMargin = 1.0f / 64.0f;
 
-// True when the box lo..hi, placed by toClip, lies wholly beyond one side of the clip box in x
+// True when the box lo..hi, placed by world then clip, lies wholly beyond one side of the clip box in x
 // or y: every triangle inside it is then clipped away. Depth is not tested, so casters
 // between the light and a cascade still draw.
-bool OutsideClip(const float lo[3], const float hi[3], const gpu::Matrix& toClip) {
+bool OutsideClip(const float lo[3], const float hi[3], const gpu::Matrix& world, const gpu::Matrix& clip) {
     const int kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8;
+    const int kX = 0, kY = 1, kW = 3;  // the clip coordinates tested; depth is not
+    // The columns of world x clip that give them.
+    float m[4][3];
+    const int axes[3] = {kX, kY, kW};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            int j = axes[c];
+            m[r][c] = world.m[r][0] * clip.m[0][j] + world.m[r][1] * clip.m[1][j] +
+                      world.m[r][2] * clip.m[2][j] + world.m[r][3] * clip.m[3][j];
+        }
+    }
+    // The lowest corner in clip space, then each edge of the box as a step from it.
+    float base[3], step[3][3];
+    for (int c = 0; c < 3; ++c) {
+        base[c] = lo[0] * m[0][c] + lo[1] * m[1][c] + lo[2] * m[2][c] + m[3][c];
+        for (int k = 0; k < 3; ++k) step[k][c] = (hi[k] - lo[k]) * m[k][c];
+    }
     int outside = kLeft | kRight | kBelow | kAbove;
     for (int corner = 0; corner < 8 && outside; ++corner) {
-        gpu::Vector3 p = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]};
-        gpu::Vector4 c = gpu::Transform(p, toClip);
-        float edge = c.w + kClipMargin * std::fabs(c.w);
-        int sides = (c.x < -edge ? kLeft : 0) | (c.x > edge ? kRight : 0) | (c.y < -edge ? kBelow : 0) |
-                    (c.y > edge ? kAbove : 0);
-        outside &= sides;
+        float p[3] = {base[0], base[1], base[2]};
+        for (int k = 0; k < 3; ++k) {
+            if (corner & (1 << k)) {
+                for (int c = 0; c < 3; ++c) p[c] += step[k][c];
+            }
+        }
+        float edge = p[2] + kClipMargin * std::fabs(p[2]);
+        outside &= (p[0] < -edge ? kLeft : 0) | (p[0] > edge ? kRight : 0) | (p[1] < -edge ? kBelow : 0) |
+                   (p[1] > edge ? kAbove : 0);
     }
     return outside != 0;
 }
@@ -319,9 +347,9 @@ bool ClippedWhole(Graphics* g, const C3DMesh& mesh, const BaseShader* shader, bo
         return false;
     bool clipped = false;
     if (shadowKind)
-        clipped = !mesh.noShadow && OutsideClip(vertices.lo, vertices.hi, W * g->shadowClip);
+        clipped = !mesh.noShadow && OutsideClip(vertices.lo, vertices.hi, W, g->shadowClip);
     else if (strcmp(shader->kind, "Scene") == 0)
-        clipped = OutsideClip(vertices.lo, vertices.hi, W * g->sceneClip);
+        clipped = OutsideClip(vertices.lo, vertices.hi, W, g->sceneClip);
     // A drawn mesh leaves the device blending by alpha when no valid mode was remembered.
     if (clipped && (g->blendMode < 0 || g->blendMode >= kBlendModes))
         g->SetBlendMode(kBlendAlpha);
