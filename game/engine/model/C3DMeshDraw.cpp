@@ -338,6 +338,13 @@ bool Culled(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W, bool lowShad
     return lowShadow ? mesh.lodClass == 1 : mesh.lodClass == 2;
 }
 
+// A drawn mesh leaves the device blending by alpha when no valid mode was remembered; a mesh
+// skipped whole does the same.
+void SettleSkippedBlend(Graphics* g) {
+    if (g->blendMode < 0 || g->blendMode >= kBlendModes)
+        g->SetBlendMode(kBlendAlpha);
+}
+
 // The clip test of a mesh for the program about to draw it, while the frame asks for one.
 // Meshes whose drawing leaves a blend mode behind (a shadowless mesh in the shadow pass, any
 // mesh while the caller keeps its blend mode) are drawn as ever.
@@ -350,9 +357,8 @@ bool ClippedWhole(Graphics* g, const C3DMesh& mesh, const BaseShader* shader, bo
         clipped = !mesh.noShadow && OutsideClip(vertices.lo, vertices.hi, W, g->shadowClip);
     else if (strcmp(shader->kind, "Scene") == 0)
         clipped = OutsideClip(vertices.lo, vertices.hi, W, g->sceneClip);
-    // A drawn mesh leaves the device blending by alpha when no valid mode was remembered.
-    if (clipped && (g->blendMode < 0 || g->blendMode >= kBlendModes))
-        g->SetBlendMode(kBlendAlpha);
+    if (clipped)
+        SettleSkippedBlend(g);
     return clipped;
 }
 
@@ -415,17 +421,22 @@ void DrawFixed(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         RestoreBlend(g, remembered);
 }
 
-void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu::Matrix& W, int slot,
-               float alpha) {
+void BindStream(gpu::Device* device, const Stream& stream) {
+    device->SetIndices(&stream.indices->gpu);
+    device->SetStreamSource(&stream.vertices->gpu);
+    device->SetVertexDeclaration(stream.layout);
+}
+
+// The mesh's streams, world and blend are set when its first subset to draw in this pass is
+// reached: in the glow and mirror-surface passes most meshes have none.
+void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const Stream& stream,
+               const gpu::Matrix& W, int slot, float alpha) {
     gpu::Device* device = g->device;
     BaseShader* current = g->currentShader;
-    current->SetWorld(W);
     int32_t remembered = g->blendMode;
-    if (!g->keepBlendMode)
-        SetBlend(g, kBlendAlpha);
     gpu::Texture* white = g->whiteTexture;
-    device->SetTexture(0, white);
     gpu::Texture* lastTexture = white;
+    bool prepared = false;
     bool history = slot >= 0 && slot < kHistorySlots;
     OpenPass open(device);
     for (MeshSubset* subset : mesh.subsets) {
@@ -438,6 +449,16 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
             continue;
         if (!PassRule(tags, kTagMirror, g->mirrorPass))
             continue;
+        if (((tags.bits & kTagEffect) != 0) != (g->effectPass != 0))
+            continue;
+        if (!prepared) {
+            BindStream(device, stream);
+            current->SetWorld(W);
+            if (!g->keepBlendMode)
+                SetBlend(g, kBlendAlpha);
+            device->SetTexture(0, white);
+            prepared = true;
+        }
         BaseShader* use = current;
         if ((tags.bits & kTagLambert) && g->lambertShader) {
             use = g->lambertShader;
@@ -446,12 +467,9 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         if (mesh.noShadow || history || (tags.bits & kTagNoDrop))
             shadowed = false;
         if (g->effectPass) {
-            if (!EffectRule(g, tags))
-                continue;
+            EffectRule(g, tags);
             shadowed = false;
         } else {
-            if (tags.bits & kTagEffect)
-                continue;
             device->States().alphaRef = tags.alphaRef;
         }
         gpu::Texture* texture = m->texture ? m->texture : white;
@@ -477,8 +495,12 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         }
     }
     open.Close();
-    if (!g->keepBlendMode)
+    if (g->keepBlendMode)
+        return;
+    if (prepared)
         RestoreBlend(g, remembered);
+    else
+        SettleSkippedBlend(g);
 }
 
 void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
@@ -581,21 +603,23 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
     if (!stream.vertices || !stream.indices)
         return;
     if (ClippedWhole(g, *this, shader, shadowKind, *stream.vertices, W)) {
-        states.alphaRef = 0;  // as a drawn mesh leaves it
+        // The states as a drawn mesh leaves them.
+        if (isCloth || g->mirrorTransform)
+            states.cull = gpu::CullMode::CCW;
+        states.alphaRef = 0;
         return;
     }
     if (isCloth)
         states.cull = gpu::CullMode::None;
     else if (g->mirrorTransform)
         states.cull = gpu::CullMode::CW;
-    device->SetIndices(&stream.indices->gpu);
-    device->SetStreamSource(&stream.vertices->gpu);
-    device->SetVertexDeclaration(stream.layout);
-
+    bool sceneKind = shaderPath && !shadowKind && shader && strcmp(shader->kind, "Scene") == 0;
+    if (!sceneKind)
+        BindStream(device, stream);
     if (!shaderPath) {
         DrawFixed(g, config, *this, W, alpha, *stream.layout);
-    } else if (shader && strcmp(shader->kind, "Scene") == 0) {
-        DrawScene(g, config, *this, W, slot, alpha);
+    } else if (sceneKind) {
+        DrawScene(g, config, *this, stream, W, slot, alpha);
     } else if (shadowKind) {
         DrawShadow(g, *this, W);
     }
