@@ -317,8 +317,9 @@ void MainPhase::DrawShadowCascades() {
     for (int32_t i = 0; i < n; ++i) {
         g->ComputeFrustumSlice(g->splits[i], g->splits[i + 1], 1.1f);
         g->ComputeShadowMatrices();
+        g->shadowClip = g->lightView * g->lightProjection * g->halfTexel;
         if (shadow && shadow->effect && shadow->matVP)
-            shadow->effect->SetMatrix(shadow->matVP, g->lightView * g->lightProjection * g->halfTexel);
+            shadow->effect->SetMatrix(shadow->matVP, g->shadowClip);
         g->device->SetViewport(g->atlasViewports[i]);
         if (map)
             map->DrawBlocks(cameraTarget);
@@ -331,12 +332,13 @@ void MainPhase::DrawShadowCascades() {
     gpu::Inverse(g->view, inverseView);
     gpu::Vector4 eye =
         gpu::Transform(gpu::Vector4{g->eyeOffset.x, g->eyeOffset.y, g->eyeOffset.z, 1}, inverseView);
+    g->sceneClip = g->view * g->projection;
     for (BaseShader* sh : shaders) {
         if (!sh || !sh->effect)
             continue;
         gpu::Effect* e = sh->effect;
         if (sh->matVP)
-            e->SetMatrix(sh->matVP, g->view * g->projection);
+            e->SetMatrix(sh->matVP, g->sceneClip);
         if (sh->vEyePos)
             e->SetVector(sh->vEyePos, eye);
         if (sh->vLight)
@@ -595,6 +597,9 @@ void MainPhase::DrawShaderScene(int32_t w, int32_t h) {
     gpu::Device* d = g->device;
     gpu::RenderStates& rs = d->States();
     StageDrawState& s = StageDrawState::Shared();
+    // Meshes the clipper would remove whole are skipped while the programs project with the
+    // matrices this frame gives them.
+    g->clipCulling = true;
     DrawShadowCascades();
     double sceneStart = GetTimeMs();
     d->SetRenderTarget(0, g->subSurfaces[0]);
@@ -664,6 +669,7 @@ void MainPhase::DrawShaderScene(int32_t w, int32_t h) {
     }
     if (c->HDR)
         DrawHdrGlow(w, h);
+    g->clipCulling = false;
     rs.zWrite = true;
     g->effectPass = 0;
 }

@@ -258,6 +258,13 @@ public:
     // the outer call only, and a scene begins even without a device.
     std::vector<DrawRecord>* recorder = nullptr;
     int32_t recordNesting = 0;
+    // While set, a mesh whose bounds lie wholly outside the clip box of the matrix its program
+    // projects with (sceneClip for the scene kinds, shadowClip for the shadow one) is skipped:
+    // the clipper would leave nothing of it. Only the stage's frame sets it, with the matrices
+    // it gave those programs.
+    bool clipCulling = false;
+    gpu::Matrix sceneClip = gpu::Matrix::Identity();
+    gpu::Matrix shadowClip = gpu::Matrix::Identity();
 
 private:
     bool Recording() const { return recorder && recordNesting == 0; }

@@ -1,6 +1,8 @@
 // Mesh drawing in the scene, shadow, glow, effect and mirror passes: skip rules, the
 // camera-relative world matrix, mirror and billboard, level-of-detail culling, the vertex
 // stream, and per subset the fixed-function or effect path steered by material-name tags.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -28,32 +30,114 @@ const int kMirrorPass = 4, kSecondShadowedPass = 6, kSecondPass = 8, kShadowedPa
 const int kShadowAlphaPass = 1, kShadowOpaquePass = 0;
 const float kAlphaScale = 255.0f;
 
-void ReleaseGpuBuffer(void* copy) {
-    delete static_cast<gpu::GpuBuffer*>(copy);
+// The device copy of a mesh buffer and, for vertices, the box around their positions (the
+// first three floats of every record) as the copy was last refreshed.
+struct DeviceCopy {
+    DeviceCopy(gpu::GpuBuffer::Kind kind, size_t bytes) : gpu(kind, bytes), bounded(false), lo{}, hi{} {}
+    virtual ~DeviceCopy() {}
+
+    gpu::GpuBuffer gpu;
+    bool bounded;  // false while unknown, empty or not finite: never culled then
+    float lo[3], hi[3];
+};
+
+void ReleaseDeviceCopy(void* copy) {
+    delete static_cast<DeviceCopy*>(copy);
 }
 
-// The device copy of a mesh buffer, refreshed when the bytes changed.
-gpu::GpuBuffer* DeviceBuffer(MeshBuffer* buffer) {
+const uint32_t kExponentBits = 0x7f800000u;
+
+void ComputeBounds(DeviceCopy& copy, const uint8_t* bytes, size_t size, size_t stride) {
+    copy.bounded = false;
+    size_t count = stride >= 3 * sizeof(float) ? size / stride : 0;
+    if (count == 0)
+        return;
+    float lo[3], hi[3];
+    memcpy(lo, bytes, sizeof lo);
+    memcpy(hi, bytes, sizeof hi);
+    uint32_t nonFinite = 0;  // set once any coordinate's exponent is all ones (inf or NaN)
+    for (size_t i = 0; i < count; ++i) {
+        float p[3];
+        uint32_t bits[3];
+        memcpy(p, bytes + i * stride, sizeof p);
+        memcpy(bits, p, sizeof bits);
+        for (int k = 0; k < 3; ++k) {
+            nonFinite |= (bits[k] & kExponentBits) == kExponentBits;
+            lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+            hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+        }
+    }
+    if (nonFinite)
+        return;
+    memcpy(copy.lo, lo, sizeof lo);
+    memcpy(copy.hi, hi, sizeof hi);
+    copy.bounded = true;
+}
+
+// The device copy of a mesh buffer, refreshed (with the bounds of vertex records of stride
+// bytes) when the bytes changed.
+DeviceCopy* DeviceBuffer(MeshBuffer* buffer, size_t stride = 0) {
     if (!buffer || buffer->Size() == 0)
         return nullptr;
-    gpu::GpuBuffer* copy = static_cast<gpu::GpuBuffer*>(buffer->deviceCopy);
+    DeviceCopy* copy = static_cast<DeviceCopy*>(buffer->deviceCopy);
     if (!copy) {
         gpu::GpuBuffer::Kind kind = buffer->BufferKind() == MeshBuffer::kVertices ? gpu::GpuBuffer::kVertices
                                     : buffer->BufferKind() == MeshBuffer::kIndices32
                                         ? gpu::GpuBuffer::kIndices32
                                         : gpu::GpuBuffer::kIndices16;
-        copy = new gpu::GpuBuffer(kind, buffer->Size());
+        copy = new DeviceCopy(kind, buffer->Size());
         buffer->deviceCopy = copy;
-        buffer->releaseDeviceCopy = ReleaseGpuBuffer;
+        buffer->releaseDeviceCopy = ReleaseDeviceCopy;
         buffer->deviceVersion = 0;
     }
     uint32_t version = buffer->Version();
     if (buffer->deviceVersion != version) {
-        memcpy(copy->Lock(), buffer->LockRead(), buffer->Size());
-        copy->Unlock();
+        memcpy(copy->gpu.Lock(), buffer->LockRead(), buffer->Size());
+        copy->gpu.Unlock();
+        ComputeBounds(*copy, static_cast<const uint8_t*>(buffer->LockRead()), buffer->Size(), stride);
         buffer->deviceVersion = version;
     }
     return copy;
+}
+
+// A clip-space margin, in parts of w, beyond the device's own sub-pixel shift of positions.
+const float kClipMargin = 1.0f / 64.0f;
+
+// True when the box lo..hi, placed by world then clip, lies wholly beyond one side of the clip box in x
+// or y: every triangle inside it is then clipped away. Depth is not tested, so casters
+// between the light and a cascade still draw.
+bool OutsideClip(const float lo[3], const float hi[3], const gpu::Matrix& world, const gpu::Matrix& clip) {
+    const int kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8;
+    const int kX = 0, kY = 1, kW = 3;  // the clip coordinates tested; depth is not
+    // The columns of world x clip that give them.
+    float m[4][3];
+    const int axes[3] = {kX, kY, kW};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            int j = axes[c];
+            m[r][c] = world.m[r][0] * clip.m[0][j] + world.m[r][1] * clip.m[1][j] +
+                      world.m[r][2] * clip.m[2][j] + world.m[r][3] * clip.m[3][j];
+        }
+    }
+    // The lowest corner in clip space, then each edge of the box as a step from it.
+    float base[3], step[3][3];
+    for (int c = 0; c < 3; ++c) {
+        base[c] = lo[0] * m[0][c] + lo[1] * m[1][c] + lo[2] * m[2][c] + m[3][c];
+        for (int k = 0; k < 3; ++k) step[k][c] = (hi[k] - lo[k]) * m[k][c];
+    }
+    int outside = kLeft | kRight | kBelow | kAbove;
+    for (int corner = 0; corner < 8 && outside; ++corner) {
+        float p[3] = {base[0], base[1], base[2]};
+        for (int k = 0; k < 3; ++k) {
+            if (corner & (1 << k)) {
+                for (int c = 0; c < 3; ++c) p[c] += step[k][c];
+            }
+        }
+        float edge = p[2] + kClipMargin * std::fabs(p[2]);
+        outside &= (p[0] < -edge ? kLeft : 0) | (p[0] > edge ? kRight : 0) | (p[1] < -edge ? kBelow : 0) |
+                   (p[1] > edge ? kAbove : 0);
+    }
+    return outside != 0;
 }
 
 const gpu::VertexDeclaration& SkinLayout() {
@@ -223,8 +307,8 @@ private:
 };
 
 struct Stream {
-    gpu::GpuBuffer* vertices;
-    gpu::GpuBuffer* indices;
+    DeviceCopy* vertices;
+    DeviceCopy* indices;
     const gpu::VertexDeclaration* layout;
 };
 
@@ -252,6 +336,30 @@ bool Culled(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W, bool lowShad
     if (far)
         return mesh.lodClass == 1;
     return lowShadow ? mesh.lodClass == 1 : mesh.lodClass == 2;
+}
+
+// A drawn mesh leaves the device blending by alpha when no valid mode was remembered; a mesh
+// skipped whole does the same.
+void SettleSkippedBlend(Graphics* g) {
+    if (g->blendMode < 0 || g->blendMode >= kBlendModes)
+        g->SetBlendMode(kBlendAlpha);
+}
+
+// The clip test of a mesh for the program about to draw it, while the frame asks for one.
+// Meshes whose drawing leaves a blend mode behind (a shadowless mesh in the shadow pass, any
+// mesh while the caller keeps its blend mode) are drawn as ever.
+bool ClippedWhole(Graphics* g, const C3DMesh& mesh, const BaseShader* shader, bool shadowKind,
+                  const DeviceCopy& vertices, const gpu::Matrix& W) {
+    if (!g->clipCulling || !vertices.bounded || !shader || g->keepBlendMode)
+        return false;
+    bool clipped = false;
+    if (shadowKind)
+        clipped = !mesh.noShadow && OutsideClip(vertices.lo, vertices.hi, W, g->shadowClip);
+    else if (strcmp(shader->kind, "Scene") == 0)
+        clipped = OutsideClip(vertices.lo, vertices.hi, W, g->sceneClip);
+    if (clipped)
+        SettleSkippedBlend(g);
+    return clipped;
 }
 
 const C3DMaterial* SubsetMaterial(const C3DMesh& mesh, const MeshSubset& subset) {
@@ -313,17 +421,22 @@ void DrawFixed(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         RestoreBlend(g, remembered);
 }
 
-void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu::Matrix& W, int slot,
-               float alpha) {
+void BindStream(gpu::Device* device, const Stream& stream) {
+    device->SetIndices(&stream.indices->gpu);
+    device->SetStreamSource(&stream.vertices->gpu);
+    device->SetVertexDeclaration(stream.layout);
+}
+
+// The mesh's streams, world and blend are set when its first subset to draw in this pass is
+// reached: in the glow and mirror-surface passes most meshes have none.
+void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const Stream& stream,
+               const gpu::Matrix& W, int slot, float alpha) {
     gpu::Device* device = g->device;
     BaseShader* current = g->currentShader;
-    current->SetWorld(W);
     int32_t remembered = g->blendMode;
-    if (!g->keepBlendMode)
-        SetBlend(g, kBlendAlpha);
     gpu::Texture* white = g->whiteTexture;
-    device->SetTexture(0, white);
     gpu::Texture* lastTexture = white;
+    bool prepared = false;
     bool history = slot >= 0 && slot < kHistorySlots;
     OpenPass open(device);
     for (MeshSubset* subset : mesh.subsets) {
@@ -336,6 +449,16 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
             continue;
         if (!PassRule(tags, kTagMirror, g->mirrorPass))
             continue;
+        if (((tags.bits & kTagEffect) != 0) != (g->effectPass != 0))
+            continue;
+        if (!prepared) {
+            BindStream(device, stream);
+            current->SetWorld(W);
+            if (!g->keepBlendMode)
+                SetBlend(g, kBlendAlpha);
+            device->SetTexture(0, white);
+            prepared = true;
+        }
         BaseShader* use = current;
         if ((tags.bits & kTagLambert) && g->lambertShader) {
             use = g->lambertShader;
@@ -344,12 +467,9 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         if (mesh.noShadow || history || (tags.bits & kTagNoDrop))
             shadowed = false;
         if (g->effectPass) {
-            if (!EffectRule(g, tags))
-                continue;
+            EffectRule(g, tags);
             shadowed = false;
         } else {
-            if (tags.bits & kTagEffect)
-                continue;
             device->States().alphaRef = tags.alphaRef;
         }
         gpu::Texture* texture = m->texture ? m->texture : white;
@@ -375,8 +495,12 @@ void DrawScene(Graphics* g, const Config* config, const C3DMesh& mesh, const gpu
         }
     }
     open.Close();
-    if (!g->keepBlendMode)
+    if (g->keepBlendMode)
+        return;
+    if (prepared)
         RestoreBlend(g, remembered);
+    else
+        SettleSkippedBlend(g);
 }
 
 void DrawShadow(Graphics* g, const C3DMesh& mesh, const gpu::Matrix& W) {
@@ -463,33 +587,39 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
             return;
         W = g->mirrorTransform ? Reflection(g->mirrorHeight) * g->targetTranslation : g->targetTranslation;
         int buffer = history ? 1 + slot : 0;
-        stream.vertices = DeviceBuffer(cloth->drawVB[buffer]);
+        stream.vertices = DeviceBuffer(cloth->drawVB[buffer], kDrawVertexSize);
         stream.indices = DeviceBuffer(cloth->drawIB[buffer]);
-        if (!stream.vertices || !stream.indices)
-            return;
-        states.cull = gpu::CullMode::None;
     } else {
         stream.indices = DeviceBuffer(indexBuffer);
         if (model->numBones == 0) {
-            stream.vertices = DeviceBuffer(sourceVB);
+            stream.vertices = DeviceBuffer(sourceVB, kSkinVertexSize);
             stream.layout = &SkinLayout();
         } else {
-            stream.vertices = DeviceBuffer(history ? historyVB[slot] : drawVB);
+            stream.vertices = DeviceBuffer(history ? historyVB[slot] : drawVB, kDrawVertexSize);
         }
-        // A missing buffer ends the call before any state changes (the cull mode included).
-        if (!stream.vertices || !stream.indices)
-            return;
-        if (g->mirrorTransform)
-            states.cull = gpu::CullMode::CW;
     }
-    device->SetIndices(stream.indices);
-    device->SetStreamSource(stream.vertices);
-    device->SetVertexDeclaration(stream.layout);
-
+    // A missing buffer ends the call before any state changes (the cull mode included), and so,
+    // nearly, does a mesh the clipper would remove whole.
+    if (!stream.vertices || !stream.indices)
+        return;
+    if (ClippedWhole(g, *this, shader, shadowKind, *stream.vertices, W)) {
+        // The states as a drawn mesh leaves them.
+        if (isCloth || g->mirrorTransform)
+            states.cull = gpu::CullMode::CCW;
+        states.alphaRef = 0;
+        return;
+    }
+    if (isCloth)
+        states.cull = gpu::CullMode::None;
+    else if (g->mirrorTransform)
+        states.cull = gpu::CullMode::CW;
+    bool sceneKind = shaderPath && !shadowKind && shader && strcmp(shader->kind, "Scene") == 0;
+    if (!sceneKind)
+        BindStream(device, stream);
     if (!shaderPath) {
         DrawFixed(g, config, *this, W, alpha, *stream.layout);
-    } else if (shader && strcmp(shader->kind, "Scene") == 0) {
-        DrawScene(g, config, *this, W, slot, alpha);
+    } else if (sceneKind) {
+        DrawScene(g, config, *this, stream, W, slot, alpha);
     } else if (shadowKind) {
         DrawShadow(g, *this, W);
     }

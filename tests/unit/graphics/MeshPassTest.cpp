@@ -200,4 +200,45 @@ TEST_F(MeshPassTest, LevelOfDetailCullsByDistanceClass) {
     EXPECT_NE(g->device->States().alphaRef, kMarker);
 }
 
+// While the frame asks for clip culling, a mesh wholly beside the clip box in x or y (or
+// wholly behind the eye, beside every side at once) is not submitted; one only beyond the far
+// plane still is: depth is never tested, so shadow casters between the light and a cascade
+// keep drawing.
+TEST_F(MeshPassTest, ClipCullingSkipsOnlyMeshesWhollyBesideTheClipBox) {
+    START(1, 0);
+    Graphics* g = stage_.g();
+    struct Case {
+        const char* where;
+        gpu::Vector3 centre;
+        bool submitted;
+    } cases[] = {{"inside", {0, 0, 0}, true},
+                 {"right", {30, 0, 0}, false},
+                 {"left", {-30, 0, 0}, false},
+                 {"above", {0, 20, 0}, false},
+                 {"across the edge", {2.6f, 0, 0}, true},
+                 {"around the eye", {0, 0, -6}, true},
+                 {"behind the eye", {0, 0, -20}, false},
+                 {"beyond the far plane", {0, 0, 1e5f}, true}};
+    for (BaseShader* shader : {g->toonShader, g->shadowShader}) {
+        for (const Case& c : cases) {
+            std::unique_ptr<C3DModel> box(Box(c.centre, {0.5f, 0.5f, 0.5f}, "plain", kWhite));
+            stage_.SetUpFrame({0, 0, -6}, {0, 0, 0}, {});
+            stage_.BeginScene(g->subSurfaces[0]);
+            g->currentShader = shader;
+            g->sceneClip = g->shadowClip = g->view * g->projection;
+            if (shader == g->shadowShader && shader->effect)
+                shader->effect->SetMatrix(shader->matVP, g->shadowClip);
+            for (bool culling : {false, true}) {
+                g->clipCulling = culling;
+                uint64_t before = g->device->GetCounts().draws;
+                box->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+                bool submitted = g->device->GetCounts().draws > before;
+                EXPECT_EQ(submitted, c.submitted || !culling) << shader->kind << " " << c.where;
+                EXPECT_EQ(g->device->States().alphaRef, 0u);
+            }
+            g->clipCulling = false;
+        }
+    }
+}
+
 }  // namespace
