@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <lua.hpp>
+#include <vector>
 
 #include "engine/App.h"
 #include "engine/Random.h"
@@ -36,8 +37,6 @@ const char kMouthE[] = "\x8C\xFB\x82\xA6";
 const char kMouthO[] = "\x8C\xFB\x82\xA8";
 
 const float kDebugBoxColour[4] = {1, 1, 0, 1};
-// Room in an overlap query for the agent's own shapes, which are left out of the results.
-const size_t kOwnShapesSkipped = 56;
 
 // Forwards the ground ray's hits to the stage's report, without the agent's own shapes: an
 // enemy's body lies in the groups its ground test counts, and a ray starting inside it would
@@ -351,21 +350,23 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
     float rel[3] = {c[0] - pos[0], c[1] - pos[1], c[2] - pos[2]};
     float offset[3] = {0, 0, 0};
     int32_t queries = 0;
-    // The own shapes are left out of the results, so they never take the places of others.
-    phys::Shape* found[kOverlapShapes + kOwnShapesSkipped];
-    size_t own = model ? model->phyobjs.size() : 0;
-    const uint32_t capacity =
-        static_cast<uint32_t>(kOverlapShapes + (own < kOwnShapesSkipped ? own : kOwnShapesSkipped));
+    // The own shapes are left out of the query, so they never take the places of others and
+    // no volume of them is built. The list is kept between passes: no allocation per pass.
+    static thread_local std::vector<const phys::Actor*> own;
+    own.clear();
+    if (model) {
+        for (const C3DPhyobj* o : model->phyobjs) {
+            if (o->actor)
+                own.push_back(o->actor);
+        }
+    }
     while (queries <= kPushOutQueryLimit) {
         phys::Bounds box{{c[0] + offset[0] - he[0], c[1] + offset[1] - he[1], c[2] + offset[2] - he[2]},
                          {c[0] + offset[0] + he[0], c[1] + offset[1] + he[1], c[2] + offset[2] + he[2]}};
-        uint32_t n = scene->OverlapAABBShapes(box, mask, capacity, found);
+        uint32_t n = scene->OverlapAABBShapes(box, mask, kOverlapShapes, overlapShapes, own.data(),
+                                              static_cast<uint32_t>(own.size()));
         ++queries;
-        int kept = 0;
-        for (uint32_t i = 0; i < n && kept < kOverlapShapes; ++i) {
-            if (!OwnsShape(found[i]))
-                overlapShapes[kept++] = found[i];
-        }
+        int kept = static_cast<int>(n);
         for (int i = kept; i < kOverlapShapes; ++i) overlapShapes[i] = nullptr;
         if (kept == 0)
             break;
