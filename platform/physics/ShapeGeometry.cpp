@@ -318,10 +318,25 @@ bool SphereOverlaps(const Sphere& sphere, const ShapeVolume& s) {
     return false;
 }
 
+namespace {
+
+// A point in the box's frame. An axis-aligned box (every AABB query) needs no rotation: turning
+// by the unit quaternion adds only zeros, so the result is the same.
+Vec3 IntoBox(const Box& box, Vec3 p) {
+    const Quat& q = box.rotation;
+    Vec3 d = Sub(p, box.center);
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f) {
+        return d;
+    }
+    return InverseRotate(q, d);
+}
+
+}  // namespace
+
 bool BoxOverlaps(const Box& box, const ShapeVolume& s) {
     switch (s.type) {
         case ShapeType::kSphere: {
-            Vec3 p = InverseRotate(box.rotation, Sub(s.pose.position, box.center));
+            Vec3 p = IntoBox(box, s.pose.position);
             return PointBoxDistanceSq(p, box.extents) <= s.radius * s.radius;
         }
         case ShapeType::kBox:
@@ -329,8 +344,8 @@ bool BoxOverlaps(const Box& box, const ShapeVolume& s) {
         case ShapeType::kCapsule: {
             Vec3 a, b;
             CapsuleEnds(s, a, b);
-            Vec3 la = InverseRotate(box.rotation, Sub(a, box.center));
-            Vec3 lb = InverseRotate(box.rotation, Sub(b, box.center));
+            Vec3 la = IntoBox(box, a);
+            Vec3 lb = IntoBox(box, b);
             return SegmentBoxDistanceSq(la, lb, box.extents) <= s.radius * s.radius;
         }
     }
