@@ -82,6 +82,7 @@ BaseAgent::BaseAgent()
       etherGauge(0),
       boundsHalfExtent{},
       boundsCentre{},
+      boundsOfBody(0),
       overlapShapes{},
       onGround(0),
       groundHits(0),
@@ -312,9 +313,11 @@ void BaseAgent::Move(const float extra[3]) {
 // ---- Physics ----
 
 bool BaseAgent::ReadBounds() {
+    boundsOfBody = 0;
     if (model) {
         model->GetPhyobjBounds(boundsCentre, boundsHalfExtent);
-        if (boundsHalfExtent[0] >= 0)
+        boundsOfBody = boundsHalfExtent[0] >= 0;
+        if (boundsOfBody)
             return true;
     }
     // No body shapes: a zero box at the agent, so aim points and goals stay finite.
@@ -343,7 +346,8 @@ bool BaseAgent::OwnsShape(const phys::Shape* shape) const {
 
 int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*directions)[3], int count,
                                const std::function<bool(phys::Shape*)>& isObstacle) {
-    if (!scene || !ReadBounds())
+    // The bounds were read after the placing; reading them again would give the same box.
+    if (!scene || !boundsOfBody)
         return 0;
     const float* he = boundsHalfExtent;
     float c[3] = {boundsCentre[0], boundsCentre[1], boundsCentre[2]};
