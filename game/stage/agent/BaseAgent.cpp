@@ -55,6 +55,26 @@ private:
     RaycastReport& report_;
 };
 
+// "state_<number>" as "state_%d" formats it, without a formatted print on every agent's call.
+void StateFunctionName(int32_t number, char (&out)[32]) {
+    static const char kPrefix[] = "state_";
+    std::memcpy(out, kPrefix, sizeof kPrefix - 1);
+    char* at = out + sizeof kPrefix - 1;
+    uint32_t magnitude = static_cast<uint32_t>(number);
+    if (number < 0) {
+        *at++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0) *at++ = digits[--n];
+    *at = '\0';
+}
+
 float Length3(const float v[3]) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
@@ -189,7 +209,7 @@ void BaseAgent::CallStateFunction(lua_State* L, int32_t number, std::initializer
         lua_setglobal(L, g.name);
     }
     char function[32];
-    std::snprintf(function, sizeof function, "state_%d", number);
+    StateFunctionName(number, function);
     CallScript(L, function, {}, 0);
     lua_settop(L, 0);
     for (const StateResult& r : readBack) {
