@@ -108,7 +108,8 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
       rayBusy_(false),
       nextSerial_(1),
       accumulator_(0.0),
-      subStepsRun_(0) {
+      subStepsRun_(0),
+      poseEpoch_(1) {
     btVector3 g = ToBt(desc.gravity);
     world_->world.setGravity(g);
     world_->world.getWorldInfo().m_gravity = g;
@@ -337,7 +338,9 @@ void Scene::RunSubSteps(int count, float step) {
                                          : m.from.getRotation().slerp(m.to.getRotation(), f));
             m.actor->Internals().motion->setWorldTransform(t);
         }
+        ++poseEpoch_;
         world_->world.stepSimulation(step, 0, step);
+        ++poseEpoch_;
         ++subStepsRun_;
         for (Cloth* cloth : cloths_) {
             if (!cloth->suspended_) {

@@ -125,6 +125,8 @@ private:
     uint64_t nextSerial_;
     double accumulator_;
     uint64_t subStepsRun_;
+    // Moves on around every step: the actors' cached poses of an older epoch are read anew.
+    uint64_t poseEpoch_;
 };
 
 }  // namespace phys
