@@ -403,8 +403,6 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
             float bestLength = FLT_MAX;
             int winner = -1;
             bool winnerFromInside = true;
-            phys::Ray winnerRay{};
-            float winnerReach = 0;
             for (int k = 0; k < count; ++k) {
                 float d[3] = {directions[k][0] * he[0], directions[k][1] * he[1], directions[k][2] * he[2]};
                 float L = Length3(d);
@@ -432,17 +430,14 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
                     bestLength = length;
                     for (int j = 0; j < 3; ++j) best[j] = push[j];
                     winner = k;
-                    winnerRay = ray;
-                    winnerReach = 2 * L;
                 }
             }
             if (winner < 0)
                 continue;
-            phys::RaycastHit again{};
-            if (shape->Raycast(winnerRay, winnerReach, again) && again.distance <= winnerReach) {
-                for (int j = 0; j < 3; ++j) offset[j] += kPushOutMargin * best[j];
-                pushed = true;
-            }
+            // The winner's ray met the shape within its reach; casting it again would meet it
+            // the same way, as nothing has moved since.
+            for (int j = 0; j < 3; ++j) offset[j] += kPushOutMargin * best[j];
+            pushed = true;
         }
         // Without a push nothing the query reads has changed: asking again would find the
         // same shapes and the same rays, up to the limit, and move nothing.
