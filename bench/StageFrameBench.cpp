@@ -82,7 +82,9 @@ void Populate(Frame& f) {
     stage->ResetStage();
     stage->StartStage();
     stage->state = kStagePlay;
-    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
+    // Every map part in place before the first tick, however slow the machine (or a profiler
+    // running the benchmark): parts that arrive during the ticks change where the crowd walks.
+    for (int i = 0; i < 120000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
     // The stage's own release waits for models still loading on their threads.
     stage->ReleaseAgents();
     PlayerAgent* heroine = new PlayerAgent;

@@ -77,7 +77,9 @@ Actor::Actor(Scene& scene, const ActorDesc& desc, uint64_t serial)
       pendingOrientation_(false),
       listedAsMover_(false),
       targetPosition_{0.0f, 0.0f, 0.0f},
-      targetOrientation_(IdentityQuat()) {}
+      targetOrientation_(IdentityQuat()),
+      cachedPose_(IdentityPose()),
+      cachedEpoch_(0) {}
 
 Actor::~Actor() {
     if (body_->body && body_->body->isInWorld()) {
@@ -128,8 +130,12 @@ bool Actor::Build() {
 }
 
 Pose Actor::GlobalPose() const {
-    const btTransform& t = body_->body->getWorldTransform();
-    return Pose{FromBt(t.getRotation()), FromBt(t.getOrigin())};
+    if (cachedEpoch_ != scene_.poseEpoch_) {
+        const btTransform& t = body_->body->getWorldTransform();
+        cachedPose_ = Pose{FromBt(t.getRotation()), FromBt(t.getOrigin())};
+        cachedEpoch_ = scene_.poseEpoch_;
+    }
+    return cachedPose_;
 }
 
 Vec3 Actor::GlobalPosition() const {
@@ -137,7 +143,7 @@ Vec3 Actor::GlobalPosition() const {
 }
 
 Quat Actor::GlobalOrientationQuat() const {
-    return FromBt(body_->body->getWorldTransform().getRotation());
+    return GlobalPose().orientation;
 }
 
 Mat33 Actor::GlobalOrientation() const {
@@ -147,6 +153,7 @@ Mat33 Actor::GlobalOrientation() const {
 void Actor::ApplyTransform(const Pose& pose, bool teleport) {
     btRigidBody& body = *body_->body;
     btTransform t = ToTransform(pose);
+    cachedEpoch_ = 0;
     body.setWorldTransform(t);
     body.setInterpolationWorldTransform(t);
     body_->motion->setWorldTransform(t);

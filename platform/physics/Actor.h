@@ -68,6 +68,11 @@ private:
     bool listedAsMover_;  // in the scene's list of actors to carry at the next sub-steps
     Vec3 targetPosition_;
     Quat targetOrientation_;
+    // The pose as last read from the body, valid while the scene's pose epoch is the one it
+    // was read in: reading the orientation out of the body's matrix is most of a query's cost
+    // per shape, and the bodies only move in a step or by a teleport.
+    mutable Pose cachedPose_;
+    mutable uint64_t cachedEpoch_;
 };
 
 }  // namespace phys

@@ -59,6 +59,29 @@ void BoxDistance(const btBoxShape& s, const btVector3& p, btScalar& distance, bt
     normal[axis] = p[axis] < 0 ? -1 : 1;
 }
 
+bool IsZero(const btMatrix3x3& m) {
+    for (int i = 0; i < 3; ++i) {
+        const btVector3& row = m[i];
+        if (row.x() != 0 || row.y() != 0 || row.z() != 0)
+            return false;
+    }
+    return true;
+}
+
+// Bullet's impulse matrix of a node contact. Against a body without inverse mass or inertia
+// (every kinematic part and fixed object) the body's mass term is all zeros, and the matrix is
+// the inverse of the diagonal (1 / dt) * ima: inverted here as Bullet inverts it, which gives
+// the same diagonal, without building the two cross-product matrices for nothing.
+btMatrix3x3 ContactImpulse(btScalar dt, btScalar ima, btScalar imb, const btMatrix3x3& iwi,
+                           const btVector3& ra) {
+    if (imb == 0 && IsZero(iwi)) {
+        const btScalar k = 1 / dt;
+        return btMatrix3x3(k, 0, 0, 0, k, 0, 0, 0, k) *
+               btMatrix3x3(ima, 0, 0, 0, ima, 0, 0, 0, ima).inverse();
+    }
+    return ImpulseMatrix(dt, ima, imb, iwi, ra);
+}
+
 // Bullet's node-against-rigid contact with the exact distance in place of the field's.
 struct NodeContacts {
     void DoNode(btSoftBody::Node& n) const {
@@ -94,7 +117,7 @@ struct NodeContacts {
         const btVector3 fv = vr - c.m_cti.m_normal * dn;
         const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
         c.m_node = &n;
-        c.m_c0 = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, iwi, ra);
+        c.m_c0 = ContactImpulse(cloth->m_sst.sdt, ima, imb, iwi, ra);
         c.m_c1 = ra;
         c.m_c2 = ima * cloth->m_sst.sdt;
         c.m_c3 = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
@@ -127,7 +150,7 @@ struct NodeContacts {
         const btScalar dn = btDot(vr, c.normal);
         const btVector3 fv = vr - c.normal * dn;
         const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
-        c.impulse = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
+        c.impulse = ContactImpulse(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
         c.moveRate = ima * cloth->m_sst.sdt;
         c.slip = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
         c.hardness =

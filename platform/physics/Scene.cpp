@@ -56,6 +56,15 @@ bool Older(const Actor* a, const Actor* b) {
     return a->Serial() < b->Serial();
 }
 
+bool Excluded(const Actor* actor, const Actor* const* excluded, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (excluded[i] == actor) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ValidBounds(const Bounds& b) {
     return IsFinite(b.min) && IsFinite(b.max) && b.min.x <= b.max.x && b.min.y <= b.max.y &&
            b.min.z <= b.max.z;
@@ -99,7 +108,8 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
       rayBusy_(false),
       nextSerial_(1),
       accumulator_(0.0),
-      subStepsRun_(0) {
+      subStepsRun_(0),
+      poseEpoch_(1) {
     btVector3 g = ToBt(desc.gravity);
     world_->world.setGravity(g);
     world_->world.getWorldInfo().m_gravity = g;
@@ -328,7 +338,9 @@ void Scene::RunSubSteps(int count, float step) {
                                          : m.from.getRotation().slerp(m.to.getRotation(), f));
             m.actor->Internals().motion->setWorldTransform(t);
         }
+        ++poseEpoch_;
         world_->world.stepSimulation(step, 0, step);
+        ++poseEpoch_;
         ++subStepsRun_;
         for (Cloth* cloth : cloths_) {
             if (!cloth->suspended_) {
@@ -439,7 +451,7 @@ uint32_t Scene::RaycastAllShapes(const Ray& ray, UserRaycastReport& report) {
 
 template <typename Test>
 uint32_t Scene::Overlap(const Bounds& bounds, uint32_t activeGroups, uint32_t maxShapes, Shape** shapes,
-                        Test test) {
+                        Test test, const Actor* const* excluded, uint32_t excludedCount) {
     if (!shapes || maxShapes == 0) {
         return 0;
     }
@@ -450,7 +462,8 @@ uint32_t Scene::Overlap(const Bounds& bounds, uint32_t activeGroups, uint32_t ma
     hits.clear();
     for (Actor* actor : candidates) {
         const Shape& shape = actor->GetShape();
-        if (((activeGroups >> shape.Group()) & 1u) && test(shape.Volume())) {
+        if (((activeGroups >> shape.Group()) & 1u) && !Excluded(actor, excluded, excludedCount) &&
+            test(shape.Volume())) {
             hits.push_back(actor);
         }
     }
@@ -475,15 +488,16 @@ uint32_t Scene::OverlapSphereShapes(const Sphere& sphere, uint32_t activeGroups,
 }
 
 uint32_t Scene::OverlapAABBShapes(const Bounds& bounds, uint32_t activeGroups, uint32_t maxShapes,
-                                  Shape** shapes) {
+                                  Shape** shapes, const Actor* const* excluded, uint32_t excludedCount) {
     if (!ValidBounds(bounds)) {
         Report(kCodeInvalidParameter, "query bounds are invalid", __FILE__, __LINE__);
         return 0;
     }
     Box box{Scale(Add(bounds.min, bounds.max), 0.5f), Scale(Sub(bounds.max, bounds.min), 0.5f),
             IdentityQuat()};
-    return Overlap(bounds, activeGroups, maxShapes, shapes,
-                   [&box](const ShapeVolume& v) { return BoxOverlaps(box, v); });
+    return Overlap(
+        bounds, activeGroups, maxShapes, shapes, [&box](const ShapeVolume& v) { return BoxOverlaps(box, v); },
+        excluded, excludedCount);
 }
 
 uint32_t Scene::OverlapOBBShapes(const Box& box, uint32_t activeGroups, uint32_t maxShapes, Shape** shapes) {

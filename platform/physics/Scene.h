@@ -63,8 +63,10 @@ public:
     // touching included. At most maxShapes are written, oldest actor first; returns that number.
     uint32_t OverlapSphereShapes(const Sphere& sphere, uint32_t activeGroups, uint32_t maxShapes,
                                  Shape** shapes);
+    // The excluded actors' shapes are left out before any test, so they take no places.
     uint32_t OverlapAABBShapes(const Bounds& bounds, uint32_t activeGroups, uint32_t maxShapes,
-                               Shape** shapes);
+                               Shape** shapes, const Actor* const* excluded = nullptr,
+                               uint32_t excludedCount = 0);
     uint32_t OverlapOBBShapes(const Box& box, uint32_t activeGroups, uint32_t maxShapes, Shape** shapes);
 
     // Null when the description is invalid (reported). The scene owns the cloth.
@@ -92,7 +94,7 @@ private:
     static void BeforeTick(btDynamicsWorld* world, float step);
     template <typename Test>
     uint32_t Overlap(const Bounds& bounds, uint32_t activeGroups, uint32_t maxShapes, Shape** shapes,
-                     Test test);
+                     Test test, const Actor* const* excluded = nullptr, uint32_t excludedCount = 0);
     void CollectCandidates(const Bounds& bounds, std::vector<Actor*>& out);
     void ForgetMove(Actor& actor);
     void WakeMovers();
@@ -123,6 +125,8 @@ private:
     uint64_t nextSerial_;
     double accumulator_;
     uint64_t subStepsRun_;
+    // Moves on around every step: the actors' cached poses of an older epoch are read anew.
+    uint64_t poseEpoch_;
 };
 
 }  // namespace phys

@@ -20,6 +20,16 @@ Vec3 Axis(int i) {
     return Vec3{i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
 }
 
+// Turning by the unit quaternion adds only zeros: what it turns comes out as it went in.
+bool IsUnit(const Quat& q) {
+    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
+}
+
+// Axis i of a box turned by q; an axis-aligned box's (every map block's) are the axes themselves.
+Vec3 TurnedAxis(const Quat& q, int i) {
+    return IsUnit(q) ? Axis(i) : Rotate(q, Axis(i));
+}
+
 // Squared distance from a point to a box centred at the origin (local frame).
 float PointBoxDistanceSq(Vec3 p, Vec3 half) {
     float d = 0.0f;
@@ -151,8 +161,8 @@ bool RayCapsuleLocal(Vec3 o, Vec3 d, float r, float hh, float& t, Vec3& normal) 
 bool BoxesOverlap(const Box& a, const Box& b) {
     Vec3 au[3], bu[3];
     for (int i = 0; i < 3; ++i) {
-        au[i] = Rotate(a.rotation, Axis(i));
-        bu[i] = Rotate(b.rotation, Axis(i));
+        au[i] = TurnedAxis(a.rotation, i);
+        bu[i] = TurnedAxis(b.rotation, i);
     }
     float ae[3] = {a.extents.x, a.extents.y, a.extents.z};
     float be[3] = {b.extents.x, b.extents.y, b.extents.z};
@@ -318,10 +328,20 @@ bool SphereOverlaps(const Sphere& sphere, const ShapeVolume& s) {
     return false;
 }
 
+namespace {
+
+// A point in the box's frame; an axis-aligned box (every AABB query) needs no turn.
+Vec3 IntoBox(const Box& box, Vec3 p) {
+    Vec3 d = Sub(p, box.center);
+    return IsUnit(box.rotation) ? d : InverseRotate(box.rotation, d);
+}
+
+}  // namespace
+
 bool BoxOverlaps(const Box& box, const ShapeVolume& s) {
     switch (s.type) {
         case ShapeType::kSphere: {
-            Vec3 p = InverseRotate(box.rotation, Sub(s.pose.position, box.center));
+            Vec3 p = IntoBox(box, s.pose.position);
             return PointBoxDistanceSq(p, box.extents) <= s.radius * s.radius;
         }
         case ShapeType::kBox:
@@ -329,8 +349,8 @@ bool BoxOverlaps(const Box& box, const ShapeVolume& s) {
         case ShapeType::kCapsule: {
             Vec3 a, b;
             CapsuleEnds(s, a, b);
-            Vec3 la = InverseRotate(box.rotation, Sub(a, box.center));
-            Vec3 lb = InverseRotate(box.rotation, Sub(b, box.center));
+            Vec3 la = IntoBox(box, a);
+            Vec3 lb = IntoBox(box, b);
             return SegmentBoxDistanceSq(la, lb, box.extents) <= s.radius * s.radius;
         }
     }

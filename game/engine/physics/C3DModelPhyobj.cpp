@@ -83,14 +83,16 @@ void C3DModel::GetPhyobjBounds(float* centre, float* halfSize) {
         float at[3];
         gpu::Quaternion rotation;
         object->WorldPose(at, rotation);
-        // The box's own axes are in model space: only the pose turns them.
+        // The box's own axes are in model space: only the pose turns them. The two ends of an
+        // axis are each other's negatives, and so are they turned (the rotation only multiplies
+        // and adds them), so one turn gives both.
         for (int a = 0; a < 3; ++a) {
-            for (float sign : {-0.5f, 0.5f}) {
-                gpu::Vector3 local{object->boxAxes[a][0] * object->boxExtents[a] * sign,
-                                   object->boxAxes[a][1] * object->boxExtents[a] * sign,
-                                   object->boxAxes[a][2] * object->boxExtents[a] * sign};
-                gpu::Vector3 p = PoseRotate(local, object->poseRotation);
-                float point[3] = {at[0] + p.x, at[1] + p.y, at[2] + p.z};
+            gpu::Vector3 local{object->boxAxes[a][0] * object->boxExtents[a] * 0.5f,
+                               object->boxAxes[a][1] * object->boxExtents[a] * 0.5f,
+                               object->boxAxes[a][2] * object->boxExtents[a] * 0.5f};
+            gpu::Vector3 p = PoseRotate(local, object->poseRotation);
+            for (float sign : {-1.0f, 1.0f}) {
+                float point[3] = {at[0] + sign * p.x, at[1] + sign * p.y, at[2] + sign * p.z};
                 for (int k = 0; k < 3; ++k) {
                     lo[k] = point[k] < lo[k] ? point[k] : lo[k];
                     hi[k] = point[k] > hi[k] ? point[k] : hi[k];

@@ -1,7 +1,7 @@
 // Agent lookup over the stage's slots, with every index checked.
 #include "stage/agent/AgentIds.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/App.h"
@@ -30,10 +30,17 @@ bool DecodeAgentId(int32_t id, int32_t& slot, int32_t& part) {
     return part < kHitParts;
 }
 
+// Read as "ENEMY_%d" would read it (strtol's number, cut to an int), without the cost of a
+// formatted scan: every push-out pass asks this of each enemy part it meets.
 int32_t EnemySlotOfName(const char* actorName) {
+    static const char kPrefix[] = "ENEMY_";
     const char* at = actorName ? std::strstr(actorName, "ENEMY") : nullptr;
-    int slot = 0;
-    if (!at || std::sscanf(at, "ENEMY_%d", &slot) != 1 || slot < 1 || slot >= kAgentSlots)
+    if (!at || std::strncmp(at, kPrefix, sizeof kPrefix - 1) != 0)
+        return -1;
+    const char* digits = at + sizeof kPrefix - 1;
+    char* end = nullptr;
+    int slot = static_cast<int>(std::strtol(digits, &end, 10));
+    if (end == digits || slot < 1 || slot >= kAgentSlots)
         return -1;
     return AgentAt(slot) ? slot : -1;
 }

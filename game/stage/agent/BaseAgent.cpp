@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <lua.hpp>
+#include <vector>
 
 #include "engine/App.h"
 #include "engine/Random.h"
@@ -36,8 +37,6 @@ const char kMouthE[] = "\x8C\xFB\x82\xA6";
 const char kMouthO[] = "\x8C\xFB\x82\xA8";
 
 const float kDebugBoxColour[4] = {1, 1, 0, 1};
-// Room in an overlap query for the agent's own shapes, which are left out of the results.
-const size_t kOwnShapesSkipped = 56;
 
 // Forwards the ground ray's hits to the stage's report, without the agent's own shapes: an
 // enemy's body lies in the groups its ground test counts, and a ray starting inside it would
@@ -55,6 +54,26 @@ private:
     const BaseAgent& agent_;
     RaycastReport& report_;
 };
+
+// "state_<number>" as "state_%d" formats it, without a formatted print on every agent's call.
+void StateFunctionName(int32_t number, char (&out)[32]) {
+    static const char kPrefix[] = "state_";
+    std::memcpy(out, kPrefix, sizeof kPrefix - 1);
+    char* at = out + sizeof kPrefix - 1;
+    uint32_t magnitude = static_cast<uint32_t>(number);
+    if (number < 0) {
+        *at++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0) *at++ = digits[--n];
+    *at = '\0';
+}
 
 float Length3(const float v[3]) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -83,6 +102,7 @@ BaseAgent::BaseAgent()
       etherGauge(0),
       boundsHalfExtent{},
       boundsCentre{},
+      boundsOfBody(0),
       overlapShapes{},
       onGround(0),
       groundHits(0),
@@ -189,7 +209,7 @@ void BaseAgent::CallStateFunction(lua_State* L, int32_t number, std::initializer
         lua_setglobal(L, g.name);
     }
     char function[32];
-    std::snprintf(function, sizeof function, "state_%d", number);
+    StateFunctionName(number, function);
     CallScript(L, function, {}, 0);
     lua_settop(L, 0);
     for (const StateResult& r : readBack) {
@@ -313,9 +333,11 @@ void BaseAgent::Move(const float extra[3]) {
 // ---- Physics ----
 
 bool BaseAgent::ReadBounds() {
+    boundsOfBody = 0;
     if (model) {
         model->GetPhyobjBounds(boundsCentre, boundsHalfExtent);
-        if (boundsHalfExtent[0] >= 0)
+        boundsOfBody = boundsHalfExtent[0] >= 0;
+        if (boundsOfBody)
             return true;
     }
     // No body shapes: a zero box at the agent, so aim points and goals stay finite.
@@ -344,28 +366,31 @@ bool BaseAgent::OwnsShape(const phys::Shape* shape) const {
 
 int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*directions)[3], int count,
                                const std::function<bool(phys::Shape*)>& isObstacle) {
-    if (!scene || !ReadBounds())
+    // The bounds were read after the placing; reading them again would give the same box.
+    if (!scene || !boundsOfBody)
         return 0;
     const float* he = boundsHalfExtent;
     float c[3] = {boundsCentre[0], boundsCentre[1], boundsCentre[2]};
     float rel[3] = {c[0] - pos[0], c[1] - pos[1], c[2] - pos[2]};
     float offset[3] = {0, 0, 0};
     int32_t queries = 0;
-    // The own shapes are left out of the results, so they never take the places of others.
-    phys::Shape* found[kOverlapShapes + kOwnShapesSkipped];
-    size_t own = model ? model->phyobjs.size() : 0;
-    const uint32_t capacity =
-        static_cast<uint32_t>(kOverlapShapes + (own < kOwnShapesSkipped ? own : kOwnShapesSkipped));
+    // The own shapes are left out of the query, so they never take the places of others and
+    // no volume of them is built. The list is kept between passes: no allocation per pass.
+    static thread_local std::vector<const phys::Actor*> own;
+    own.clear();
+    if (model) {
+        for (const C3DPhyobj* o : model->phyobjs) {
+            if (o->actor)
+                own.push_back(o->actor);
+        }
+    }
     while (queries <= kPushOutQueryLimit) {
         phys::Bounds box{{c[0] + offset[0] - he[0], c[1] + offset[1] - he[1], c[2] + offset[2] - he[2]},
                          {c[0] + offset[0] + he[0], c[1] + offset[1] + he[1], c[2] + offset[2] + he[2]}};
-        uint32_t n = scene->OverlapAABBShapes(box, mask, capacity, found);
+        uint32_t n = scene->OverlapAABBShapes(box, mask, kOverlapShapes, overlapShapes, own.data(),
+                                              static_cast<uint32_t>(own.size()));
         ++queries;
-        int kept = 0;
-        for (uint32_t i = 0; i < n && kept < kOverlapShapes; ++i) {
-            if (!OwnsShape(found[i]))
-                overlapShapes[kept++] = found[i];
-        }
+        int kept = static_cast<int>(n);
         for (int i = kept; i < kOverlapShapes; ++i) overlapShapes[i] = nullptr;
         if (kept == 0)
             break;
@@ -378,8 +403,6 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
             float bestLength = FLT_MAX;
             int winner = -1;
             bool winnerFromInside = true;
-            phys::Ray winnerRay{};
-            float winnerReach = 0;
             for (int k = 0; k < count; ++k) {
                 float d[3] = {directions[k][0] * he[0], directions[k][1] * he[1], directions[k][2] * he[2]};
                 float L = Length3(d);
@@ -407,17 +430,14 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
                     bestLength = length;
                     for (int j = 0; j < 3; ++j) best[j] = push[j];
                     winner = k;
-                    winnerRay = ray;
-                    winnerReach = 2 * L;
                 }
             }
             if (winner < 0)
                 continue;
-            phys::RaycastHit again{};
-            if (shape->Raycast(winnerRay, winnerReach, again) && again.distance <= winnerReach) {
-                for (int j = 0; j < 3; ++j) offset[j] += kPushOutMargin * best[j];
-                pushed = true;
-            }
+            // The winner's ray met the shape within its reach; casting it again would meet it
+            // the same way, as nothing has moved since.
+            for (int j = 0; j < 3; ++j) offset[j] += kPushOutMargin * best[j];
+            pushed = true;
         }
         // Without a push nothing the query reads has changed: asking again would find the
         // same shapes and the same rays, up to the limit, and move nothing.

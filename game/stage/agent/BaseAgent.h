@@ -99,7 +99,9 @@ public:
     // True when the model has body shapes; otherwise the bounds are a zero box at pos.
     bool ReadBounds();
     // One push-out pass against the scene's shapes of the mask; isObstacle decides per shape
-    // (and may change state). Returns the number of overlap queries made.
+    // (and may change state). Starts from the bounds the last ReadBounds left (callers place
+    // and read them first; a pass that moves the agent reads them again). Returns the number of
+    // overlap queries made.
     int32_t PushOutPass(phys::Scene* scene, uint32_t mask, const float (*directions)[3], int count,
                         const std::function<bool(phys::Shape*)>& isObstacle);
     // The ground ray through every shape of the scene; report collects the mask's nearest hit.
@@ -139,6 +141,7 @@ public:
     int32_t etherGauge;
     float boundsHalfExtent[3];
     float boundsCentre[3];
+    int32_t boundsOfBody;  // what the last ReadBounds returned
     phys::Shape* overlapShapes[kOverlapShapes];
     int32_t onGround;
     int32_t groundHits;

@@ -307,6 +307,13 @@ TEST_F(Overlaps, SelectByMaskAndReturnTheOldestUpToTheLimit) {
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(&found[i]->GetActor(), row_[expected[i]]) << i;
     }
+    // Excluded actors take no places: the next oldest fill them.
+    const Actor* excluded[2] = {row_[1], row_[6]};
+    ASSERT_EQ(scene_->OverlapAABBShapes(all, 1u << 5, 8, found, excluded, 2), 8u);
+    int past[8] = {0, 2, 3, 5, 7, 8, 10, 11};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(&found[i]->GetActor(), row_[past[i]]) << i;
+    }
     ASSERT_EQ(scene_->OverlapSphereShapes(Sphere{{12, 0, 0}, 20.0f}, 1u << 7, 8, found), 5u);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(&found[i]->GetActor(), row_[i * 5 + 4]);
