@@ -116,6 +116,24 @@ bool OpenWithPhysics(Bench& b, benchmark::State& state) {
     return true;
 }
 
+// Ticks the stage once per benchmark iteration, then reports the scene's actor count.
+void RunTicks(benchmark::State& state, MainPhase* stage) {
+    for (auto _ : state) {
+        stage->Update();
+        benchmark::DoNotOptimize(stage->counter);
+    }
+    phys::Scene* scene = CurrentPhysicsScene();
+    state.counters["actors"] = scene ? static_cast<double>(scene->ActorCount()) : 0.0;
+}
+
+// Lets the started stage's map parts load and its agents settle, then takes the chapter's own
+// heroine and Golem out (the stage's release waits for models still loading).
+void SettleAndRelease(MainPhase* stage) {
+    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
+    for (int i = 0; i < 10; ++i) stage->Update();
+    stage->ReleaseAgents();
+}
+
 // The same frame as the game runs it: with the physics SDK, so the stage builds its scene and
 // every tick steps it. The map's bodies never move, so they rest and the step skips them.
 void StageFrameWithPhysics(benchmark::State& state) {
@@ -126,12 +144,7 @@ void StageFrameWithPhysics(benchmark::State& state) {
     if (!CurrentPhysicsScene()) {
         state.SkipWithError("the stage made no physics scene");
     }
-    for (auto _ : state) {
-        stage->Update();
-        benchmark::DoNotOptimize(stage->counter);
-    }
-    phys::Scene* scene = CurrentPhysicsScene();
-    state.counters["actors"] = scene ? static_cast<double>(scene->ActorCount()) : 0.0;
+    RunTicks(state, stage);
     b.End(stage);
     b.Close();
 }
@@ -145,15 +158,8 @@ void StageFrameMapOnly(benchmark::State& state) {
     if (!OpenWithPhysics(b, state))
         return;
     MainPhase* stage = b.Start();
-    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
-    for (int i = 0; i < 10; ++i) stage->Update();
-    stage->ReleaseAgents();
-    for (auto _ : state) {
-        stage->Update();
-        benchmark::DoNotOptimize(stage->counter);
-    }
-    phys::Scene* scene = CurrentPhysicsScene();
-    state.counters["actors"] = scene ? static_cast<double>(scene->ActorCount()) : 0.0;
+    SettleAndRelease(stage);
+    RunTicks(state, stage);
     b.End(stage);
     b.Close();
 }
@@ -168,11 +174,8 @@ void StageFrame255Agents(benchmark::State& state) {
     if (!OpenWithPhysics(b, state))
         return;
     MainPhase* stage = b.Start();
-    for (int i = 0; i < 1000 && stage->map->loaders.load() > 0; ++i) os::SleepMs(1);
-    for (int i = 0; i < 10; ++i) stage->Update();
-    // Only the 255 Golems run: the chapter's own heroine and Golem go (the stage's release
-    // waits for models still loading).
-    stage->ReleaseAgents();
+    // Only the 255 Golems run.
+    SettleAndRelease(stage);
     for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
         EnemyAgent* golem = new EnemyAgent;
         golem->slot = slot;
