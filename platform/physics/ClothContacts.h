@@ -21,20 +21,34 @@ struct NodeContact {
     btScalar hardness;
 };
 
+// A link the position solve moves its nodes along: the terms Bullet keeps in its link, for the
+// links that can move at all (some node free), in Bullet's order.
+struct LinkTerm {
+    btSoftBody::Node* a;
+    btSoftBody::Node* b;
+    btScalar c0;  // (ima + imb) / stiffness
+    btScalar c1;  // rest length squared
+};
+
 class ClothContacts {
 public:
-    ClothContacts() = default;
+    ClothContacts() : linksReady(false) {}
     virtual ~ClothContacts();
 
     // The step's solve as Bullet's position solver makes it for a cloth without anchors,
     // clusters or velocity passes: per iteration the contacts, then the links; then velocities
     // from the moves.
     static void Solve(btSoftBody& cloth, ClothContacts& contacts);
+    // Takes the link terms from the cloth again; needed whenever its constants were updated.
+    void ReadLinks(const btSoftBody& cloth);
 
     std::vector<NodeContact> list;
+    std::vector<LinkTerm> links;
+    bool linksReady;
 
 private:
     static void SolveContacts(btSoftBody& cloth, const ClothContacts& contacts);
+    static void SolveLinks(const ClothContacts& contacts);
 };
 
 }  // namespace phys

@@ -38,10 +38,14 @@ void ClothSolver::solveConstraints(btScalar) {
 void ClothSolver::updateSoftBodies() {}
 
 void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
+    auto* contacts = static_cast<ClothContacts*>(cloth.getUserPointer());
     if (cloth.m_bUpdateRtCst) {
         cloth.m_bUpdateRtCst = false;
         cloth.updateConstants();
         cloth.m_fdbvt.clear();
+        if (contacts) {
+            contacts->ReadLinks(cloth);
+        }
     }
     btSoftBody::SolverState& s = cloth.m_sst;
     s.sdt = dt * cloth.m_cfg.timescale;
@@ -50,8 +54,12 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
     s.radmrg = cloth.getCollisionShape()->getMargin();
     s.updmrg = s.radmrg * btScalar(0.25);
     btSoftBodyWorldInfo& info = *cloth.getWorldInfo();
-    cloth.addVelocity(info.m_gravity * s.sdt);
-    cloth.applyForces();
+    const btVector3 gravity = info.m_gravity * s.sdt;
+    // Without lift, drag, pressure or volume terms Bullet's forces add nothing.
+    const btSoftBody::Config& cfg = cloth.m_cfg;
+    if (cfg.kLF > 0 || cfg.kDG > 0 || cfg.kPR != 0 || cfg.kVC > 0) {
+        cloth.applyForces();
+    }
     // A node never moves farther in one step than the world allows.
     const btScalar clamp = info.m_maxDisplacement / s.sdt;
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
@@ -59,6 +67,9 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
     for (int i = 0; i < cloth.m_nodes.size(); ++i) {
         btSoftBody::Node& n = cloth.m_nodes[i];
         n.m_q = n.m_x;
+        if (n.m_im > 0) {
+            n.m_v += gravity;
+        }
         btVector3 dv = n.m_f * n.m_im * s.sdt;
         for (int k = 0; k < 3; ++k) {
             dv[k] = std::clamp(dv[k], -clamp, clamp);
@@ -79,7 +90,7 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
     static const btSoftBody::RContact kNoContact{};
     cloth.m_rcontacts.resize(0, kNoContact);
     cloth.m_scontacts.resize(0);
-    if (auto* contacts = static_cast<ClothContacts*>(cloth.getUserPointer())) {
+    if (contacts) {
         contacts->list.clear();
     }
 }
