@@ -219,10 +219,62 @@ void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
     Collide(*cloth, *rigidWrap);
 }
 
+namespace {
+
+// Round shapes, a segment with a radius, tested in world space: a node out of reach of the
+// segment is out of reach of the shape. The reach has room for the rounding of the exact test in
+// the shape's frame, so it never turns away a node that test would take.
+struct RoundReach {
+    RoundReach() : centre(0, 0, 0), axis(0, 1, 0), half(0), reach2(0) {}
+
+    // False for shapes that are not round (boxes): every node in the bounds goes on.
+    bool Of(const btCollisionShape& shape, const btTransform& pose, btScalar margin) {
+        const btVector3& c = pose.getOrigin();
+        const btScalar slack =
+            btScalar(1e-3) + btScalar(1e-5) * (std::abs(c.x()) + std::abs(c.y()) + std::abs(c.z()));
+        btScalar radius;
+        switch (shape.getShapeType()) {
+            case SPHERE_SHAPE_PROXYTYPE:
+                radius = static_cast<const btSphereShape&>(shape).getRadius();
+                half = 0;
+                axis.setValue(0, 1, 0);
+                break;
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+                radius = capsule.getRadius();
+                half = capsule.getHalfHeight();
+                axis = pose.getBasis().getColumn(capsule.getUpAxis());
+                break;
+            }
+            default:
+                return false;
+        }
+        centre = c;
+        const btScalar r = radius + margin + slack;
+        reach2 = r * r;
+        return true;
+    }
+
+    bool Near(const btVector3& x) const {
+        const btVector3 d = x - centre;
+        const btScalar t = std::clamp(btDot(d, axis), -half, half);
+        return (d - axis * t).length2() <= reach2;
+    }
+
+    btVector3 centre;
+    btVector3 axis;
+    btScalar half;
+    btScalar reach2;
+};
+
+}  // namespace
+
 // The nodes inside the shape's bounds widened by the cloth's margin: no node farther out can be
 // within the margin of the shape. A cloth has few nodes, so a plain pass over them is cheaper
 // than walking the node tree with its stack for every shape it meets.
 void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& rigid) {
+    if (!rigid.getCollisionObject()->hasContactResponse())
+        return;  // no node makes a contact with it
     NodeContacts contacts;
     contacts.cloth = &cloth;
     contacts.lean = static_cast<ClothContacts*>(cloth.getUserPointer());
@@ -235,11 +287,13 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
     const btVector3 widen(margin, margin, margin);
     lo -= widen;
     hi += widen;
+    RoundReach round;
+    const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     btSoftBody::tNodeArray& nodes = cloth.m_nodes;
     for (int i = 0; i < nodes.size(); ++i) {
         const btVector3& x = nodes[i].m_x;
         if (x.x() >= lo.x() && x.x() <= hi.x() && x.y() >= lo.y() && x.y() <= hi.y() && x.z() >= lo.z() &&
-            x.z() <= hi.z()) {
+            x.z() <= hi.z() && (!isRound || round.Near(x))) {
             contacts.DoNode(nodes[i]);
         }
     }

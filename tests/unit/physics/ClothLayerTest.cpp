@@ -91,8 +91,9 @@ protected:
         return CookCloth(d, bytes) && mesh.Init(bytes.data(), bytes.size());
     }
     Cloth* MakeCloth(Scene& scene, const ClothMesh& mesh, Received& r, uint32_t group,
-                     void** handle = nullptr) {
+                     void** handle = nullptr, Vec3 at = Vec3{0, 0, 0}) {
         ClothDesc d = DefaultClothDesc();
+        d.globalPose.position = at;
         d.mesh = &mesh;
         d.thickness = 0.0001f;
         d.bendingStiffness = 0.1f;
@@ -278,16 +279,21 @@ TEST_F(ClothLayer, GroupsDecideWhetherTheClothRestsOnABox) {
 
 // A sheet dropped onto each kind of shape comes to rest on its top, just clear of it.
 TEST_F(ClothLayer, ASheetRestsOnTopOfASphereABoxAndACapsule) {
-    // The capsule lies along x, so the sheet hangs across its side.
+    // The capsule lies along x, so the sheet hangs across its side. Far from the origin the
+    // same contacts hold, where coordinates round more coarsely.
     const Quat lying{0, 0, 0.7071068f, 0.7071068f};
+    const Vec3 far{300, 20, -200};
     struct Row {
         const char* name;
         ShapeDesc shape;
         Quat orientation;
         float top;
-    } rows[] = {{"sphere", SphereShape(0.3f, 1), IdentityQuat(), 0.3f},
-                {"box", BoxShape(Vec3{0.2f, 0.2f, 0.2f}, 1), IdentityQuat(), 0.2f},
-                {"capsule", CapsuleShape(0.15f, 0.3f, 1), lying, 0.15f}};
+        Vec3 at;
+    } rows[] = {{"sphere", SphereShape(0.3f, 1), IdentityQuat(), 0.3f, Vec3{0, 0, 0}},
+                {"box", BoxShape(Vec3{0.2f, 0.2f, 0.2f}, 1), IdentityQuat(), 0.2f, Vec3{0, 0, 0}},
+                {"capsule", CapsuleShape(0.15f, 0.3f, 1), lying, 0.15f, Vec3{0, 0, 0}},
+                {"far sphere", SphereShape(0.3f, 1), IdentityQuat(), 0.3f, far},
+                {"far capsule", CapsuleShape(0.15f, 0.3f, 1), lying, 0.15f, far}};
     Sheet s(6, 0.6f, 0.8f);
     ClothMesh mesh;
     ASSERT_TRUE(Cook(s.Desc(), mesh));
@@ -296,17 +302,17 @@ TEST_F(ClothLayer, ASheetRestsOnTopOfASphereABoxAndACapsule) {
         SCOPED_TRACE(row.name);
         Scene* scene = NewScene();
         ASSERT_NE(scene, nullptr);
-        ASSERT_NE(scene->CreateActor(
-                      MakeActorDesc(row.shape, KinematicBody(), Pose{row.orientation, Vec3{0, 0, -0.3f}})),
+        ASSERT_NE(scene->CreateActor(MakeActorDesc(row.shape, KinematicBody(),
+                                                   Pose{row.orientation, Add(row.at, Vec3{0, 0, -0.3f})})),
                   nullptr);
         Received r(s.points.size());
-        ASSERT_NE(MakeCloth(*scene, mesh, r, 3), nullptr);
+        ASSERT_NE(MakeCloth(*scene, mesh, r, 3, nullptr, row.at), nullptr);
         for (int frame = 0; frame < 60; ++frame) {
             scene->Simulate(1.0f / 60.0f);
         }
         // Contacts are soft: under its weight the sheet sinks a little into what holds it.
-        EXPECT_GT(r.vertices[centre].p[1], row.top - 0.03f);
-        EXPECT_LT(r.vertices[centre].p[1], row.top + 0.05f);
+        EXPECT_GT(r.vertices[centre].p[1], row.at.y + row.top - 0.03f);
+        EXPECT_LT(r.vertices[centre].p[1], row.at.y + row.top + 0.05f);
         ASSERT_TRUE(AllFinite(r));
         sdk_->ReleaseScene(*scene);
     }
