@@ -80,6 +80,7 @@ bool Cloth::Build(btSoftBodyWorldInfo& info) {
     for (size_t i = 0; i + 2 < faces.size(); i += 3) {
         sb.appendFace(int(faces[i]), int(faces[i + 1]), int(faces[i + 2]), mat);
     }
+    faceNodes_.assign(faces.begin(), faces.begin() + ptrdiff_t(faces.size() / 3 * 3));
     btSoftBody::Material* bend = sb.appendMaterial();
     bend->m_kLST = std::clamp(desc_.bendingStiffness, 0.0f, 1.0f);
     sb.generateBendingConstraints(2, bend);
@@ -209,15 +210,18 @@ void Cloth::DropPinsOn(Actor& actor) {
 // A pin that jumps farther than the cloth is large (the first placement, a teleport) moves the
 // cloth along whole, so it is not stretched across the map.
 void Cloth::CarryWhole(const std::vector<Vec3>& targets) {
-    btVector3 shift(0, 0, 0);
-    float farthest = 0.0f;
+    // The farthest jump, compared by its squared length: the root is taken once, of the largest.
+    btScalar farthest2 = 0;
     for (size_t i = 0; i < pins_.size(); ++i) {
         btVector3 d = ToBt(targets[i]) - body_->m_nodes[int(pins_[i].node)].m_x;
-        shift += d;
-        farthest = std::max(farthest, float(d.length()));
+        farthest2 = std::max(farthest2, d.length2());
     }
-    if (farthest <= extent_) {
+    if (float(std::sqrt(farthest2)) <= extent_) {
         return;
+    }
+    btVector3 shift(0, 0, 0);
+    for (size_t i = 0; i < pins_.size(); ++i) {
+        shift += ToBt(targets[i]) - body_->m_nodes[int(pins_[i].node)].m_x;
     }
     shift /= btScalar(pins_.size());
     for (int i = 0; i < body_->m_nodes.size(); ++i) {
@@ -294,19 +298,22 @@ void Cloth::WriteBack() {
     const ClothReceiveBuffers& r = desc_.receive;
     btSoftBody& sb = *body_;
     // Area-weighted vertex normals from the faces.
-    std::vector<btVector3> normals(size_t(sb.m_nodes.size()), btVector3(0, 0, 0));
-    for (int f = 0; f < sb.m_faces.size(); ++f) {
-        const btSoftBody::Face& face = sb.m_faces[f];
-        btVector3 n = (face.m_n[1]->m_x - face.m_n[0]->m_x).cross(face.m_n[2]->m_x - face.m_n[0]->m_x);
+    std::vector<Vec3>& normals = normals_;
+    normals.assign(size_t(sb.m_nodes.size()), Vec3{0, 0, 0});
+    for (size_t f = 0; f + 2 < faceNodes_.size(); f += 3) {
+        const uint32_t* corner = &faceNodes_[f];
+        const btVector3& x0 = sb.m_nodes[int(corner[0])].m_x;
+        btVector3 n = (sb.m_nodes[int(corner[1])].m_x - x0).cross(sb.m_nodes[int(corner[2])].m_x - x0);
         for (int k = 0; k < 3; ++k) {
-            normals[size_t(face.m_n[k] - &sb.m_nodes[0])] += n;
+            Vec3& sum = normals[corner[k]];
+            sum = Vec3{sum.x + n.x(), sum.y + n.y(), sum.z + n.z()};
         }
     }
     uint32_t count = std::min<uint32_t>(uint32_t(nodeOf_.size()), r.maxVertices);
     for (uint32_t v = 0; v < count; ++v) {
         uint32_t node = nodeOf_[v];
         Vec3 p = FromBt(sb.m_nodes[int(node)].m_x);
-        btVector3 nb = normals[node];
+        btVector3 nb = ToBt(normals[node]);
         btScalar len = nb.length();
         Vec3 n = len > btScalar(1e-12) ? FromBt(nb / len) : Vec3{0, 1, 0};
         if (r.positions) {

@@ -99,6 +99,8 @@ private:
     std::unique_ptr<ClothContacts> contacts_;  // before the body: the body points at them
     std::unique_ptr<btSoftBody> body_;
     std::vector<uint32_t> nodeOf_;
+    std::vector<uint32_t> faceNodes_;  // three nodes a face, as the faces were appended
+    std::vector<Vec3> normals_;        // the write-back's face sums, kept for their room
     std::vector<Pin> pins_;
     std::vector<Vec3> pinTargets_;  // reused by every sub-step
     std::vector<Vec3> lastGood_;

@@ -75,9 +75,12 @@ bool IsZero(const btMatrix3x3& m) {
 btMatrix3x3 ContactImpulse(btScalar dt, btScalar ima, btScalar imb, const btMatrix3x3& iwi,
                            const btVector3& ra) {
     if (imb == 0 && IsZero(iwi)) {
+        // The inverse's cofactors are ima * ima and its determinant ima times that; the products
+        // with the zeros off the diagonal add nothing.
         const btScalar k = 1 / dt;
-        return btMatrix3x3(k, 0, 0, 0, k, 0, 0, 0, k) *
-               btMatrix3x3(ima, 0, 0, 0, ima, 0, 0, 0, ima).inverse();
+        const btScalar square = ima * ima;
+        const btScalar d = k * (square * (1 / (ima * square)));
+        return btMatrix3x3(d, 0, 0, 0, d, 0, 0, 0, d);
     }
     return ImpulseMatrix(dt, ima, imb, iwi, ra);
 }
@@ -290,11 +293,24 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
     RoundReach round;
     const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     btSoftBody::tNodeArray& nodes = cloth.m_nodes;
-    for (int i = 0; i < nodes.size(); ++i) {
-        const btVector3& x = nodes[i].m_x;
-        if (x.x() >= lo.x() && x.x() <= hi.x() && x.y() >= lo.y() && x.y() <= hi.y() && x.z() >= lo.z() &&
-            x.z() <= hi.z() && (!isRound || round.Near(x))) {
-            contacts.DoNode(nodes[i]);
+    const ClothContacts* lean = contacts.lean;
+    if (!lean || lean->places.size() != size_t(nodes.size())) {
+        for (int i = 0; i < nodes.size(); ++i) {
+            const btVector3& x = nodes[i].m_x;
+            if (x.x() >= lo.x() && x.x() <= hi.x() && x.y() >= lo.y() && x.y() <= hi.y() && x.z() >= lo.z() &&
+                x.z() <= hi.z() && (!isRound || round.Near(x))) {
+                contacts.DoNode(nodes[i]);
+            }
+        }
+        return;
+    }
+    // Against a body that cannot move, a pinned node makes no contact either.
+    const bool bodyMoves = contacts.body && contacts.body->getInvMass() > 0;
+    for (size_t i = 0; i < lean->places.size(); ++i) {
+        const NodePlace& p = lean->places[i];
+        if ((bodyMoves || p.im > 0) && p.x >= lo.x() && p.x <= hi.x() && p.y >= lo.y() && p.y <= hi.y() &&
+            p.z >= lo.z() && p.z <= hi.z() && (!isRound || round.Near(btVector3(p.x, p.y, p.z)))) {
+            contacts.DoNode(nodes[int(i)]);
         }
     }
 }

@@ -30,6 +30,13 @@ struct LinkTerm {
     btScalar c1;  // rest length squared
 };
 
+// A node's place after the step's free motion and its inverse mass, side by side with the
+// others for the contact search: nothing moves the nodes between the prediction and the solve.
+struct NodePlace {
+    btScalar x, y, z;
+    btScalar im;
+};
+
 class ClothContacts {
 public:
     ClothContacts() : linksReady(false) {}
@@ -44,6 +51,7 @@ public:
 
     std::vector<NodeContact> list;
     std::vector<LinkTerm> links;
+    std::vector<NodePlace> places;  // every node, in the cloth's order
     bool linksReady;
 
 private:

@@ -62,6 +62,9 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
     }
     // A node never moves farther in one step than the world allows.
     const btScalar clamp = info.m_maxDisplacement / s.sdt;
+    if (contacts) {
+        contacts->places.resize(size_t(cloth.m_nodes.size()));
+    }
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     btVector3 hi = -lo;
     for (int i = 0; i < cloth.m_nodes.size(); ++i) {
@@ -77,6 +80,9 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
         n.m_v += dv;
         n.m_x += n.m_v * s.sdt;
         n.m_f.setZero();
+        if (contacts) {
+            contacts->places[size_t(i)] = NodePlace{n.m_x.x(), n.m_x.y(), n.m_x.z(), n.m_im};
+        }
         lo.setMin(n.m_x);
         hi.setMax(n.m_x);
     }
