@@ -294,7 +294,7 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
     const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     btSoftBody::tNodeArray& nodes = cloth.m_nodes;
     const ClothContacts* lean = contacts.lean;
-    if (!lean || lean->places.size() != size_t(nodes.size())) {
+    if (!lean || lean->places.Count() != size_t(nodes.size())) {
         for (int i = 0; i < nodes.size(); ++i) {
             const btVector3& x = nodes[i].m_x;
             if (x.x() >= lo.x() && x.x() <= hi.x() && x.y() >= lo.y() && x.y() <= hi.y() && x.z() >= lo.z() &&
@@ -306,13 +306,12 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
     }
     // Against a body that cannot move, a pinned node makes no contact either.
     const bool bodyMoves = contacts.body && contacts.body->getInvMass() > 0;
-    for (size_t i = 0; i < lean->places.size(); ++i) {
-        const NodePlace& p = lean->places[i];
-        if ((bodyMoves || p.im > 0) && p.x >= lo.x() && p.x <= hi.x() && p.y >= lo.y() && p.y <= hi.y() &&
-            p.z >= lo.z() && p.z <= hi.z() && (!isRound || round.Near(btVector3(p.x, p.y, p.z)))) {
-            contacts.DoNode(nodes[int(i)]);
+    lean->places.InBox(lo, hi, bodyMoves, [&](size_t i) {
+        btSoftBody::Node& n = nodes[int(i)];
+        if (!isRound || round.Near(n.m_x)) {
+            contacts.DoNode(n);
         }
-    }
+    });
 }
 
 btScalar ClothContact::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+#include "platform/physics/ClothLinks.h"
+#include "platform/physics/NodePlaces.h"
+
 namespace phys {
 
 struct NodeContact {
@@ -21,42 +24,22 @@ struct NodeContact {
     btScalar hardness;
 };
 
-// A link the position solve moves its nodes along: the terms Bullet keeps in its link, for the
-// links that can move at all (some node free), in Bullet's order.
-struct LinkTerm {
-    btSoftBody::Node* a;
-    btSoftBody::Node* b;
-    btScalar c0;  // (ima + imb) / stiffness
-    btScalar c1;  // rest length squared
-};
-
-// A node's place after the step's free motion and its inverse mass, side by side with the
-// others for the contact search: nothing moves the nodes between the prediction and the solve.
-struct NodePlace {
-    btScalar x, y, z;
-    btScalar im;
-};
-
 class ClothContacts {
 public:
-    ClothContacts() : linksReady(false) {}
+    ClothContacts() = default;
     virtual ~ClothContacts();
 
     // The step's solve as Bullet's position solver makes it for a cloth without anchors,
     // clusters or velocity passes: per iteration the contacts, then the links; then velocities
     // from the moves.
     static void Solve(btSoftBody& cloth, ClothContacts& contacts);
-    // Takes the link terms from the cloth again; needed whenever its constants were updated.
-    void ReadLinks(const btSoftBody& cloth);
 
     std::vector<NodeContact> list;
-    std::vector<LinkTerm> links;
-    std::vector<NodePlace> places;  // every node, in the cloth's order
-    bool linksReady;
+    ClothLinks links;
+    NodePlaces places;  // every node, in the cloth's order
 
 private:
     static void SolveContacts(btSoftBody& cloth, const ClothContacts& contacts);
-    static void SolveLinks(const ClothContacts& contacts);
 };
 
 }  // namespace phys

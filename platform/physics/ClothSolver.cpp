@@ -44,7 +44,7 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
         cloth.updateConstants();
         cloth.m_fdbvt.clear();
         if (contacts) {
-            contacts->ReadLinks(cloth);
+            contacts->links.Read(cloth);
         }
     }
     btSoftBody::SolverState& s = cloth.m_sst;
@@ -63,7 +63,9 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
     // A node never moves farther in one step than the world allows.
     const btScalar clamp = info.m_maxDisplacement / s.sdt;
     if (contacts) {
-        contacts->places.resize(size_t(cloth.m_nodes.size()));
+        if (contacts->places.Count() != size_t(cloth.m_nodes.size())) {
+            contacts->places.Resize(size_t(cloth.m_nodes.size()));
+        }
     }
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     btVector3 hi = -lo;
@@ -81,7 +83,7 @@ void ClothSolver::Predict(btSoftBody& cloth, btScalar dt) {
         n.m_x += n.m_v * s.sdt;
         n.m_f.setZero();
         if (contacts) {
-            contacts->places[size_t(i)] = NodePlace{n.m_x.x(), n.m_x.y(), n.m_x.z(), n.m_im};
+            contacts->places.Set(size_t(i), n.m_x, n.m_im);
         }
         lo.setMin(n.m_x);
         hi.setMax(n.m_x);
