@@ -2,7 +2,6 @@
 #include "platform/gpu/Matrix.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/gpu/Quaternion.h"
 
@@ -106,21 +105,13 @@ Matrix Matrix::OrthoLH(float width, float height, float zn, float zf) {
              {0, 0, zn / (zn - zf), 1}}};
 }
 
-namespace {
-// Four floats in one register; the compiler emits vector arithmetic for these operators.
-typedef float Row __attribute__((vector_size(16)));
-}  // namespace
-
 Matrix operator*(const Matrix& a, const Matrix& b) {
-    // A row of the product at once: element j is still a0 b0j + a1 b1j + a2 b2j + a3 b3j,
-    // summed in that order, so the result is the one the element loop gave, bit for bit.
-    // A stage frame's drawing multiplies thousands.
-    Row rows[4];
-    memcpy(rows, b.m, sizeof rows);
     Matrix r;
     for (int i = 0; i < 4; ++i) {
-        Row p = a.m[i][0] * rows[0] + a.m[i][1] * rows[1] + a.m[i][2] * rows[2] + a.m[i][3] * rows[3];
-        memcpy(r.m[i], &p, sizeof p);
+        for (int j = 0; j < 4; ++j) {
+            r.m[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+        }
     }
     return r;
 }
