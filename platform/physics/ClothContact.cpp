@@ -68,18 +68,23 @@ bool IsZero(const btMatrix3x3& m) {
     return true;
 }
 
-// Bullet's impulse matrix of a node contact. Against a body without inverse mass or inertia
-// (every kinematic part and fixed object) the body's mass term is all zeros, and the matrix is
-// the inverse of the diagonal (1 / dt) * ima: inverted here as Bullet inverts it, which gives
-// the same diagonal, without building the two cross-product matrices for nothing.
+// Against a body without inverse mass or inertia (every kinematic part and fixed object) the
+// body's mass term of Bullet's impulse matrix is all zeros, and the matrix is the inverse of the
+// diagonal (1 / dt) * ima: its cofactors are ima * ima and its determinant ima times that, and the
+// products with the zeros off the diagonal add nothing. This is its diagonal, as Bullet's
+// inversion gives it.
+btScalar StillImpulse(btScalar dt, btScalar ima) {
+    const btScalar k = 1 / dt;
+    const btScalar square = ima * ima;
+    return k * (square * (1 / (ima * square)));
+}
+
+// Bullet's impulse matrix of a node contact, without building the two cross-product matrices
+// for a body that cannot move.
 btMatrix3x3 ContactImpulse(btScalar dt, btScalar ima, btScalar imb, const btMatrix3x3& iwi,
                            const btVector3& ra) {
     if (imb == 0 && IsZero(iwi)) {
-        // The inverse's cofactors are ima * ima and its determinant ima times that; the products
-        // with the zeros off the diagonal add nothing.
-        const btScalar k = 1 / dt;
-        const btScalar square = ima * ima;
-        const btScalar d = k * (square * (1 / (ima * square)));
+        const btScalar d = StillImpulse(dt, ima);
         return btMatrix3x3(d, 0, 0, 0, d, 0, 0, 0, d);
     }
     return ImpulseMatrix(dt, ima, imb, iwi, ra);
@@ -153,7 +158,13 @@ struct NodeContacts {
         const btScalar dn = btDot(vr, c.normal);
         const btVector3 fv = vr - c.normal * dn;
         const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
-        c.impulse = ContactImpulse(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
+        c.still = imb == 0 && IsZero(iwi);
+        if (c.still) {
+            c.stillImpulse = StillImpulse(cloth->m_sst.sdt, ima);
+            c.bodyMove = va;
+        } else {
+            c.impulse = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
+        }
         c.moveRate = ima * cloth->m_sst.sdt;
         c.slip = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
         c.hardness =
