@@ -215,9 +215,9 @@ void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
     const btCollisionObject* rigid = rigidWrap->getCollisionObject();
     if (cloth->m_collisionDisabledObjects.findLinearSearch(rigid) != cloth->m_collisionDisabledObjects.size())
         return;
-    btScalar d;
-    btVector3 n;
-    bool exact = Distance(*rigidWrap->getCollisionShape(), btVector3(0, 0, 0), d, n);
+    const int type = rigidWrap->getCollisionShape()->getShapeType();
+    const bool exact =
+        type == SPHERE_SHAPE_PROXYTYPE || type == BOX_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
     if (!exact ||
         (cloth->m_cfg.collisions & btSoftBody::fCollision::RVSmask) != btSoftBody::fCollision::SDF_RS) {
         // Bullet's own contact walks the node tree, which the cloth solver leaves as it was.
@@ -301,10 +301,16 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
     const btVector3 widen(margin, margin, margin);
     lo -= widen;
     hi += widen;
-    RoundReach round;
-    const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     btSoftBody::tNodeArray& nodes = cloth.m_nodes;
     const ClothContacts* lean = contacts.lean;
+    // The broadphase pairs fattened boxes; the cloth's own box holds every node it predicted.
+    if (lean && (hi.x() < cloth.m_bounds[0].x() || lo.x() > cloth.m_bounds[1].x() ||
+                 hi.y() < cloth.m_bounds[0].y() || lo.y() > cloth.m_bounds[1].y() ||
+                 hi.z() < cloth.m_bounds[0].z() || lo.z() > cloth.m_bounds[1].z())) {
+        return;
+    }
+    RoundReach round;
+    const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     if (!lean || lean->places.Count() != size_t(nodes.size())) {
         for (int i = 0; i < nodes.size(); ++i) {
             const btVector3& x = nodes[i].m_x;
