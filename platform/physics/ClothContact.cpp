@@ -107,7 +107,7 @@ struct NodeContacts {
         if (d >= 0 || !wrap->getCollisionObject()->hasContactResponse())
             return;
         if (lean) {
-            AddLean(n, ima, imb, d, localNormal);
+            AddLean(n, ima, d, localNormal);
             return;
         }
         btSoftBody::RContact c;
@@ -138,40 +138,45 @@ struct NodeContacts {
             body->activate();
     }
 
+    // What every contact with this shape shares, read once for all of them.
+    void ReadShape() {
+        const btCollisionObject* object = wrap->getCollisionObject();
+        static const btMatrix3x3 iwiStatic(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        iwi = body ? &body->getInvInertiaTensorWorld() : &iwiStatic;
+        origin = body ? &body->getWorldTransform().getOrigin() : &object->getWorldTransform().getOrigin();
+        imb = body ? body->getInvMass() : btScalar(0);
+        still = imb == 0 && IsZero(*iwi);
+        friction = cloth->m_cfg.kDF * object->getFriction();
+        hardness = object->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
+    }
+
     // The same contact as a lean record for the cloth solver.
-    void AddLean(btSoftBody::Node& n, btScalar ima, btScalar imb, btScalar d,
-                 const btVector3& localNormal) const {
+    void AddLean(btSoftBody::Node& n, btScalar ima, btScalar d, const btVector3& localNormal) const {
         const btTransform& shapePose = wrap->getWorldTransform();
-        NodeContact c;
+        lean->list.emplace_back();
+        NodeContact& c = lean->list.back();
         c.node = &n;
         c.body = body;
         c.normal = shapePose.getBasis() * localNormal;
         c.offset = -btDot(c.normal, n.m_x - c.normal * d);
-        const btTransform& wtr =
-            body ? body->getWorldTransform() : wrap->getCollisionObject()->getWorldTransform();
-        static const btMatrix3x3 iwiStatic(0, 0, 0, 0, 0, 0, 0, 0, 0);
-        const btMatrix3x3& iwi = body ? body->getInvInertiaTensorWorld() : iwiStatic;
-        c.anchor = n.m_x - wtr.getOrigin();
+        c.anchor = n.m_x - *origin;
         const btVector3 va =
             body ? body->getVelocityInLocalPoint(c.anchor) * cloth->m_sst.sdt : btVector3(0, 0, 0);
         const btVector3 vr = (n.m_x - n.m_q) - va;
         const btScalar dn = btDot(vr, c.normal);
         const btVector3 fv = vr - c.normal * dn;
-        const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
-        c.still = imb == 0 && IsZero(iwi);
+        const btScalar fc = friction;
+        c.still = still;
         if (c.still) {
             c.stillImpulse = StillImpulse(cloth->m_sst.sdt, ima);
             c.bodyMove = va;
         } else {
-            c.impulse = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
+            c.impulse = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, *iwi, c.anchor);
         }
         c.moveRate = ima * cloth->m_sst.sdt;
         c.slip = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
-        c.hardness =
-            wrap->getCollisionObject()->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
-        lean->list.push_back(c);
-        if (body)
-            body->activate();
+        c.hardness = hardness;
+        touched = true;
     }
 
     btSoftBody* cloth;
@@ -180,6 +185,14 @@ struct NodeContacts {
     btRigidBody* body;
     btScalar dynamicMargin;
     btScalar staticMargin;
+    // Read by ReadShape for lean records.
+    const btMatrix3x3* iwi = nullptr;
+    const btVector3* origin = nullptr;
+    btScalar imb = 0;
+    bool still = false;
+    btScalar friction = 0;
+    btScalar hardness = 0;
+    mutable bool touched = false;  // a lean record was made: the body wakes once
 };
 
 }  // namespace
@@ -309,6 +322,7 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
                  hi.z() < cloth.m_bounds[0].z() || lo.z() > cloth.m_bounds[1].z())) {
         return;
     }
+    contacts.ReadShape();
     RoundReach round;
     const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     if (!lean || lean->places.Count() != size_t(nodes.size())) {
@@ -319,16 +333,19 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
                 contacts.DoNode(nodes[i]);
             }
         }
-        return;
+    } else {
+        // Against a body that cannot move, a pinned node makes no contact either.
+        const bool bodyMoves = contacts.body && contacts.body->getInvMass() > 0;
+        lean->places.InBox(lo, hi, bodyMoves, [&](size_t i) {
+            btSoftBody::Node& n = nodes[int(i)];
+            if (!isRound || round.Near(n.m_x)) {
+                contacts.DoNode(n);
+            }
+        });
     }
-    // Against a body that cannot move, a pinned node makes no contact either.
-    const bool bodyMoves = contacts.body && contacts.body->getInvMass() > 0;
-    lean->places.InBox(lo, hi, bodyMoves, [&](size_t i) {
-        btSoftBody::Node& n = nodes[int(i)];
-        if (!isRound || round.Near(n.m_x)) {
-            contacts.DoNode(n);
-        }
-    });
+    if (contacts.touched && contacts.body) {
+        contacts.body->activate();
+    }
 }
 
 btScalar ClothContact::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
