@@ -190,7 +190,6 @@ Device::Device()
       program_(0),
       externalProgram_(0),
       vertexArray_(0),
-      streamArray_(0),
       vertexBuffer_(0),
       samplerObjects_{},
       uniformViewport_(-1),
@@ -213,6 +212,10 @@ Device::Device()
       boundTextures_{},
       samplersKnown_{},
       textureBinds_(0),
+      boundFramebuffer_(kUnknownName),
+      boundArray_(kUnknownName),
+      boundKey_(0),
+      boundStream_(nullptr),
       targets_{},
       depth_(nullptr),
       viewport_{0, 0, 0, 0, 0, 1},
@@ -269,10 +272,9 @@ bool Device::Create(void* window, Kind kind) {
     attachmentsKnown_ = false;
     glGenFramebuffers(1, &readFramebuffer_);
     glGenVertexArrays(1, &vertexArray_);
-    glGenVertexArrays(1, &streamArray_);
     glGenBuffers(1, &vertexBuffer_);
     glGenSamplers(kTextureStages, samplerObjects_);
-    glBindVertexArray(vertexArray_);
+    BindArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     const GLsizei stride = sizeof(TransformedVertex);
     glEnableVertexAttribArray(0);
@@ -300,7 +302,81 @@ void Device::UseProgram(unsigned program) {
 void Device::ForgetApplied() {
     appliedProgram_ = kUnknownName;
     statesKnown_ = viewportKnown_ = false;
+    boundFramebuffer_ = kUnknownName;
     ForgetTextures();
+    boundArray_ = kUnknownName;
+    boundStream_ = nullptr;
+    for (auto& entry : streamArrays_) entry.second.indices = kUnknownName;
+}
+
+void Device::FlushDeletes() {
+    std::vector<unsigned> buffers;
+    // A deleted name may come back for another texture the framebuffer and the units do not
+    // hold, or another buffer the vertex arrays do not hold.
+    if (FlushGlDeletes(&buffers)) {
+        attachmentsKnown_ = false;
+        ForgetTextures();
+    }
+    if (!buffers.empty())
+        DropStreamArrays(buffers);
+}
+
+void Device::BindArray(unsigned vertexArray) {
+    if (boundArray_ == vertexArray)
+        return;
+    glBindVertexArray(vertexArray);
+    boundArray_ = vertexArray;
+}
+
+void Device::BindStreamArray(unsigned vertices) {
+    uint64_t key = uint64_t(vertices) << 32 | declaration_->Serial();
+    if (boundStream_ && boundKey_ == key) {
+        BindArray(boundStream_->name);
+        return;
+    }
+    auto found = streamArrays_.find(key);
+    if (found == streamArrays_.end()) {
+        // The arrays of declarations long deleted would pile up otherwise.
+        const size_t kMostStreamArrays = 4096;
+        if (streamArrays_.size() >= kMostStreamArrays)
+            DeleteStreamArrays();
+        StreamArray made = {0, kUnknownName};
+        glGenVertexArrays(1, &made.name);
+        BindArray(made.name);
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
+        declaration_->Apply();
+        found = streamArrays_.emplace(key, made).first;
+    }
+    BindArray(found->second.name);
+    boundKey_ = key;
+    boundStream_ = &found->second;
+}
+
+void Device::DropStreamArrays(std::vector<unsigned>& deletedBuffers) {
+    std::sort(deletedBuffers.begin(), deletedBuffers.end());
+    auto deleted = [&deletedBuffers](unsigned name) {
+        return std::binary_search(deletedBuffers.begin(), deletedBuffers.end(), name);
+    };
+    for (auto it = streamArrays_.begin(); it != streamArrays_.end();) {
+        if (deleted(static_cast<unsigned>(it->first >> 32))) {
+            glDeleteVertexArrays(1, &it->second.name);
+            it = streamArrays_.erase(it);
+            continue;
+        }
+        if (deleted(it->second.indices))
+            it->second.indices = kUnknownName;
+        ++it;
+    }
+    // Deleting the bound array binds none.
+    boundArray_ = kUnknownName;
+    boundStream_ = nullptr;
+}
+
+void Device::DeleteStreamArrays() {
+    for (auto& entry : streamArrays_) glDeleteVertexArrays(1, &entry.second.name);
+    streamArrays_.clear();
+    boundArray_ = kUnknownName;
+    boundStream_ = nullptr;
 }
 
 void Device::ForgetTextures() {
@@ -460,12 +536,7 @@ void Device::SetTexture(int stage, Texture* texture) {
 }
 
 bool Device::ApplyTargets(int& width, int& height, bool& backBuffer, bool firstOnly) {
-    // A deleted name may come back for another texture the framebuffer and the units do not
-    // hold.
-    if (FlushGlDeletes()) {
-        attachmentsKnown_ = false;
-        ForgetTextures();
-    }
+    FlushDeletes();
     Surface* target = targets_[0];
     backBuffer = target && target->GetKind() == Surface::kBackBuffer;
     width = height = 0;
@@ -473,12 +544,15 @@ bool Device::ApplyTargets(int& width, int& height, bool& backBuffer, bool firstO
         // Without a colour target (released while lost) nothing is drawn.
         return false;
     }
+    unsigned framebuffer = backBuffer ? 0 : framebuffer_;
+    if (boundFramebuffer_ != framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        boundFramebuffer_ = framebuffer;
+    }
     if (backBuffer) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         BackBufferSize(width, height);
         return true;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     GLenum buffers[kMaxRenderTargets];
     unsigned names[kMaxRenderTargets];
     int count = 0;
@@ -676,7 +750,7 @@ void Device::DrawTransformed(PrimitiveType type, const TransformedVertex* vertic
     // An effect pass in progress draws its own pre-transformed program.
     if (!context_ || !vertices || count < 3 || !PrepareDraw(externalProgram_ ? externalProgram_ : program_))
         return;
-    glBindVertexArray(vertexArray_);
+    BindArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, count * sizeof(TransformedVertex), vertices, GL_STREAM_DRAW);
     glDrawArrays(GlPrimitive(type), 0, count);
@@ -694,9 +768,7 @@ bool Device::BindStream() {
     unsigned program = declaration_->IsPretransformed() && !externalProgram_ ? program_ : externalProgram_;
     if (!PrepareDraw(program))
         return false;
-    glBindVertexArray(streamArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, stream_->Realize());
-    declaration_->Apply();
+    BindStreamArray(stream_->Realize());
     return true;
 }
 
@@ -722,7 +794,12 @@ void Device::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, int startI
         return;
     if (!BindStream())
         return;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->Realize());
+    // An upload binds the buffer to the bound array as well.
+    unsigned indices = indices_->Realize();
+    if (boundStream_->indices != indices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        boundStream_->indices = indices;
+    }
     // The index range saves the driver a scan of the indices for their bounds.
     int64_t vertices = static_cast<int64_t>(stream_->Size() / static_cast<size_t>(declaration_->Stride()));
     int64_t highest = vertices - 1 - baseVertex;
@@ -769,7 +846,7 @@ bool Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
     // Depth is copied point-sampled only, as the device the game was written for does.
     if (depth && linear)
         return false;
-    FlushGlDeletes();
+    FlushDeletes();
     int sh, dh;
     bool sBack, dBack;
     int bw, bh;
@@ -783,6 +860,7 @@ bool Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
     bool ok = BindForBlit(readFramebuffer_, GL_READ_FRAMEBUFFER, source, sh, sBack) &&
               BindForBlit(framebuffer_, GL_DRAW_FRAMEBUFFER, dest, dh, dBack);
     attachmentsKnown_ = false;  // the blit re-attached the draw framebuffer
+    boundFramebuffer_ = 0;      // and leaves the window's bound
     viewportKnown_ = false;     // and turns the scissor off
     ForgetTextures();           // deleted names may have left the units
     while (glGetError() != GL_NO_ERROR) {
@@ -809,8 +887,7 @@ bool Device::Present() {
         appliedSwapInterval_ = swapInterval_;
     }
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
-    if (FlushGlDeletes())
-        ForgetTextures();
+    FlushDeletes();
     if (lostPresents_ > 0) {
         --lostPresents_;
         return false;

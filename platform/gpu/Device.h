@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu/GpuTypes.h"
@@ -135,6 +136,11 @@ private:
     void ApplyTextures();
     void ApplyViewport(int targetHeight, bool backBuffer);
     void ForgetTextures();
+    void FlushDeletes();
+    void BindArray(unsigned vertexArray);
+    void BindStreamArray(unsigned vertices);
+    void DropStreamArrays(std::vector<unsigned>& deletedBuffers);
+    void DeleteStreamArrays();
 
     void* window_;
     void* context_;
@@ -146,7 +152,6 @@ private:
     unsigned program_;
     unsigned externalProgram_;
     unsigned vertexArray_;
-    unsigned streamArray_;
     unsigned vertexBuffer_;
     unsigned samplerObjects_[kTextureStages];
     int uniformViewport_, uniformFlipY_, uniformHasTexture_, uniformAlphaTest_, uniformAlphaRef_;
@@ -173,6 +178,19 @@ private:
     bool samplersKnown_[kTextureStages];
     SamplerStates appliedSamplers_[kTextureStages];
     unsigned textureBinds_;  // uploads counted when the bindings were last known
+    unsigned boundFramebuffer_;  // the draw framebuffer
+    unsigned boundArray_;        // the vertex array
+    // A vertex array for each vertex buffer and declaration drawn from, holding the attribute
+    // pointers and the index buffer last used with them: nearly every draw of a frame comes
+    // from another buffer than the one before, and setting the pointers for each cost more
+    // than the draw. Keyed by buffer name and declaration serial.
+    struct StreamArray {
+        unsigned name;
+        unsigned indices;  // kUnknownName when unknown
+    };
+    std::unordered_map<uint64_t, StreamArray> streamArrays_;
+    uint64_t boundKey_;
+    StreamArray* boundStream_;  // the one bound for the stream, null when unknown
 
     Counts counts_;
     Surface* targets_[kMaxRenderTargets];

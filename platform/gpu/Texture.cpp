@@ -17,6 +17,7 @@ std::mutex gDeleteLock;
 std::vector<unsigned> gTextureDeletes;
 std::vector<unsigned> gRenderbufferDeletes;
 std::vector<unsigned> gBufferDeletes;
+std::atomic<bool> gDeletesQueued{false};
 
 bool DriverClearsTextures() {
     return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
@@ -29,6 +30,7 @@ void QueueGlTextureDelete(unsigned name) {
         return;
     std::lock_guard<std::mutex> hold(gDeleteLock);
     gTextureDeletes.push_back(name);
+    gDeletesQueued.store(true, std::memory_order_release);
 }
 
 void QueueGlRenderbufferDelete(unsigned name) {
@@ -36,6 +38,7 @@ void QueueGlRenderbufferDelete(unsigned name) {
         return;
     std::lock_guard<std::mutex> hold(gDeleteLock);
     gRenderbufferDeletes.push_back(name);
+    gDeletesQueued.store(true, std::memory_order_release);
 }
 
 void QueueGlBufferDelete(unsigned name) {
@@ -43,6 +46,7 @@ void QueueGlBufferDelete(unsigned name) {
         return;
     std::lock_guard<std::mutex> hold(gDeleteLock);
     gBufferDeletes.push_back(name);
+    gDeletesQueued.store(true, std::memory_order_release);
 }
 
 namespace {
@@ -53,10 +57,14 @@ unsigned TextureBindCount() {
     return gTextureBinds;
 }
 
-bool FlushGlDeletes() {
+bool FlushGlDeletes(std::vector<unsigned>* deletedBuffers) {
+    // Asked before every draw: the lock is taken only when something waits.
+    if (!gDeletesQueued.load(std::memory_order_acquire))
+        return false;
     std::vector<unsigned> textures, renderbuffers, buffers;
     {
         std::lock_guard<std::mutex> hold(gDeleteLock);
+        gDeletesQueued.store(false, std::memory_order_relaxed);
         textures.swap(gTextureDeletes);
         renderbuffers.swap(gRenderbufferDeletes);
         buffers.swap(gBufferDeletes);
@@ -67,6 +75,8 @@ bool FlushGlDeletes() {
         glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (!renderbuffers.empty())
         glDeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
+    if (deletedBuffers)
+        deletedBuffers->swap(buffers);
     return !textures.empty() || !renderbuffers.empty();
 }
 

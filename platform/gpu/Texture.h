@@ -55,8 +55,9 @@ private:
 void QueueGlTextureDelete(unsigned name);
 void QueueGlRenderbufferDelete(unsigned name);
 void QueueGlBufferDelete(unsigned name);
-// Context thread: frees what was queued.
-bool FlushGlDeletes();  // true when a texture or renderbuffer went
+// Context thread: frees what was queued; true when a texture or renderbuffer went. The names
+// of the buffers that went are given when asked.
+bool FlushGlDeletes(std::vector<unsigned>* deletedBuffers = nullptr);
 // Counts the uploads that bound a texture to the active unit behind the device's back.
 unsigned TextureBindCount();
 

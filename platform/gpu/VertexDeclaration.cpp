@@ -3,19 +3,19 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace gpu {
 
-VertexDeclaration::VertexDeclaration(const std::vector<VertexElement>& elements, int stride)
-    : elements_(elements), stride_(stride) {}
+namespace {
+std::atomic<uint32_t> gSerials{0};
+}  // namespace
 
-bool VertexDeclaration::IsPretransformed() const {
-    for (const VertexElement& e : elements_) {
-        if (e.usage == ElementUsage::PositionT)
-            return true;
-    }
-    return false;
+VertexDeclaration::VertexDeclaration(const std::vector<VertexElement>& elements, int stride)
+    : elements_(elements), stride_(stride), serial_(++gSerials), pretransformed_(false) {
+    for (const VertexElement& e : elements_)
+        pretransformed_ = pretransformed_ || e.usage == ElementUsage::PositionT;
 }
 
 int VertexDeclaration::Location(ElementUsage usage, int usageIndex) {

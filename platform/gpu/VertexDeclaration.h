@@ -2,6 +2,7 @@
 // has a fixed attribute location, shared with the layer's programs and effect files.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace gpu {
@@ -25,7 +26,10 @@ public:
 
     const std::vector<VertexElement>& Elements() const { return elements_; }
     int Stride() const { return stride_; }
-    bool IsPretransformed() const;
+    bool IsPretransformed() const { return pretransformed_; }
+    // Unique to this declaration for the run: the device keeps what it built for a layout by
+    // this, and another declaration may later take the address of a deleted one.
+    uint32_t Serial() const { return serial_; }
 
     // Attribute location of a meaning: 0 position, 1 colour 0, 2 texture coordinates 0,
     // 3 normal, 4 blend weights, 5 blend indices, 6 colour 1, 7 texture coordinates 1; -1 for
@@ -37,6 +41,8 @@ public:
 private:
     std::vector<VertexElement> elements_;
     int stride_;
+    uint32_t serial_;
+    bool pretransformed_;
 };
 
 }  // namespace gpu

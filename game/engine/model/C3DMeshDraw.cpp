@@ -47,15 +47,14 @@ void ReleaseDeviceCopy(void* copy) {
 
 const uint32_t kExponentBits = 0x7f800000u;
 
-void ComputeBounds(DeviceCopy& copy, const uint8_t* bytes, size_t size, size_t stride) {
-    copy.bounded = false;
-    size_t count = stride >= 3 * sizeof(float) ? size / stride : 0;
-    if (count == 0)
-        return;
-    float lo[3], hi[3];
-    memcpy(lo, bytes, sizeof lo);
-    memcpy(hi, bytes, sizeof hi);
-    uint32_t nonFinite = 0;  // set once any coordinate's exponent is all ones (inf or NaN)
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// The box around the positions; false when a coordinate is not finite (an exponent of all ones).
+bool BoundsByRecord(const uint8_t* bytes, size_t count, size_t stride, float lo[3], float hi[3]) {
+    memcpy(lo, bytes, 3 * sizeof(float));
+    memcpy(hi, bytes, 3 * sizeof(float));
+    uint32_t nonFinite = 0;
     for (size_t i = 0; i < count; ++i) {
         float p[3];
         uint32_t bits[3];
@@ -67,11 +66,40 @@ void ComputeBounds(DeviceCopy& copy, const uint8_t* bytes, size_t size, size_t s
             hi[k] = p[k] > hi[k] ? p[k] : hi[k];
         }
     }
-    if (nonFinite)
-        return;
-    memcpy(copy.lo, lo, sizeof lo);
-    memcpy(copy.hi, hi, sizeof hi);
-    copy.bounded = true;
+    return nonFinite == 0;
+}
+
+// The same for records of 16 bytes or more, a position in four lanes at once (the fourth read
+// and ignored): the same comparisons, so the same box, in a fraction of the time. Skinned meshes
+// are bounded afresh every frame.
+bool BoundsByLanes(const uint8_t* bytes, size_t count, size_t stride, float lo[3], float hi[3]) {
+    Float4 low, high;
+    memcpy(&low, bytes, sizeof low);
+    high = low;
+    const int32_t e = static_cast<int32_t>(kExponentBits);
+    const Int4 exponent = {e, e, e, e};
+    Int4 nonFinite = {0, 0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        Float4 p;
+        Int4 bits;
+        memcpy(&p, bytes + i * stride, sizeof p);
+        memcpy(&bits, &p, sizeof bits);
+        nonFinite |= (bits & exponent) == exponent;
+        low = p < low ? p : low;
+        high = p > high ? p : high;
+    }
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = low[k];
+        hi[k] = high[k];
+    }
+    return (nonFinite[0] | nonFinite[1] | nonFinite[2]) == 0;
+}
+
+void ComputeBounds(DeviceCopy& copy, const uint8_t* bytes, size_t size, size_t stride) {
+    size_t count = stride >= 3 * sizeof(float) ? size / stride : 0;
+    copy.bounded =
+        count > 0 && (stride >= sizeof(Float4) ? BoundsByLanes(bytes, count, stride, copy.lo, copy.hi)
+                                               : BoundsByRecord(bytes, count, stride, copy.lo, copy.hi));
 }
 
 // The device copy of a mesh buffer, refreshed (with the bounds of vertex records of stride
@@ -108,34 +136,31 @@ const float kClipMargin = 1.0f / 64.0f;
 // between the light and a cascade still draw.
 bool OutsideClip(const float lo[3], const float hi[3], const gpu::Matrix& world, const gpu::Matrix& clip) {
     const int kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8;
-    const int kX = 0, kY = 1, kW = 3;  // the clip coordinates tested; depth is not
-    // The columns of world x clip that give them.
-    float m[4][3];
-    const int axes[3] = {kX, kY, kW};
+    // The clip coordinates tested, x, y and w, side by side in three lanes; depth is not. The
+    // arithmetic is lane by lane what it was one coordinate at a time.
+    Float4 column[4];
+    for (int j = 0; j < 4; ++j) column[j] = Float4{clip.m[j][0], clip.m[j][1], clip.m[j][3], 0.0f};
+    // The rows of world x clip that give them.
+    Float4 m[4];
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            int j = axes[c];
-            m[r][c] = world.m[r][0] * clip.m[0][j] + world.m[r][1] * clip.m[1][j] +
-                      world.m[r][2] * clip.m[2][j] + world.m[r][3] * clip.m[3][j];
-        }
+        m[r] = world.m[r][0] * column[0] + world.m[r][1] * column[1] + world.m[r][2] * column[2] +
+               world.m[r][3] * column[3];
     }
     // The lowest corner in clip space, then each edge of the box as a step from it.
-    float base[3], step[3][3];
-    for (int c = 0; c < 3; ++c) {
-        base[c] = lo[0] * m[0][c] + lo[1] * m[1][c] + lo[2] * m[2][c] + m[3][c];
-        for (int k = 0; k < 3; ++k) step[k][c] = (hi[k] - lo[k]) * m[k][c];
-    }
+    Float4 base = lo[0] * m[0] + lo[1] * m[1] + lo[2] * m[2] + m[3];
+    Float4 step[3];
+    for (int k = 0; k < 3; ++k) step[k] = (hi[k] - lo[k]) * m[k];
     int outside = kLeft | kRight | kBelow | kAbove;
     for (int corner = 0; corner < 8 && outside; ++corner) {
-        float p[3] = {base[0], base[1], base[2]};
+        Float4 p = base;
         for (int k = 0; k < 3; ++k) {
-            if (corner & (1 << k)) {
-                for (int c = 0; c < 3; ++c) p[c] += step[k][c];
-            }
+            if (corner & (1 << k))
+                p += step[k];
         }
-        float edge = p[2] + kClipMargin * std::fabs(p[2]);
-        outside &= (p[0] < -edge ? kLeft : 0) | (p[0] > edge ? kRight : 0) | (p[1] < -edge ? kBelow : 0) |
-                   (p[1] > edge ? kAbove : 0);
+        float x = p[0], y = p[1], w = p[2];
+        float edge = w + kClipMargin * std::fabs(w);
+        outside &= (x < -edge ? kLeft : 0) | (x > edge ? kRight : 0) | (y < -edge ? kBelow : 0) |
+                   (y > edge ? kAbove : 0);
     }
     return outside != 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "GpuTestContext.h"
@@ -500,6 +501,98 @@ TEST(DeviceTest, IndexedDrawsFromBuffersThroughADeclaration) {
     device->DrawPrimitive(gpu::PrimitiveType::TriangleFan, 0, 2);
     device->DrawPrimitive(gpu::PrimitiveType::TriangleFan, 6, 2);  // runs past the buffer: nothing
     EXPECT_EQ(0xff00ff00u, Read(device, t.surface.get())[0]);
+    device->SetStreamSource(nullptr);
+    device->SetIndices(nullptr);
+    device->SetVertexDeclaration(nullptr);
+}
+
+// Vertices with two colours, for declarations that read one or the other.
+struct TwoColourVertex {
+    float x, y, z, rhw;
+    uint32_t first, second;
+};
+
+// Two quads over pixels 0 and 1 of a row, each colour pair the same for both.
+void FillTwoQuads(gpu::GpuBuffer& buffer, uint32_t first, uint32_t second) {
+    TwoColourVertex* v = static_cast<TwoColourVertex*>(buffer.Lock());
+    for (int q = 0; q < 2; ++q) {
+        float x = static_cast<float>(q);
+        v[q * 4 + 0] = {x - 0.5f, -0.5f, 0, 1, first, second};
+        v[q * 4 + 1] = {x + 0.5f, -0.5f, 0, 1, first, second};
+        v[q * 4 + 2] = {x + 0.5f, 0.5f, 0, 1, first, second};
+        v[q * 4 + 3] = {x - 0.5f, 0.5f, 0, 1, first, second};
+    }
+    buffer.Unlock();
+}
+
+gpu::VertexDeclaration TwoColourLayout(int colourOffset) {
+    return gpu::VertexDeclaration({{0, gpu::ElementType::Float4, gpu::ElementUsage::PositionT, 0},
+                                   {colourOffset, gpu::ElementType::Color, gpu::ElementUsage::Color, 0}},
+                                  sizeof(TwoColourVertex));
+}
+
+TEST(DeviceTest, StreamBindingFollowsEveryChangeOfBufferDeclarationAndIndices) {
+    REQUIRE_GPU(device);
+    PlainStates(device);
+    const uint32_t kBlack = 0xff000000, kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff,
+                   kWhite = 0xffffffff, kYellow = 0xffffff00;
+    std::optional<gpu::GpuBuffer> vertices[2];
+    vertices[0].emplace(gpu::GpuBuffer::kVertices, 8 * sizeof(TwoColourVertex));
+    vertices[1].emplace(gpu::GpuBuffer::kVertices, 8 * sizeof(TwoColourVertex));
+    FillTwoQuads(*vertices[0], kRed, kGreen);
+    FillTwoQuads(*vertices[1], kBlue, kWhite);
+    // Declaration 1 is replaced in place below: a new layout at the old one's address.
+    std::optional<gpu::VertexDeclaration> layouts[2];
+    layouts[0].emplace(TwoColourLayout(16));
+    layouts[1].emplace(TwoColourLayout(20));
+    std::unique_ptr<gpu::GpuBuffer> indices[2];
+    for (int q = 0; q < 2; ++q) {
+        indices[q].reset(new gpu::GpuBuffer(gpu::GpuBuffer::kIndices16, 6 * sizeof(uint16_t)));
+        uint16_t b = static_cast<uint16_t>(q * 4);
+        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
+        memcpy(indices[q]->Lock(), quad, sizeof quad);
+        indices[q]->Unlock();
+    }
+    enum Change { kNone, kNewBuffer0, kNewLayout1, kTwoDFirst };
+    const struct {
+        const char* what;
+        Change change;
+        int buffer, layout, indices;
+        uint32_t pixel0, pixel1;
+    } steps[] = {
+        {"first draw", kNone, 0, 0, 0, kRed, kBlack},
+        {"index buffer changed", kNone, 0, 0, 1, kBlack, kRed},
+        {"vertex buffer changed", kNone, 1, 0, 1, kBlack, kBlue},
+        {"declaration changed", kNone, 1, 1, 1, kBlack, kWhite},
+        {"both changed", kNone, 0, 0, 0, kRed, kBlack},
+        {"a 2D draw between", kTwoDFirst, 0, 1, 0, kGreen, kBlack},
+        {"a buffer deleted and another made", kNewBuffer0, 0, 1, 0, kWhite, kBlack},
+        {"a declaration deleted and another at its address", kNewLayout1, 0, 1, 0, kYellow, kBlack},
+    };
+    Target t(3, 1);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change == kNewBuffer0) {
+            vertices[0].reset();
+            // The old name is freed at the next draw, before the new buffer takes one.
+            vertices[0].emplace(gpu::GpuBuffer::kVertices, 8 * sizeof(TwoColourVertex));
+            FillTwoQuads(*vertices[0], kYellow, kWhite);
+        } else if (step.change == kNewLayout1) {
+            layouts[1].reset();
+            layouts[1].emplace(TwoColourLayout(16));
+        }
+        BindCleared(device, t, kBlack);
+        if (step.change == kTwoDFirst)
+            Quad(device, 2, 0, 1, 1, kBlue);
+        device->SetStreamSource(&*vertices[step.buffer]);
+        device->SetVertexDeclaration(&*layouts[step.layout]);
+        device->SetIndices(indices[step.indices].get());
+        device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 0, 0, 2);
+        std::vector<uint32_t> p = Read(device, t.surface.get());
+        EXPECT_EQ(step.pixel0, p[0]);
+        EXPECT_EQ(step.pixel1, p[1]);
+        EXPECT_EQ(step.change == kTwoDFirst ? kBlue : kBlack, p[2]);
+    }
     device->SetStreamSource(nullptr);
     device->SetIndices(nullptr);
     device->SetVertexDeclaration(nullptr);

@@ -26,6 +26,9 @@ private:
         const char* display = getenv("DISPLAY");
         if (!display || !*display || !os::OsWindow::InitVideo())
             return;
+        // Mesa gives every new object a fresh name unless told to reuse freed ones, as other
+        // drivers do; the device's memory of bound names must hold either way.
+        setenv("force_gl_names_reuse", "true", 0);
         if (!window_.Create("gpu test", 0, 0, kWidth, kHeight))
             return;
         ok_ = device_.Create(window_.NativeHandle(), gpu::Device::kAnyRenderer);
