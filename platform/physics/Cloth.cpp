@@ -45,6 +45,7 @@ Cloth::Cloth(Scene& scene, const ClothDesc& desc)
       desc_(desc),
       group_(desc.group),
       wind_{0, 0, 0},
+      pinPlanReady_(false),
       extent_(0.0f),
       suspended_(false),
       carrier_(nullptr) {}
@@ -154,6 +155,7 @@ bool Cloth::AttachVertexToShape(uint32_t vertex, Shape& shape, Vec3 localPositio
         }
     }
     pins_.push_back(Pin{nodeOf_[vertex], &shape, localPosition});
+    pinPlanReady_ = false;
     return true;
 }
 
@@ -195,6 +197,7 @@ void Cloth::DropPinsOn(Actor& actor) {
     if (freed.empty()) {
         return;
     }
+    pinPlanReady_ = false;
     pins_.erase(std::remove_if(pins_.begin(), pins_.end(),
                                [&actor](const Pin& p) { return &p.shape->GetActor() == &actor; }),
                 pins_.end());
@@ -207,18 +210,50 @@ void Cloth::DropPinsOn(Actor& actor) {
     }
 }
 
-// A pin that jumps farther than the cloth is large (the first placement, a teleport) moves the
-// cloth along whole, so it is not stretched across the map.
-void Cloth::CarryWhole(const std::vector<Vec3>& targets) {
-    // The farthest jump, compared by its squared length: the root is taken once, of the largest.
-    btScalar farthest2 = 0;
+// Pins are often named more than once (by every triangle around a vertex). An entry named again
+// later, on the same shape at the same point, lands where the later one does; and a node ends
+// where its last entry puts it. So the targets of those later entries decide both how far the
+// pins jump and where the nodes go.
+void Cloth::PlanPins() {
+    pinDistinct_.clear();
+    pinFinal_.clear();
     for (size_t i = 0; i < pins_.size(); ++i) {
-        btVector3 d = ToBt(targets[i]) - body_->m_nodes[int(pins_[i].node)].m_x;
-        farthest2 = std::max(farthest2, d.length2());
+        const Pin& p = pins_[i];
+        bool namedAgain = false;
+        bool repeated = false;
+        for (size_t j = i + 1; j < pins_.size() && !repeated; ++j) {
+            const Pin& q = pins_[j];
+            if (q.node == p.node) {
+                namedAgain = true;
+                repeated = q.shape == p.shape && std::memcmp(&q.local, &p.local, sizeof(Vec3)) == 0;
+            }
+        }
+        if (!repeated) {
+            pinDistinct_.push_back(uint32_t(i));
+        }
+        if (!namedAgain) {
+            pinFinal_.push_back(uint32_t(i));
+        }
     }
-    if (float(std::sqrt(farthest2)) <= extent_) {
-        return;
+    pinPlanReady_ = true;
+}
+
+void Cloth::PlacePinTargets(const std::vector<uint32_t>& entries) {
+    // Pins come in runs on one shape: its transform is read once per run.
+    const Shape* posed = nullptr;
+    const btTransform* pose = nullptr;
+    for (uint32_t i : entries) {
+        if (pins_[i].shape != posed) {
+            posed = pins_[i].shape;
+            pose = &posed->GetActor().Internals().body->getWorldTransform();
+        }
+        pinTargets_[i] = FromBt(*pose * ToBt(pins_[i].local));
     }
+}
+
+// A pin that jumps farther than the cloth is large (the first placement, a teleport) moves the
+// cloth along whole, so it is not stretched across the map. Needs every entry's target.
+void Cloth::CarryWhole(const std::vector<Vec3>& targets) {
     btVector3 shift(0, 0, 0);
     for (size_t i = 0; i < pins_.size(); ++i) {
         shift += ToBt(targets[i]) - body_->m_nodes[int(pins_[i].node)].m_x;
@@ -235,20 +270,27 @@ void Cloth::CarryWhole(const std::vector<Vec3>& targets) {
 void Cloth::BeforeSubStep(float step) {
     btSoftBody& sb = *body_;
     if (!pins_.empty()) {
+        if (!pinPlanReady_) {
+            PlanPins();
+        }
         std::vector<Vec3>& targets = pinTargets_;
         targets.resize(pins_.size());
-        // Pins come in runs on one shape: its transform is read once per run.
-        const Shape* posed = nullptr;
-        const btTransform* pose = nullptr;
-        for (size_t i = 0; i < pins_.size(); ++i) {
-            if (pins_[i].shape != posed) {
-                posed = pins_[i].shape;
-                pose = &posed->GetActor().Internals().body->getWorldTransform();
-            }
-            targets[i] = FromBt(*pose * ToBt(pins_[i].local));
+        PlacePinTargets(pinDistinct_);
+        // The farthest jump, compared by its squared length: the root is taken once, of the largest.
+        btScalar farthest2 = 0;
+        for (uint32_t i : pinDistinct_) {
+            farthest2 =
+                std::max(farthest2, (ToBt(targets[i]) - sb.m_nodes[int(pins_[i].node)].m_x).length2());
         }
-        CarryWhole(targets);
-        for (size_t i = 0; i < pins_.size(); ++i) {
+        if (float(std::sqrt(farthest2)) > extent_) {
+            if (pinDistinct_.size() != pins_.size()) {
+                std::vector<uint32_t> all(pins_.size());
+                for (size_t i = 0; i < all.size(); ++i) all[i] = uint32_t(i);
+                PlacePinTargets(all);
+            }
+            CarryWhole(targets);
+        }
+        for (uint32_t i : pinFinal_) {
             btSoftBody::Node& n = sb.m_nodes[int(pins_[i].node)];
             n.m_x = ToBt(targets[i]);
             n.m_q = n.m_x;

@@ -89,6 +89,8 @@ private:
     void DropPinsOn(Actor& actor);
     void BeforeSubStep(float step);
     void AfterSubStep(bool last);
+    void PlanPins();
+    void PlacePinTargets(const std::vector<uint32_t>& entries);
     void CarryWhole(const std::vector<Vec3>& targets);
     void WriteBack();
 
@@ -102,7 +104,10 @@ private:
     std::vector<uint32_t> faceNodes_;  // three nodes a face, as the faces were appended
     std::vector<Vec3> normals_;        // the write-back's face sums, kept for their room
     std::vector<Pin> pins_;
-    std::vector<Vec3> pinTargets_;  // reused by every sub-step
+    std::vector<Vec3> pinTargets_;       // reused by every sub-step
+    std::vector<uint32_t> pinDistinct_;  // entries no later entry repeats
+    std::vector<uint32_t> pinFinal_;     // each pinned node's last entry
+    bool pinPlanReady_;
     std::vector<Vec3> lastGood_;
     float extent_;  // the cooked mesh's size: pin jumps beyond it carry the cloth whole
     bool suspended_;

@@ -68,18 +68,23 @@ bool IsZero(const btMatrix3x3& m) {
     return true;
 }
 
-// Bullet's impulse matrix of a node contact. Against a body without inverse mass or inertia
-// (every kinematic part and fixed object) the body's mass term is all zeros, and the matrix is
-// the inverse of the diagonal (1 / dt) * ima: inverted here as Bullet inverts it, which gives
-// the same diagonal, without building the two cross-product matrices for nothing.
+// Against a body without inverse mass or inertia (every kinematic part and fixed object) the
+// body's mass term of Bullet's impulse matrix is all zeros, and the matrix is the inverse of the
+// diagonal (1 / dt) * ima: its cofactors are ima * ima and its determinant ima times that, and the
+// products with the zeros off the diagonal add nothing. This is its diagonal, as Bullet's
+// inversion gives it.
+btScalar StillImpulse(btScalar dt, btScalar ima) {
+    const btScalar k = 1 / dt;
+    const btScalar square = ima * ima;
+    return k * (square * (1 / (ima * square)));
+}
+
+// Bullet's impulse matrix of a node contact, without building the two cross-product matrices
+// for a body that cannot move.
 btMatrix3x3 ContactImpulse(btScalar dt, btScalar ima, btScalar imb, const btMatrix3x3& iwi,
                            const btVector3& ra) {
     if (imb == 0 && IsZero(iwi)) {
-        // The inverse's cofactors are ima * ima and its determinant ima times that; the products
-        // with the zeros off the diagonal add nothing.
-        const btScalar k = 1 / dt;
-        const btScalar square = ima * ima;
-        const btScalar d = k * (square * (1 / (ima * square)));
+        const btScalar d = StillImpulse(dt, ima);
         return btMatrix3x3(d, 0, 0, 0, d, 0, 0, 0, d);
     }
     return ImpulseMatrix(dt, ima, imb, iwi, ra);
@@ -102,7 +107,7 @@ struct NodeContacts {
         if (d >= 0 || !wrap->getCollisionObject()->hasContactResponse())
             return;
         if (lean) {
-            AddLean(n, ima, imb, d, localNormal);
+            AddLean(n, ima, d, localNormal);
             return;
         }
         btSoftBody::RContact c;
@@ -133,34 +138,45 @@ struct NodeContacts {
             body->activate();
     }
 
+    // What every contact with this shape shares, read once for all of them.
+    void ReadShape() {
+        const btCollisionObject* object = wrap->getCollisionObject();
+        static const btMatrix3x3 iwiStatic(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        iwi = body ? &body->getInvInertiaTensorWorld() : &iwiStatic;
+        origin = body ? &body->getWorldTransform().getOrigin() : &object->getWorldTransform().getOrigin();
+        imb = body ? body->getInvMass() : btScalar(0);
+        still = imb == 0 && IsZero(*iwi);
+        friction = cloth->m_cfg.kDF * object->getFriction();
+        hardness = object->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
+    }
+
     // The same contact as a lean record for the cloth solver.
-    void AddLean(btSoftBody::Node& n, btScalar ima, btScalar imb, btScalar d,
-                 const btVector3& localNormal) const {
+    void AddLean(btSoftBody::Node& n, btScalar ima, btScalar d, const btVector3& localNormal) const {
         const btTransform& shapePose = wrap->getWorldTransform();
-        NodeContact c;
+        lean->list.emplace_back();
+        NodeContact& c = lean->list.back();
         c.node = &n;
         c.body = body;
         c.normal = shapePose.getBasis() * localNormal;
         c.offset = -btDot(c.normal, n.m_x - c.normal * d);
-        const btTransform& wtr =
-            body ? body->getWorldTransform() : wrap->getCollisionObject()->getWorldTransform();
-        static const btMatrix3x3 iwiStatic(0, 0, 0, 0, 0, 0, 0, 0, 0);
-        const btMatrix3x3& iwi = body ? body->getInvInertiaTensorWorld() : iwiStatic;
-        c.anchor = n.m_x - wtr.getOrigin();
+        c.anchor = n.m_x - *origin;
         const btVector3 va =
             body ? body->getVelocityInLocalPoint(c.anchor) * cloth->m_sst.sdt : btVector3(0, 0, 0);
         const btVector3 vr = (n.m_x - n.m_q) - va;
         const btScalar dn = btDot(vr, c.normal);
         const btVector3 fv = vr - c.normal * dn;
-        const btScalar fc = cloth->m_cfg.kDF * wrap->getCollisionObject()->getFriction();
-        c.impulse = ContactImpulse(cloth->m_sst.sdt, ima, imb, iwi, c.anchor);
+        const btScalar fc = friction;
+        c.still = still;
+        if (c.still) {
+            c.stillImpulse = StillImpulse(cloth->m_sst.sdt, ima);
+            c.bodyMove = va;
+        } else {
+            c.impulse = ImpulseMatrix(cloth->m_sst.sdt, ima, imb, *iwi, c.anchor);
+        }
         c.moveRate = ima * cloth->m_sst.sdt;
         c.slip = fv.length2() < (dn * fc * dn * fc) ? 0 : 1 - fc;
-        c.hardness =
-            wrap->getCollisionObject()->isStaticOrKinematicObject() ? cloth->m_cfg.kKHR : cloth->m_cfg.kCHR;
-        lean->list.push_back(c);
-        if (body)
-            body->activate();
+        c.hardness = hardness;
+        touched = true;
     }
 
     btSoftBody* cloth;
@@ -169,6 +185,14 @@ struct NodeContacts {
     btRigidBody* body;
     btScalar dynamicMargin;
     btScalar staticMargin;
+    // Read by ReadShape for lean records.
+    const btMatrix3x3* iwi = nullptr;
+    const btVector3* origin = nullptr;
+    btScalar imb = 0;
+    bool still = false;
+    btScalar friction = 0;
+    btScalar hardness = 0;
+    mutable bool touched = false;  // a lean record was made: the body wakes once
 };
 
 }  // namespace
@@ -204,9 +228,9 @@ void ClothContact::processCollision(const btCollisionObjectWrapper* body0,
     const btCollisionObject* rigid = rigidWrap->getCollisionObject();
     if (cloth->m_collisionDisabledObjects.findLinearSearch(rigid) != cloth->m_collisionDisabledObjects.size())
         return;
-    btScalar d;
-    btVector3 n;
-    bool exact = Distance(*rigidWrap->getCollisionShape(), btVector3(0, 0, 0), d, n);
+    const int type = rigidWrap->getCollisionShape()->getShapeType();
+    const bool exact =
+        type == SPHERE_SHAPE_PROXYTYPE || type == BOX_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
     if (!exact ||
         (cloth->m_cfg.collisions & btSoftBody::fCollision::RVSmask) != btSoftBody::fCollision::SDF_RS) {
         // Bullet's own contact walks the node tree, which the cloth solver leaves as it was.
@@ -290,10 +314,17 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
     const btVector3 widen(margin, margin, margin);
     lo -= widen;
     hi += widen;
-    RoundReach round;
-    const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     btSoftBody::tNodeArray& nodes = cloth.m_nodes;
     const ClothContacts* lean = contacts.lean;
+    // The broadphase pairs fattened boxes; the cloth's own box holds every node it predicted.
+    if (lean && (hi.x() < cloth.m_bounds[0].x() || lo.x() > cloth.m_bounds[1].x() ||
+                 hi.y() < cloth.m_bounds[0].y() || lo.y() > cloth.m_bounds[1].y() ||
+                 hi.z() < cloth.m_bounds[0].z() || lo.z() > cloth.m_bounds[1].z())) {
+        return;
+    }
+    contacts.ReadShape();
+    RoundReach round;
+    const bool isRound = round.Of(*rigid.getCollisionShape(), rigid.getWorldTransform(), margin);
     if (!lean || lean->places.Count() != size_t(nodes.size())) {
         for (int i = 0; i < nodes.size(); ++i) {
             const btVector3& x = nodes[i].m_x;
@@ -302,16 +333,19 @@ void ClothContact::Collide(btSoftBody& cloth, const btCollisionObjectWrapper& ri
                 contacts.DoNode(nodes[i]);
             }
         }
-        return;
+    } else {
+        // Against a body that cannot move, a pinned node makes no contact either.
+        const bool bodyMoves = contacts.body && contacts.body->getInvMass() > 0;
+        lean->places.InBox(lo, hi, bodyMoves, [&](size_t i) {
+            btSoftBody::Node& n = nodes[int(i)];
+            if (!isRound || round.Near(n.m_x)) {
+                contacts.DoNode(n);
+            }
+        });
     }
-    // Against a body that cannot move, a pinned node makes no contact either.
-    const bool bodyMoves = contacts.body && contacts.body->getInvMass() > 0;
-    lean->places.InBox(lo, hi, bodyMoves, [&](size_t i) {
-        btSoftBody::Node& n = nodes[int(i)];
-        if (!isRound || round.Near(n.m_x)) {
-            contacts.DoNode(n);
-        }
-    });
+    if (contacts.touched && contacts.body) {
+        contacts.body->activate();
+    }
 }
 
 btScalar ClothContact::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,

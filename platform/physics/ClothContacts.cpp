@@ -13,7 +13,7 @@ void ClothContacts::SolveContacts(btSoftBody& cloth, const ClothContacts& contac
     const btScalar margin = cloth.getCollisionShape()->getMargin();
     for (const NodeContact& c : contacts.list) {
         btSoftBody::Node& n = *c.node;
-        const btVector3 va = c.body ? c.body->getVelocityInLocalPoint(c.anchor) * dt : btVector3(0, 0, 0);
+        const btVector3 va = c.still ? c.bodyMove : c.body->getVelocityInLocalPoint(c.anchor) * dt;
         const btVector3 vr = (n.m_x - n.m_q) - va;
         const btScalar dn = btDot(vr, c.normal);
         if (dn > SIMD_EPSILON) {
@@ -21,11 +21,14 @@ void ClothContacts::SolveContacts(btSoftBody& cloth, const ClothContacts& contac
         }
         const btScalar depth = std::min(btDot(n.m_x, c.normal) + c.offset, margin);
         const btVector3 tangent = vr - c.normal * dn;
-        const btVector3 impulse = c.impulse * (vr - tangent * c.slip + c.normal * (depth * c.hardness));
-        n.m_x -= impulse * c.moveRate;
-        if (c.body) {
-            c.body->applyImpulse(impulse, c.anchor);
+        const btVector3 push = vr - tangent * c.slip + c.normal * (depth * c.hardness);
+        if (c.still) {
+            n.m_x -= (push * c.stillImpulse) * c.moveRate;
+            continue;
         }
+        const btVector3 impulse = c.impulse * push;
+        n.m_x -= impulse * c.moveRate;
+        c.body->applyImpulse(impulse, c.anchor);
     }
 }
 

@@ -15,8 +15,13 @@ namespace phys {
 struct NodeContact {
     btSoftBody::Node* node;
     btRigidBody* body;  // null for a shape without a rigid body
-    btMatrix3x3 impulse;
-    btVector3 anchor;  // the node relative to the body's origin
+    // A body that cannot move (no inverse mass or inertia) keeps its speed through the solve, and
+    // its impulse matrix is a multiple of the identity.
+    bool still;
+    btScalar stillImpulse;  // the still body's impulse factor
+    btVector3 bodyMove;     // the still body's move at the node over the step
+    btMatrix3x3 impulse;    // for a body that can move
+    btVector3 anchor;       // the node relative to the body's origin
     btVector3 normal;
     btScalar offset;    // plane offset along the normal
     btScalar moveRate;  // the node's inverse mass times the step
