@@ -336,7 +336,6 @@ void Cloth::AfterSubStep(bool last) {
     }
 }
 
-static FILE* gTempDump = fopen(getenv("CLOTHDUMP") ? getenv("CLOTHDUMP") : "/dev/null", "wb");
 void Cloth::WriteBack() {
     const ClothReceiveBuffers& r = desc_.receive;
     btSoftBody& sb = *body_;
