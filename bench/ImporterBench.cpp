@@ -93,19 +93,24 @@ BENCHMARK(ImportGltf)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // The ratios are printed after both have run, from the same run's CPU times (the wall time of
-// a shared machine swings with its load).
+// a shared machine swings with its load): the medians when the run repeats, else the one time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            std::string name = r.benchmark_name();
-            int which = name.back() - '0';
-            if (which < 0 || which > 1) {
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            if (!median && !single) {
                 continue;
             }
-            if (name.rfind("LoadM3d/", 0) == 0) {
+            const std::string& args = r.run_name.args;
+            int which = args == "0" ? 0 : (args == "1" ? 1 : -1);
+            if (which < 0) {
+                continue;
+            }
+            if (r.run_name.function_name == "LoadM3d") {
                 m3d_[which] = r.GetAdjustedCPUTime();
-            } else if (name.rfind("ImportGltf/", 0) == 0) {
+            } else if (r.run_name.function_name == "ImportGltf") {
                 gltf_[which] = r.GetAdjustedCPUTime();
             }
         }

@@ -1,12 +1,17 @@
 // The demo chapter's stage: building it (description, event script, start blocks, stage
 // start) and one play frame with no agents, without and with the physics scene.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "engine/App.h"
@@ -165,17 +170,8 @@ void StageFrameMapOnly(benchmark::State& state) {
 }
 BENCHMARK(StageFrameMapOnly);
 
-// 255 Golems in slots 1 to 255 on the started demo blocks: one agent update a frame (script,
-// pose, push-out, ground test) against the 255 state calls alone, both in the thread's CPU
-// time. The ratio of the two is the agents' mechanics beside their scripts; the goal is at
-// most 3.
-void StageFrame255Agents(benchmark::State& state) {
-    Bench b;
-    if (!OpenWithPhysics(b, state))
-        return;
-    MainPhase* stage = b.Start();
-    // Only the 255 Golems run.
-    SettleAndRelease(stage);
+// 255 Golems in slots 1 to 255 on the started demo blocks, in a grid, each walking 5 m along x.
+void Place255Golems(MainPhase* stage) {
     for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
         EnemyAgent* golem = new EnemyAgent;
         golem->slot = slot;
@@ -186,31 +182,174 @@ void StageFrame255Agents(benchmark::State& state) {
         stage->agents[slot] = golem;
         golem->Init("Golem", 0, 0);
     }
-    double updates = 0, calls = 0;
-    for (auto _ : state) {
-        double t0 = bench::ThreadCpuMs();
-        stage->UpdateAgents();
-        double t1 = bench::ThreadCpuMs();
-        for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
-            BaseAgent* a = stage->agents[slot];
-            gCurrentAgentSlot = slot;
-            int32_t s0 = a->state, c0 = a->counter;
-            a->CallStateFunction(
-                {{"State", double(s0)}, {"Counter", double(c0)}, {"OnGround", double(a->onGround)}},
-                {{"State", &s0}, {"Counter", &c0}});
-        }
-        double t2 = bench::ThreadCpuMs();
-        updates += t1 - t0;
-        calls += t2 - t1;
+}
+
+// FNV-1a over what an agent update leaves: place, motion, orientation, state and counters.
+class AgentChecksum {
+public:
+    template <typename T>
+    void Add(const T& value) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof value; ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
     }
-    double n = double(state.iterations());
-    state.counters["update_ms"] = updates / n;
-    state.counters["calls_ms"] = calls / n;
-    state.counters["ratio"] = calls > 0 ? updates / calls : 0;
+    void AddAgent(const BaseAgent& a) {
+        Add(a.pos);
+        Add(a.vel);
+        Add(a.acc);
+        Add(a.ypr);
+        Add(a.rotation);
+        Add(a.state);
+        Add(a.counter);
+        Add(a.onGround);
+        Add(a.groundHits);
+        Add(a.motionFrame);
+        Add(a.breathFrame);
+        Add(a.boundsCentre);
+        Add(a.boundsHalfExtent);
+        Add(a.attackCooldown);
+        Add(a.flash);
+        Add(a.invincible);
+        Add(a.removeRequest);
+    }
+    uint64_t Value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+// The agents' end state after a fixed run of updates, so a faster update can be checked to
+// leave every agent where the slower one did: fails when the checksum differs from the one
+// taken before the update was made faster.
+const int kChecksumFrames = 180;
+const uint64_t kAgentChecksum = 0x4f6ba287e6267273ull;
+
+void StageFrame255AgentsChecksum(benchmark::State& state) {
+    Bench b;
+    if (!OpenWithPhysics(b, state))
+        return;
+    MainPhase* stage = b.Start();
+    SettleAndRelease(stage);
+    Place255Golems(stage);
+    uint64_t value = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kChecksumFrames; ++i) stage->UpdateAgents();
+        AgentChecksum sum;
+        for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
+            if (stage->agents[slot])
+                sum.AddAgent(*stage->agents[slot]);
+        }
+        value = sum.Value();
+    }
+    std::printf("255 agents after %d updates: checksum %016llx\n", kChecksumFrames,
+                static_cast<unsigned long long>(value));
+    // Two halves: a counter is a double, which holds 32 bits exactly.
+    state.counters["checksum_hi"] = double(value >> 32);
+    state.counters["checksum_lo"] = double(value & 0xffffffffu);
+    if (value != kAgentChecksum)
+        state.SkipWithError("the agents end elsewhere than before (checksum differs)");
     b.End(stage);
     b.Close();
 }
-BENCHMARK(StageFrame255Agents)->Unit(benchmark::kMillisecond);
+BENCHMARK(StageFrame255AgentsChecksum)->Iterations(1);
+
+// The median of a list of samples (the list is reordered).
+double Median(std::vector<double>& samples) {
+    if (samples.empty())
+        return 0;
+    size_t mid = samples.size() / 2;
+    std::nth_element(samples.begin(), samples.begin() + long(mid), samples.end());
+    return samples[mid];
+}
+
+// Holds the calling thread on one core of those it may use (the first), so the update and the
+// floor beside it meet the same core, its caches and its neighbours; the old set comes back at
+// the end.
+class OneCore {
+public:
+    OneCore() {
+        held_ = sched_getaffinity(0, sizeof old_, &old_) == 0;
+        if (!held_)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &old_)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+                core_ = cpu;
+                return;
+            }
+        }
+        held_ = false;
+    }
+    ~OneCore() {
+        if (held_)
+            sched_setaffinity(0, sizeof old_, &old_);
+    }
+    int Core() const { return held_ ? core_ : -1; }
+
+private:
+    cpu_set_t old_{};
+    bool held_ = false;
+    int core_ = -1;
+};
+
+// The floor: the 255 state calls alone, as the update makes them.
+void CallStatesAlone(MainPhase* stage) {
+    for (int32_t slot = 1; slot < kAgentSlots; ++slot) {
+        BaseAgent* a = stage->agents[slot];
+        gCurrentAgentSlot = slot;
+        int32_t s0 = a->state, c0 = a->counter;
+        a->CallStateFunction(
+            {{"State", double(s0)}, {"Counter", double(c0)}, {"OnGround", double(a->onGround)}},
+            {{"State", &s0}, {"Counter", &c0}});
+    }
+}
+
+// The same 255 Golems: one agent update a frame (script, pose, push-out, ground test) against
+// the 255 state calls alone, both in the thread's CPU time. The ratio of the two is the agents'
+// mechanics beside their scripts; the goal is at most 2. Both run on one core, taking turns
+// which goes first, and each iteration gives one ratio: `ratio` is their median, so a turn
+// that lost the core or met a busy neighbour moves it little.
+void StageFrame255Agents(benchmark::State& state) {
+    Bench b;
+    if (!OpenWithPhysics(b, state))
+        return;
+    MainPhase* stage = b.Start();
+    // Only the 255 Golems run.
+    SettleAndRelease(stage);
+    Place255Golems(stage);
+    OneCore pinned;
+    std::vector<double> updates, calls, ratios;
+    bool updateFirst = true;
+    for (auto _ : state) {
+        double t0 = bench::ThreadCpuMs();
+        if (updateFirst)
+            stage->UpdateAgents();
+        else
+            CallStatesAlone(stage);
+        double t1 = bench::ThreadCpuMs();
+        if (updateFirst)
+            CallStatesAlone(stage);
+        else
+            stage->UpdateAgents();
+        double t2 = bench::ThreadCpuMs();
+        double update = updateFirst ? t1 - t0 : t2 - t1;
+        double call = updateFirst ? t2 - t1 : t1 - t0;
+        updates.push_back(update);
+        calls.push_back(call);
+        if (call > 0)
+            ratios.push_back(update / call);
+        updateFirst = !updateFirst;
+    }
+    state.counters["update_ms"] = Median(updates);
+    state.counters["calls_ms"] = Median(calls);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["core"] = pinned.Core();
+    b.End(stage);
+    b.Close();
+}
+BENCHMARK(StageFrame255Agents)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

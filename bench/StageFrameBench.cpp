@@ -72,6 +72,19 @@ bool OpenApp(Frame& f) {
     return true;
 }
 
+// Everything the run made goes before its window does: a device left behind with its context
+// on a closed window stops the next run in the process with an X error.
+void CloseApp(Frame& f) {
+    if (f.reaper.joinable()) {
+        f.stop = true;
+        f.reaper.join();
+    }
+    f.stage = nullptr;  // the App deletes its phase
+    delete gApp;
+    gApp = nullptr;
+    ClearPackDirectory();
+}
+
 // The started chapter with its own agents replaced by the heroine and 32 chasing Golems
 // around her.
 void Populate(Frame& f) {
@@ -123,6 +136,7 @@ void RunFrames(benchmark::State& state, bool crowdInView) {
     Frame f;
     if (!OpenApp(f)) {
         state.SkipWithError(f.error.c_str());
+        CloseApp(f);
         return;
     }
     Populate(f);
@@ -160,16 +174,13 @@ void RunFrames(benchmark::State& state, bool crowdInView) {
         state.counters["tick_median_cpu_ms"] = ticks[ticks.size() / 2];
     }
     state.counters["draw_submit_cpu_ms"] = draw / n;
-    // Cloths in the simulation (the others are suspended out of sight), on average.
+    // Cloths in the simulation, on average: every one, in view or not.
     state.counters["simulated_cloths"] = simulated / n;
-    f.stop = true;
-    f.reaper.join();
-    gApp->mainPhase = nullptr;
-    delete f.stage;
+    CloseApp(f);
 }
 
-// As the chapter's opening camera leaves it: the crowd is out of view, so only the heroine's
-// skirt is simulated.
+// As the chapter's opening camera leaves it: the crowd is out of view, its capes simulated
+// all the same.
 void StageFrameHeroineAnd32Enemies(benchmark::State& state) {
     RunFrames(state, false);
 }

@@ -2,11 +2,13 @@
 """Start-up and idle cost of the game at its title, measured on the real program.
 
 - start-up: from exec to the first non-black picture on the screen (a private Xvfb with a black
-  root, so only the game's window can light a pixel), the median of five runs;
+  root, so only the game's window can light a pixel), in pairs with the floor: bench/bare_window
+  (built beside the benchmarks), a bare SDL2 program that opens an OpenGL window and clears it;
+  the pairs run interleaved, so both sides of a pair meet the same load;
 - at the title: the CPU time of the main thread and of the game thread ("MAIN") over ten
-  seconds, read from /proc, in cores.
+  seconds, and the main thread's wake-ups (voluntary context switches), read from /proc.
 
-Usage: bench/title_timing.py --game-dir <build>/game [--runs 5] [--seconds 10]
+Usage: bench/title_timing.py --game-dir <build>/game [--runs 5] [--seconds 10] [--floor <program>]
 """
 
 import argparse
@@ -96,35 +98,73 @@ def thread_times(pid):
     return out
 
 
+def voluntary_switches(pid, tid):
+    with open("/proc/%d/task/%d/status" % (pid, tid)) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def first_picture(screen, proc, started):
+    """Seconds from started to the first lit pixel, or None when none came within 30 s."""
+    deadline = started + 30
+    while time.monotonic() < deadline and proc.poll() is None:
+        if screen.lit():
+            return time.monotonic() - started
+        time.sleep(0.002)
+    return None
+
+
+def floor_run(program, display):
+    """The bare window's exec to first picture."""
+    screen = Screen(display.name)
+    env = dict(os.environ)
+    env["DISPLAY"] = display.name
+    started = time.monotonic()
+    proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return first_picture(screen, proc, started)
+    finally:
+        proc.kill()
+        proc.wait()
+        wait_dark(screen)
+
+
+def wait_dark(screen):
+    """Until the closed window's pixels are gone, so the next run starts on a black screen."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline and screen.lit():
+        time.sleep(0.01)
+
+
 def one_run(game_dir, display, seconds):
     screen = Screen(display.name)
     game = Game(game_dir, display=display)
     started = time.monotonic()
     game.start()
     try:
-        first = None
-        deadline = started + 30
-        while time.monotonic() < deadline and game.proc.poll() is None:
-            if screen.lit():
-                first = time.monotonic() - started
-                break
-            time.sleep(0.005)
+        first = first_picture(screen, game.proc, started)
         cores = None
         if seconds > 0 and first is not None:
             time.sleep(2)  # past the first frames, at the title's steady state
             pid = game.proc.pid
             before = thread_times(pid)
+            switches = voluntary_switches(pid, pid)
             time.sleep(seconds)
             after = thread_times(pid)
+            wakes = (voluntary_switches(pid, pid) - switches) / seconds
             used = {}
             for tid, (name, t) in after.items():
                 if tid == pid or name == "MAIN":
                     label = "main thread" if tid == pid else name
                     used[label] = (t - before.get(tid, (name, 0.0))[1]) / seconds
+            used["main thread wakes a second"] = wakes
             cores = used
         return first, cores
     finally:
         game.cleanup()
+        wait_dark(screen)
 
 
 def main():
@@ -132,29 +172,48 @@ def main():
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--floor", help="the bare window program (default: <game-dir>/../bench/bare_window)")
     args = parser.parse_args()
+    floor = args.floor or os.path.join(os.path.dirname(os.path.abspath(args.game_dir)), "bench", "bare_window")
+    if not os.access(floor, os.X_OK):
+        floor = None
+        print("no floor program (build the bare_window target): the game's times alone")
+    with open("/proc/loadavg") as f:
+        print("load average at the start: %s" % " ".join(f.read().split()[:3]))
     display = BlackDisplay()
     try:
-        firsts = []
+        firsts, ratios = [], []
         cores = None
         for i in range(args.runs):
             last = i == args.runs - 1
+            bare = floor_run(floor, display) if floor else None
             first, used = one_run(args.game_dir, display, args.seconds if last else 0)
             if first is None:
                 print("run %d: no picture within 30 s" % (i + 1))
                 continue
             firsts.append(first)
-            print("run %d: first picture after %.3f s" % (i + 1, first))
+            if bare:
+                ratios.append(first / bare)
+                print("run %d: first picture after %.3f s, bare window %.3f s, ratio %.2f" %
+                      (i + 1, first, bare, first / bare))
+            else:
+                print("run %d: first picture after %.3f s" % (i + 1, first))
             if used is not None:
                 cores = used
         if firsts:
-            print("start to first picture: median %.3f s of %d runs (goal at most 0.6 s)" %
-                  (statistics.median(firsts), len(firsts)))
+            print("start to first picture: median %.3f s of %d runs" % (statistics.median(firsts), len(firsts)))
+        if ratios:
+            print("against the bare window: median ratio %.2f, %.2f to %.2f (goal at most 1.3)" %
+                  (statistics.median(ratios), min(ratios), max(ratios)))
         if cores:
+            wakes = cores.pop("main thread wakes a second")
             for label, c in sorted(cores.items()):
                 print("at the title: %s uses %.3f of a core" % (label, c))
             print("at the title: main thread and MAIN together %.3f of a core over %.0f s" %
                   (sum(cores.values()), args.seconds))
+            print("at the title: the main thread wakes %.1f times a second (goal at most 20)" % wakes)
+        with open("/proc/loadavg") as f:
+            print("load average at the end: %s" % " ".join(f.read().split()[:3]))
     finally:
         display.close()
 

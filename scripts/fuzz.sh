@@ -15,8 +15,10 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build "$out" -j"${QM_FUZZ_JOBS:-3}"
+# A unity build: the game's sources in batches, each batch's headers parsed once.
+CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
+  "${launcher[@]}" >/dev/null
+cmake --build "$out" -j"${QM_FUZZ_JOBS:-$(nproc)}"
 
 # target:largest input:dictionary (empty: none)
 all=(m3d_load_fuzz:65536: pack_fuzz:65536: dds_fuzz:65536:dds font_list_fuzz:16384:
@@ -54,16 +56,34 @@ seed "$c/status_tables_fuzz" "$top/content/QM_Pack" 'Weapon.txt' '\1'
 seed "$c/status_tables_fuzz" "$top/content/QM_Pack" 'Boots.txt' '\0'
 
 # A file that makes a reader allocate far more than its size, or a reader that stops making
-# progress, is a finding like a crash.
-failed=()
+# progress, is a finding like a crash. The targets run side by side, one per core
+# ($QM_FUZZ_PARALLEL), each for the given time; their summaries follow in the list's order.
+parallel=${QM_FUZZ_PARALLEL:-$(nproc)}
+run_target() {
+  local target=$1 maxlen=$2 dict=$3
+  local args=(-max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=512 -malloc_limit_mb=128 -timeout=10
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/$target/")
+  [ -n "$dict" ] && args+=(-dict="$top/tests/fuzz/dict/$dict.dict")
+  if ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$top/tests/fuzz/lsan.supp" "$out/$target" "$c/$target" "${args[@]}" > "$out/$target.log" 2>&1; then
+    echo ok > "$out/$target.status"
+  else
+    echo failed > "$out/$target.status"
+  fi
+}
+ran=()
 for entry in "${all[@]}"; do
   IFS=: read -r target maxlen dict <<< "$entry"
   if [ ${#chosen[@]} -gt 0 ] && [[ " ${chosen[*]} " != *" $target "* ]]; then continue; fi
-  args=(-max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=512 -malloc_limit_mb=128 -timeout=10
-    -print_final_stats=1 -artifact_prefix="$out/artifacts/$target/")
-  [ -n "$dict" ] && args+=(-dict="$top/tests/fuzz/dict/$dict.dict")
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  rm -f "$out/$target.status"
+  run_target "$target" "$maxlen" "$dict" &
+  ran+=("$target")
+done
+wait
+failed=()
+for target in "${ran[@]}"; do
   echo "== $target"
-  if ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$top/tests/fuzz/lsan.supp" "$out/$target" "$c/$target" "${args[@]}" > "$out/$target.log" 2>&1; then
+  if [ "$(cat "$out/$target.status" 2>/dev/null)" = ok ]; then
     grep -E '^#[0-9]+[[:space:]]+DONE' "$out/$target.log" | tail -1 || tail -1 "$out/$target.log"
   else
     tail -40 "$out/$target.log"

@@ -6,6 +6,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "DialogLayout.h"
 #include "platform/os/ProfileFile.h"
 
@@ -83,6 +85,7 @@ CDlgTabGraphics::CDlgTabGraphics(wxWindow* parent)
       shader_(nullptr),
       hdr_(nullptr),
       cascade_(nullptr),
+      shaderBox_(nullptr),
       softShadow_(nullptr),
       motionBlur_(nullptr) {
     SetFont(DialogLayout::DialogFont(9));
@@ -98,7 +101,9 @@ void CDlgTabGraphics::CreateControls() {
                       x, y, w, h);
     };
     auto box = [&](const char* text, int x, int y, int w, int h) {
-        at.Place(new wxStaticBox(this, wxID_ANY, wxString::FromUTF8(text)), x, y, w, h);
+        wxStaticBox* b = new wxStaticBox(this, wxID_ANY, wxString::FromUTF8(text));
+        at.Place(b, x, y, w, h);
+        return b;
     };
     auto check = [&](const char* text, int x, int y, int w, int h) {
         wxCheckBox* c = new wxCheckBox(this, wxID_ANY, wxString::FromUTF8(text));
@@ -131,7 +136,7 @@ void CDlgTabGraphics::CreateControls() {
     label("レンダリング解像度", 12, 108, 66, 14);
     resolution_ = list(84, 108, 120, 12);
     shader_ = check("プログラマブルシェーダ(v2.0)", 12, 132, 102, 12);
-    box("シェーダ処理", 12, 150, 210, 72);
+    shaderBox_ = box("シェーダ処理", 12, 150, 210, 72);
     hdr_ = check("疑似HDR処理", 24, 168, 60, 12);
     label("シャドウマップ　枚数", 24, 186, 66, 14);
     cascade_ = list(96, 186, 120, 12);
@@ -149,11 +154,27 @@ bool CDlgTabGraphics::FillLists() {
            Append(cascade_, {"(シャドウマップを利用しない)", "1", "2", "3", "4"});
 }
 
+void CDlgTabGraphics::FitLists() {
+    // The lists were placed empty: each grows to show its longest entry, and the box around the
+    // shadow map list with it.
+    for (wxChoice* list : {preset_, fullSize_, windowSize_, resolution_, cascade_}) {
+        wxSize size = list->GetSize();
+        list->SetSize(std::max(size.x, list->GetBestSize().x), size.y);
+    }
+    DialogLayout at(this);
+    wxRect box = shaderBox_->GetRect();
+    int right = cascade_->GetRect().GetRight() + at.ToPixels(wxSize(6, 0)).x;
+    if (right > box.GetRight()) {
+        shaderBox_->SetSize(box.x, box.y, right - box.x + 1, box.height);
+    }
+}
+
 bool CDlgTabGraphics::OnInitDialog(const os::ProfileFile& profile) {
     CreateControls();
     if (!FillLists()) {
         return false;
     }
+    FitLists();
     preset_->SetSelection(kCustom);
     LoadSettings(profile);
     return true;

@@ -9,6 +9,7 @@
 class wxCheckBox;
 class wxChoice;
 class wxRadioButton;
+class wxStaticBox;
 
 namespace os {
 class ProfileFile;
@@ -43,6 +44,7 @@ private:
 
     void CreateControls();
     bool FillLists();
+    void FitLists();
     void ShowValues();
     void ReadControls();
     void ApplyPreset(int preset);
@@ -61,6 +63,7 @@ private:
     wxCheckBox* shader_;
     wxCheckBox* hdr_;
     wxChoice* cascade_;
+    wxStaticBox* shaderBox_;
     wxCheckBox* softShadow_;
     wxCheckBox* motionBlur_;
 };

@@ -21,6 +21,14 @@ namespace {
 
 const int kIconId = 128;
 
+// The buttons' template columns (x and width in dialog units), in the row's order.
+struct ButtonTemplate {
+    int x, width;
+};
+const int kButtons = 4;
+const ButtonTemplate kButtonTemplates[kButtons] = {{114, 48}, {168, 48}, {228, 50}, {294, 66}};
+const int kButtonHeight = 18;
+
 wxIcon ProgramIcon() {
     wxIcon icon;
     const os::IconImage* image = os::FindIcon(kIconId);
@@ -84,8 +92,8 @@ bool CStartupDlg::OnInitDialog() {
     tab_->AddPage(sound_, wxString::FromUTF8("サウンド"));
     tab_->AddPage(others_, wxString::FromUTF8("その他"));
 
-    // The notebook is at least its template size and large enough for its largest page; the
-    // buttons sit below it.
+    // The notebook is at least its template size and large enough for its largest page and for
+    // the row of buttons below it.
     DialogLayout at(this);
     wxSize pages =
         tab_->CalcSizeFromPage(wxSize(std::max({graphics_->GetMinSize().x, input_->GetMinSize().x,
@@ -93,30 +101,49 @@ bool CStartupDlg::OnInitDialog() {
                                       std::max({graphics_->GetMinSize().y, input_->GetMinSize().y,
                                                 sound_->GetMinSize().y, others_->GetMinSize().y})));
     wxSize book = at.ToPixels(wxSize(354, 372));
-    book.x = std::max(book.x, pages.x);
+    book.x = std::max({book.x, pages.x, SizeButtons()});
     book.y = std::max(book.y, pages.y);
     wxPoint origin = at.ToPixels(6, 6);
     tab_->SetSize(wxRect(origin, book));
     int gap = at.ToPixels(wxSize(6, 6)).y;
-    int buttonsY = origin.y + book.y + gap;
-    int shift = std::max(0, book.x - at.ToPixels(wxSize(354, 0)).x);
-    struct {
-        wxButton* button;
-        int x, width;
-    } buttons[] = {{launch_, 114, 48}, {apply_, 168, 48}, {exit_, 228, 50}, {defaults_, 294, 66}};
-    int bottom = buttonsY;
-    int right = 0;
-    for (const auto& b : buttons) {
-        at.Place(b.button, b.x, 0, b.width, 18);
-        // A button grown for its label pushes the ones after it to the right.
-        int x = std::max(b.button->GetPosition().x + shift, right + (right ? gap : 0));
-        b.button->Move(x, buttonsY);
-        right = x + b.button->GetSize().x;
-        bottom = std::max(bottom, buttonsY + b.button->GetSize().y);
-    }
-    SetClientSize(std::max({origin.x * 2 + book.x, right + origin.x, at.ToPixels(wxSize(367, 0)).x}),
+    int bottom = MoveButtons(origin.x + book.x, origin.y + book.y + gap);
+    SetClientSize(std::max(origin.x * 2 + book.x, at.ToPixels(wxSize(367, 0)).x),
                   std::max(bottom + gap, at.ToPixels(wxSize(0, 407)).y));
     return true;
+}
+
+int CStartupDlg::ButtonSpacing(int i) const {
+    const ButtonTemplate& left = kButtonTemplates[i - 1];
+    return ConvertDialogToPixels(wxSize(kButtonTemplates[i].x - (left.x + left.width), 0)).x;
+}
+
+int CStartupDlg::SizeButtons() {
+    DialogLayout at(this);
+    int width = 0;
+    for (int i = 0; i < kButtons; ++i) {
+        at.Place(Button(i), kButtonTemplates[i].x, 0, kButtonTemplates[i].width, kButtonHeight);
+        width += Button(i)->GetSize().x + (i > 0 ? ButtonSpacing(i) : 0);
+    }
+    return width;
+}
+
+int CStartupDlg::MoveButtons(int right, int y) {
+    // The row ends at the notebook's right edge, as in the template; a button grown for its label
+    // moves the ones before it to the left.
+    int x = right;
+    int bottom = y;
+    for (int i = kButtons - 1; i >= 0; --i) {
+        x -= Button(i)->GetSize().x;
+        Button(i)->Move(x, y);
+        x -= i > 0 ? ButtonSpacing(i) : 0;
+        bottom = std::max(bottom, y + Button(i)->GetSize().y);
+    }
+    return bottom;
+}
+
+wxButton* CStartupDlg::Button(int i) const {
+    wxButton* const row[kButtons] = {launch_, apply_, exit_, defaults_};
+    return row[i];
 }
 
 void CStartupDlg::CreateControls() {
@@ -199,15 +226,29 @@ bool CStartupDlg::OwnsFocus() const {
            focus == defaults_;
 }
 
+wxButton* CStartupDlg::FocusedButton() const {
+    // The language's own cast: wx's macro casts before it has checked the class.
+    wxButton* button = dynamic_cast<wxButton*>(wxWindow::FindFocus());
+    return button && IsDescendant(button) ? button : nullptr;
+}
+
 void CStartupDlg::OnCharHook(wxKeyEvent& event) {
     int key = event.GetKeyCode();
-    bool closing = key == WXK_ESCAPE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
-    if (!closing) {
+    bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if (!enter && key != WXK_ESCAPE) {
         event.Skip();
         return;
     }
-    // Enter and Esc close without saving only from the dialog's own controls; the pages keep
-    // them, and on the controller page Esc clears the focused binding.
+    // Enter on a focused push button presses it, as in any dialog.
+    wxButton* button = enter ? FocusedButton() : nullptr;
+    if (button) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        return;
+    }
+    // Otherwise Enter and Esc close without saving only from the dialog's own controls; the pages
+    // keep them, and on the controller page Esc clears the focused binding.
     if (OwnsFocus()) {
         Finish();
     } else if (key == WXK_ESCAPE) {

@@ -43,6 +43,16 @@ public:
 
 private:
     void CreateControls();
+    // Sizes the buttons to their template sizes, grown for their labels; the width of their row.
+    int SizeButtons();
+    // Puts the row at y, ending at x = right; the row's bottom.
+    int MoveButtons(int right, int y);
+    // The space between button i and the one before it, in pixels.
+    int ButtonSpacing(int i) const;
+    // Button i of the row: launch, apply, exit, defaults.
+    wxButton* Button(int i) const;
+    // The focused push button of this dialog or its pages, or null.
+    wxButton* FocusedButton() const;
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
     void Finish();

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Temporary names carry a prefix of their own so that a later run knows them for its leftovers.
-const char kTempPrefix[] = ".qmupdate.";
-const char kKeptPrefix[] = ".qmkept.";
 const char kUniqueSuffix[] = ".XXXXXX";
 const size_t kUniqueLength = 6;
 const int kKeepAttempts = 10;
@@ -46,6 +43,8 @@ std::string ErrorText() {
 
 }  // namespace
 
+void (*InstallFolder::afterRename)(size_t renamed) = nullptr;
+
 InstallFolder::InstallFolder(const std::string& folder) : folder_(folder) {}
 
 InstallFolder::~InstallFolder() {}
@@ -57,7 +56,7 @@ int InstallFolder::RemoveLeftovers(const std::vector<std::string>& localNames) {
     std::vector<std::string> leftovers;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        bool ours = StartsWith(name, kTempPrefix) || StartsWith(name, kKeptPrefix);
+        bool ours = StartsWith(name, kInstallTempPrefix) || StartsWith(name, kInstallKeptPrefix);
         for (const std::string& local : localNames) ours = ours || IsOldTempName(name, local);
         if (ours)
             leftovers.push_back(name);
@@ -77,7 +76,7 @@ int InstallFolder::RemoveLeftovers(const std::vector<std::string>& localNames) {
 }
 
 int InstallFolder::CreateTemp(const std::string& localName, std::string& path) {
-    std::string pattern = folder_ + "/" + kTempPrefix + localName + kUniqueSuffix;
+    std::string pattern = folder_ + "/" + kInstallTempPrefix + localName + kUniqueSuffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -86,10 +85,11 @@ int InstallFolder::CreateTemp(const std::string& localName, std::string& path) {
     return fd;
 }
 
-bool InstallFolder::KeepAside(const std::string& target, std::string& kept) {
-    std::string pattern = folder_ + "/" + kKeptPrefix + target.substr(folder_.size() + 1) + kUniqueSuffix;
-    // A second name for the installed file: the target itself never goes missing, and a failed
-    // install renames the kept name back over it.
+bool InstallFolder::KeepAside(const std::string& local, std::string& kept) {
+    std::string target = folder_ + "/" + local;
+    std::string pattern = folder_ + "/" + kInstallKeptPrefix + local + kUniqueSuffix;
+    // A second name for the installed file: the target itself never goes missing, and an install
+    // that is undone renames the kept name back over it.
     for (int attempt = 0; attempt < kKeepAttempts; ++attempt) {
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -99,7 +99,7 @@ bool InstallFolder::KeepAside(const std::string& target, std::string& kept) {
         close(fd);
         unlink(name.data());
         if (link(target.c_str(), name.data()) == 0) {
-            kept = name.data();
+            kept = name.data() + folder_.size() + 1;
             return true;
         }
         if (errno != EEXIST)
@@ -108,52 +108,65 @@ bool InstallFolder::KeepAside(const std::string& target, std::string& kept) {
     return false;
 }
 
-void InstallFolder::PutBack(const std::vector<Replaced>& replaced) {
-    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-        if (it->kept.empty())
-            unlink(it->target.c_str());
-        else
-            rename(it->kept.c_str(), it->target.c_str());
-    }
+void InstallFolder::RemoveKept(const std::vector<InstallRecord::Entry>& entries) {
+    for (const InstallRecord::Entry& e : entries)
+        if (!e.kept.empty())
+            unlink((folder_ + "/" + e.kept).c_str());
 }
 
-void InstallFolder::RemoveKept(const std::vector<Replaced>& replaced) {
-    for (const Replaced& r : replaced)
-        if (!r.kept.empty())
-            unlink(r.kept.c_str());
+InstallRecord::Outcome InstallFolder::Resolve(std::string& message) {
+    InstallRecord record(folder_);
+    return record.Resolve(message);
 }
 
-bool InstallFolder::Install(const std::vector<std::string>& temps, const std::vector<std::string>& localNames,
-                            std::string& error) {
-    std::vector<Replaced> replaced;
+bool InstallFolder::Install(const std::string& release, const std::vector<std::string>& temps,
+                            const std::vector<std::string>& localNames, std::string& error) {
+    // Every installed file gets its second name first; nothing is renamed yet.
+    std::vector<InstallRecord::Entry> entries;
     for (size_t i = 0; i < temps.size() && i < localNames.size(); ++i) {
-        Replaced r;
-        r.target = folder_ + "/" + localNames[i];
+        InstallRecord::Entry e;
+        e.local = localNames[i];
+        e.temp = temps[i].substr(temps[i].find_last_of('/') + 1);
         struct stat st;
-        bool exists = lstat(r.target.c_str(), &st) == 0;
-        if (exists && !KeepAside(r.target, r.kept)) {
-            error = "Cannot keep " + r.target + " aside (" + ErrorText() + ")";
-        } else if (rename(temps[i].c_str(), r.target.c_str()) != 0) {
-            error = "Cannot replace " + r.target + " (" + ErrorText() + ")";
-            if (!r.kept.empty())
-                unlink(r.kept.c_str());
-        } else {
-            replaced.push_back(r);
-            continue;
+        if (lstat((folder_ + "/" + e.local).c_str(), &st) == 0 && !KeepAside(e.local, e.kept)) {
+            error = "Cannot keep " + e.local + " aside (" + ErrorText() + ")";
+            RemoveKept(entries);
+            return false;
         }
-        PutBack(replaced);
-        Sync();
+        entries.push_back(e);
+    }
+    // The record is on disk before the first rename: a run that dies from here on is finished
+    // or undone by whichever program starts next.
+    InstallRecord record(folder_);
+    if (!record.Begin(release, entries)) {
+        error = "Cannot write the install record (" + ErrorText() + ")";
+        RemoveKept(entries);
         return false;
+    }
+    if (afterRename)
+        afterRename(0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (rename(temps[i].c_str(), (folder_ + "/" + entries[i].local).c_str()) != 0) {
+            error = "Cannot replace " + entries[i].local + " (" + ErrorText() + ")";
+            return Abandon(record, error);
+        }
+        if (afterRename)
+            afterRename(i + 1);
     }
     if (!Sync()) {
         error = "Cannot sync the game folder (" + ErrorText() + ")";
-        PutBack(replaced);
-        Sync();
-        return false;
+        return Abandon(record, error);
     }
-    RemoveKept(replaced);
-    Sync();
+    // Installed: a record that cannot be removed now is cleared by the next start.
+    record.End();
     return true;
+}
+
+bool InstallFolder::Abandon(InstallRecord& record, std::string& error) {
+    std::string why;
+    if (!record.Undo(why))
+        error += "; the files cannot be put back either: " + why;
+    return false;
 }
 
 bool InstallFolder::Sync() const {

@@ -47,6 +47,28 @@ void PrintError(const std::string& what) {
     PrintConsole("Error : %s\n", what.c_str());
 }
 
+std::string Bytes(int64_t n) {
+    return std::to_string(static_cast<long long>(n)) + " bytes";
+}
+
+// Why a transfer that got a response did not end whole.
+std::string BrokenTransfer(const net::HttpResult& result, int64_t expected) {
+    std::string got = Bytes(result.received) + (expected >= 0 ? " of " + Bytes(expected) : "") + " arrived";
+    if (result.stalled)
+        return "The update server stopped sending (" + got + ").";
+    return "The transfer broke off (" + (result.error.empty() ? std::string("short body") : result.error) +
+           "; " + got + ").";
+}
+
+// Why no response arrived at all.
+std::string NoResponse(const net::HttpResult& result) {
+    if (result.stalled)
+        return "The update server stopped sending: it took the request but gave no answer.";
+    if (result.connected)
+        return "The update server closed the connection without an answer (" + result.error + ").";
+    return "Cannot connect to the update server (" + result.error + ").";
+}
+
 }  // namespace
 
 UpdateProgram::UpdateProgram(const std::string& publicKeyHex)
@@ -55,6 +77,11 @@ UpdateProgram::UpdateProgram(const std::string& publicKeyHex)
 UpdateProgram::~UpdateProgram() {
     RemoveTemps();
     delete install_;
+}
+
+void UpdateProgram::SetStallSeconds(long seconds) {
+    if (seconds > 0)
+        http_.stallTimeoutSeconds = seconds;
 }
 
 std::string UpdateProgram::ReleasePath(const std::string& remoteName) const {
@@ -74,6 +101,13 @@ bool UpdateProgram::PrepareFolder() {
         return false;
     }
     install_ = new InstallFolder(folder_);
+    // An install a dead run left comes first: its files are not leftovers.
+    std::string settled;
+    InstallRecord::Outcome outcome = install_->Resolve(settled);
+    if (outcome != InstallRecord::kNoRecord)
+        PrintConsole("%s\n", settled.c_str());
+    if (outcome == InstallRecord::kFailed)
+        return false;
     install_->RemoveLeftovers({});
     return true;
 }
@@ -82,7 +116,12 @@ bool UpdateProgram::FetchText(const std::string& name, size_t maxBytes, std::str
     net::HttpTextReceiver receiver(maxBytes);
     net::HttpResult result;
     if (!http_.Get(host_, port_, ReleasePath(name), receiver, result)) {
-        PrintError("Cannot connect to the update server (" + result.error + ").");
+        PrintError(NoResponse(result));
+        return false;
+    }
+    if (result.status == kHttpOk && !result.complete && !receiver.TooLong()) {
+        PrintError("Cannot read " + name + " of release " + release_ + ": " +
+                   BrokenTransfer(result, result.contentLength));
         return false;
     }
     if (result.status != kHttpOk || receiver.TooLong() || !result.complete || receiver.Text().empty()) {
@@ -170,8 +209,16 @@ bool UpdateProgram::Download(size_t index) {
         PrintFileError(receiver, local, "File is not the size it was signed with.");
         return false;
     }
-    if (!got || result.status != kHttpOk || !result.complete) {
+    if (!got) {
+        PrintFileError(receiver, local, NoResponse(result));
+        return false;
+    }
+    if (result.status != kHttpOk) {
         PrintFileError(receiver, local, "Download failed (HTTP " + std::to_string(result.status) + ").");
+        return false;
+    }
+    if (!result.complete) {
+        PrintFileError(receiver, local, BrokenTransfer(result, size));
         return false;
     }
     if (receiver.Received() != size || !net::Sha256FileHex(tempPath, actual) || actual != expected) {
@@ -202,7 +249,7 @@ bool UpdateProgram::Commit() {
     }
     // Every file is fetched and verified: only now is anything installed, and all of it or nothing.
     std::string error;
-    if (!install_->Install(temps_, list_.Local(), error)) {
+    if (!install_->Install(release_, temps_, list_.Local(), error)) {
         PrintError(error + "; the installed files are put back as they were.");
         return false;
     }

@@ -20,6 +20,8 @@ public:
     // 1 when the release cannot be fetched or is refused, or this build has no release key (nothing
     // installed, the game not started).
     int Run(int argc, char** argv);
+    // How long a server that sends nothing is waited for.
+    void SetStallSeconds(long seconds);
 
 private:
     bool PrepareFolder();

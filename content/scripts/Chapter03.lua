@@ -9,7 +9,8 @@ STOP_X = 45
 MUSIC = "Chapter03"
 LOGO = 3
 EVENT_SEEN = 2
-FLAGS = {1002, 1003}
+-- 18: the third card key, found on the way out.
+FLAGS = {1002, 1003, 18}
 -- The name over the gauge (drawn in the ASCII font) and the one the message announces.
 BOSS_NAME = ""
 BOSS_TITLE = ""

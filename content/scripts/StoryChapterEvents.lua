@@ -2,6 +2,10 @@
 -- (content/scripts/ChapterNN.lua) and StageEvents.lua into its Chapter/<N>/Event.lua. The
 -- last chapters 5 and 6 join LastChapterEvents.lua and ArenaEvents.lua after them.
 
+-- The heroine's voice slot the chapters' lines are loaded into: her play script keeps the low
+-- slots for her own cries (Heroine.lua), so a hit never replays the chapter's line.
+EVENT_VOICE = 16
+
 -- Whether the opening is the quick way to the ending: only the last chapters offer one.
 function QuickStart()
 	return false
@@ -18,8 +22,8 @@ function ev_Load(step)
 			Mode(0)
 			return 1, 0
 		end
-		SetVoice(0, 0, "Voice01")
-		Voice(0, 0)
+		SetVoice(0, EVENT_VOICE, "Voice01")
+		Voice(0, EVENT_VOICE)
 		RipSync(0, "aiueoaiuen")
 		if QuickStart() then
 			Text(QUICK[GetNowCharacter() + 1])

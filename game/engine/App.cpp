@@ -254,8 +254,7 @@ bool App::Init() {
     window = new Window;
     window->Create();
     graphics = new Graphics;
-    // The title's first pictures need no effect shaders: they are built beside them.
-    graphics->Init(config, window->hwnd, true);
+    graphics->Init(config, window->hwnd);
     EndDriverPreload();
     // Without a window or a device the game would run unseen: it ends instead.
     if (!window->hwnd || graphics->ready == 0) {
@@ -366,18 +365,25 @@ int32_t App::Run() {
     if (running == 0) {
         return 0;
     }
+    return RunMessageLoop();
+}
+
+int32_t App::RunMessageLoop() {
     int pass = 0;
     for (;;) {
         os::Message msg;
-        if (os::WaitMessage(window ? window->hwnd : nullptr, msg, kMessageWaitMs)) {
-            if (msg.type == os::kMsgQuit) {
-                // The game thread ends on running = 0; the destructor then waits for it.
-                running = 0;
-                return -1;
-            }
+        bool got = os::WaitMessage(window ? window->hwnd : nullptr, msg, messageWaitMs);
+        if (got && msg.type == os::kMsgQuit) {
+            // The game thread ends on running = 0; the destructor then waits for it.
+            running = 0;
+            return -1;
+        }
+        // A wake-up is a worker thread that has ended; a time-out makes good a lost one.
+        bool threadEnded = !got || msg.type == os::kMsgWake;
+        if (got && msg.type != os::kMsgWake) {
             DispatchMessage(msg);
         }
-        if (pass == kReaperPeriod - 1) {
+        if (threadEnded || pass == kReaperPeriod - 1) {
             ReapThreads();
             pass = 0;
         } else {
@@ -402,7 +408,8 @@ int32_t App::StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedur
             ++*counter;
         }
         os::Thread* thread = new os::Thread;
-        if (!thread->Start(procedure, argument, name)) {
+        // Its end wakes the message loop, which reaps it then.
+        if (!thread->Start(procedure, argument, name, &os::WakeMessageLoop)) {
             delete thread;
             if (counter) {
                 --*counter;
@@ -576,7 +583,6 @@ uint32_t App::MainLoop(void*) {
             app->UpdateInput();
             int updates = app->UpdatesThisTick();
             for (int i = 0; i < updates && app->currentPhase; ++i) {
-                app->NeedShadersOutsideTitle();
                 app->currentPhase->Update();
             }
         }
@@ -586,7 +592,6 @@ uint32_t App::MainLoop(void*) {
         app->ClearSeenClockReset(seen, reset);
         if (drawn && app->DeviceReady()) {
             if (app->currentPhase) {
-                app->NeedShadersOutsideTitle();
                 app->currentPhase->Draw();
             }
             app->DrawOverlayAndPresent(schedule);
@@ -600,13 +605,6 @@ uint32_t App::MainLoop(void*) {
     }
     app->EndGameThread();
     return 0;
-}
-
-void App::NeedShadersOutsideTitle() {
-    // Only the title runs without the effect shaders, which are built beside its first pictures.
-    if (currentPhase != titlePhase && graphics) {
-        graphics->WaitForShaders();
-    }
 }
 
 void App::OpenConfigPage(int32_t pageState) {

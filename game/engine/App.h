@@ -51,9 +51,9 @@ const int kSystemSoundSlots = 32;
 const int kSystemSoundsLoaded = 13;
 const int kFontPages = 16;
 const int kReaperPeriod = 11;  // message-loop passes per visit of the thread table
-// The longest wait of the message loop for an event, so the reaper still runs every few
-// milliseconds while the queue is idle.
-const int kMessageWaitMs = 2;
+// The longest wait of the message loop for an event. An ending worker thread wakes the loop
+// to be reaped at once, so this only bounds how late a lost wake-up is made good.
+const int kMessageWaitMs = 250;
 const int32_t kRunNoWindow = 1;
 
 class App {
@@ -64,6 +64,10 @@ public:
     bool Init();
     // kRunNoWindow when the window or its device could not be created, else 0 or -1.
     int32_t Run();
+    // The message loop alone (after a successful Init): sleeps until a message comes or a
+    // worker thread ends, visits the thread table, and returns 0 once running drops or -1
+    // on a quit message.
+    int32_t RunMessageLoop();
     bool GetVersionString(const char* key, std::string& out);
     // 0 on success, 1 when every slot is busy or the system refuses the thread.
     int32_t StartThread(std::atomic<int32_t>* counter, ThreadProcedure procedure, void* argument,
@@ -98,9 +102,6 @@ public:
     // After the schedule looked at a clock reset read as seen: clears it when the schedule
     // took it (pending false), keeping any request made since.
     void ClearSeenClockReset(int32_t seen, bool pending);
-    // Waits for the effect shaders unless the title is current (game thread, before a phase's
-    // update or drawing).
-    void NeedShadersOutsideTitle();
     // Makes the settings screen current on the page of the entry state, returning to the phase
     // current now when the page is left.
     void OpenConfigPage(int32_t pageState);
@@ -155,6 +156,7 @@ public:
     C3DModel* halfSphereModel;
 
     std::string iniPath;
+    int messageWaitMs = kMessageWaitMs;  // the message loop's longest sleep
 
 private:
     bool ReadVersionResource();

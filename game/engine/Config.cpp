@@ -146,8 +146,42 @@ void Config::Exchange(os::ProfileFile& profile, bool load) {
 
 void Config::Load() {
     os::ProfileFile profile;
-    profile.Load(iniPath);
+    if (!profile.Load(iniPath)) {
+        int reason = errno;
+        LogPrintf("%s: refused (%s); the defaults are used.\n", iniPath.c_str(),
+                  reason == EFBIG || reason == EINVAL ? "not a settings file" : strerror(reason));
+    }
     Exchange(profile, true);
+}
+
+namespace {
+
+const int32_t kDefaultAspect = 1;
+const int32_t kDefaultRenderWidth = 1280;
+const int32_t kDefaultRenderHeight = 720;
+
+bool FitSize(const char* key, int32_t& value, int32_t def, int32_t most) {
+    if (value >= 1 && value <= most)
+        return false;
+    int32_t fitted = def < most ? def : most;
+    LogPrintf("QM.ini: %s=%d is out of range (1 to %d); %d is used.\n", key, value, most, fitted);
+    value = fitted;
+    return true;
+}
+
+}  // namespace
+
+bool Config::FitGraphics(int32_t maxTextureSize) {
+    const int32_t most = maxTextureSize > 0 ? maxTextureSize : INT32_MAX;
+    bool changed = false;
+    if (Aspect != 0 && Aspect != 1) {
+        LogPrintf("QM.ini: Aspect=%d is neither 0 nor 1; %d is used.\n", Aspect, kDefaultAspect);
+        Aspect = kDefaultAspect;
+        changed = true;
+    }
+    changed = FitSize("RenderWidth", RenderWidth, kDefaultRenderWidth, most) || changed;
+    changed = FitSize("RenderHeight", RenderHeight, kDefaultRenderHeight, most) || changed;
+    return changed;
 }
 
 bool Config::Save() {

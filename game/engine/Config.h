@@ -19,6 +19,12 @@ public:
     virtual ~Config();
 
     void Load();
+    // Brings Aspect and the render-target size into the range the device can show (a value
+    // the settings screen cannot repair would leave the window black): Aspect other than 0 or
+    // 1 becomes 1, a RenderWidth or RenderHeight outside 1 to maxTextureSize (no upper limit
+    // when it is 0) its default.
+    // Each change is logged; true when something changed.
+    bool FitGraphics(int32_t maxTextureSize);
     // Writes every key; false (and logged) when the file cannot be written.
     bool Save();
 

@@ -30,7 +30,7 @@ std::string HandOverRecord::Identity(const std::string& name) const {
 void HandOverRecord::Load() {
     handed_.clear();
     std::string text;
-    if (!os::ReadWholeFile(folder_ + "/" + kFileName, text) || text.size() > kMaxRecordBytes)
+    if (!os::ReadWholeFile(folder_ + "/" + kFileName, text, kMaxRecordBytes))
         return;
     std::istringstream in(text);
     std::string line;

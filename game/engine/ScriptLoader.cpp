@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "engine/PackFile.h"
+#include "engine/ScriptState.h"
 
 int LoadSourceChunk(lua_State* L, const char* text, size_t length, const char* chunkName) {
     // Lua 5.1 does not verify bytecode, and a pack can arrive by download: source only.
@@ -25,7 +26,7 @@ int RunScriptFile(lua_State* L, const char* path) {
     if (status != 0) {
         return status;
     }
-    return lua_pcall(L, 0, 0, 0);
+    return CallScriptState(L, 0, 0);
 }
 
 void LogScriptStatus(int status, const char* path) {

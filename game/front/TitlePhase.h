@@ -204,6 +204,8 @@ private:
     void UpdateRetry();
     void UpdateQuit();
     void BeginEnding();
+    // Stores the finished scenario's best score, best time and clear flag and writes the records.
+    void StoreClear();
     void UpdateEndingRoll();
     void UpdateResults();
     void UpdateResultsFadeOut();
@@ -243,6 +245,10 @@ private:
     void DrawRecordsPanel(int32_t entry, int32_t page, int32_t alpha);
 
     TitleServices* services_;
+    // The finished scenario's records as they stood before StoreClear.
+    int64_t bestScoreBefore_;
+    double bestTimeBefore_;
+    uint32_t clearFlagsBefore_;
     bool held_[kTitleButtons];
     bool pushed_[kTitleButtons];
 };

@@ -207,6 +207,8 @@ MainPhase::MainPhase()
       logo(0),
       eventSkip(0),
       skipShown(0),
+      firstFramePending(false),
+      loadingFrame(0),
       lockPushed(false),
       zoomHeld(false),
       cameraResetPushed(false),
@@ -253,6 +255,7 @@ void MainPhase::Init() {
     state = kStageLoading;
     counter = 0;
     blur = 0;
+    firstFramePending = false;
     if (assetsLoaded)
         return;
     LoadEffectTypes();
@@ -281,6 +284,8 @@ void MainPhase::UpdateLoading() {
     if (counter >= kEarliestStartFrame && gStageLoading == 1 && gInitThreads.load() == 0) {
         gStageLoading = 0;
         StartStage();
+        loadingFrame = counter;
+        firstFramePending = true;
         state = kStagePlay;
         counter = 0;
         lastTime = GetTimeMs();
@@ -407,7 +412,8 @@ void MainPhase::Update() {
 }
 
 void MainPhase::UpdateFrame() {
-    if (state == kStagePlay && pauseState == 0 && gameOverTimer == 0 && menuPushed) {
+    // The menu's backdrop is the last scene: none before the first frame.
+    if (state == kStagePlay && pauseState == 0 && gameOverTimer == 0 && menuPushed && !firstFramePending) {
         PlaySystemSound(kSeCursorOK);
         pauseState = 1;
         pauseCounter = 0;
@@ -456,6 +462,7 @@ void MainPhase::UpdateFrame() {
     UpdateGameOver();
     UpdateLogo();
     ++counter;
+    firstFramePending = false;
 }
 
 void MainPhase::UpdatePlayTime() {

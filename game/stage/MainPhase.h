@@ -100,8 +100,8 @@ public:
     void UpdateLogo();
     void HandBack(int32_t titleState);
 
-    // The pieces the agents, effects, camera, tally and pause menu plug into. Each does
-    // nothing until its subsystem is there.
+    // The pieces the agents, effects, camera, tally and pause menu plug into; virtual so that a
+    // test can stand in for one of them.
     virtual void LoadEffectTypes();
     virtual void UpdateAgents();
     virtual void UpdateEffects();
@@ -128,6 +128,8 @@ public:
     void WaitForAgentLoaders(BaseAgent& agent);
     // The screens that replace the 3D frame.
     virtual void DrawLoadingScreen();
+    // The loading screen's picture at a frame of the loading mode.
+    void DrawLoadingFrame(int32_t frame);
     virtual void DrawResultScreen();
     virtual void DrawPauseMenu();
     virtual void DrawCutinScreen();
@@ -217,6 +219,10 @@ public:
     int32_t logo;
     int32_t eventSkip;  // the player asked to skip a seen stage event
     int32_t skipShown;
+    // From the end of loading until the stage's first frame has run: the camera and the agents
+    // are not placed yet, so the loading picture stays, at its last frame (loadingFrame).
+    bool firstFramePending;
+    int32_t loadingFrame;
 
     // The inputs read at the start of the frame, by the role of their logical button: R2 lock-on,
     // L2 zoom, R3 camera reset, START menu, A confirm, B cancel, X switch (free camera with zoom).

@@ -155,6 +155,11 @@ void MainPhase::Draw() {
         DrawLoadingScreen();
         return;
     }
+    // The frame that ends the loading is drawn before the stage's first frame has run.
+    if (firstFramePending && state != kStageClear) {
+        DrawLoadingFrame(loadingFrame);
+        return;
+    }
     if (state == kStageClear) {
         DrawResultScreen();
         return;

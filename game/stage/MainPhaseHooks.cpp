@@ -1,5 +1,6 @@
-// The stage phase's joins to the agents, effects, camera, result tally, pause menu and stage
-// drawing. The agents' are filled; the others do nothing until their subsystems exist.
+// The stage phase's joins to its agents and camera: the agents' updates, loaders and release,
+// the heroine's gauge, orbs and level, the boss's LIFE, the camera, and the message window,
+// effect pass and pause status drawn over the stage.
 #include <cstring>
 
 #include "engine/App.h"

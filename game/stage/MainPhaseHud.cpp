@@ -24,11 +24,15 @@ namespace {
 const uint32_t kWhite = 0xFFFFFFFF;
 const uint32_t kBlack = 0xFF000000;
 const uint32_t kGaugeBack = 0x80808080;
-const int32_t kTargetWidth = 1280;
-const int32_t kTargetHeight = 720;
-
 Graphics* Gfx() {
     return gApp ? gApp->graphics : nullptr;
+}
+
+// A fill over the whole main target.
+void FillTarget(uint32_t color) {
+    int32_t w, h;
+    StageDrawState::RenderSizeFor(gApp ? gApp->config : nullptr, w, h);
+    Gfx()->FillRect(0, 0, w, h, color);
 }
 
 PlayerStatus* Status() {
@@ -469,18 +473,17 @@ void MainPhase::DrawPauseMap() {
 void MainPhase::DrawDarkness() {
     float d = darkness < -1.0f ? -1.0f : darkness > 1.0f ? 1.0f : darkness;
     if (d > 0.0f)
-        Gfx()->FillRect(0, 0, kTargetWidth, kTargetHeight, WithAlpha(static_cast<int64_t>(255 * d), 0));
+        FillTarget(WithAlpha(static_cast<int64_t>(255 * d), 0));
     else if (d < 0.0f)
-        Gfx()->FillRect(0, 0, kTargetWidth, kTargetHeight,
-                        WithAlpha(static_cast<int64_t>(-255 * d), 0xFFFFFF));
+        FillTarget(WithAlpha(static_cast<int64_t>(-255 * d), 0xFFFFFF));
 }
 
 void MainPhase::DrawGameOverFade() {
     int32_t t = gameOverTimer;
     if (t > 0 && t < 32)
-        Gfx()->FillRect(0, 0, kTargetWidth, kTargetHeight, kBlack);
+        FillTarget(kBlack);
     else if (t >= 32 && t < 96)
-        Gfx()->FillRect(0, 0, kTargetWidth, kTargetHeight, WithAlpha(255 - 4 * (t - 32), 0));
+        FillTarget(WithAlpha(255 - 4 * (t - 32), 0));
 }
 
 void MainPhase::DrawSkipHint() {
@@ -608,13 +611,17 @@ void ClearTarget(Graphics* g) {
 }  // namespace
 
 void MainPhase::DrawLoadingScreen() {
+    DrawLoadingFrame(counter);
+}
+
+void MainPhase::DrawLoadingFrame(int32_t frame) {
     Graphics* g = Gfx();
     if (!g)
         return;
     ClearTarget(g);
     if (!g->BeginScene())
         return;
-    int32_t f = counter / 3, col = f % 4, row = f / 4 % 3;
+    int32_t f = frame / 3, col = f % 4, row = f / 4 % 3;
     PlayerStatus* status = Status();
     if (!status || status->heroine == 0) {
         Sprite(gApp->texLoading, 256 * col, 256 * row, 256, 256, -16, 448, 256, 256, kWhite);
@@ -630,7 +637,7 @@ void MainPhase::DrawLoadingScreen() {
         Sprite(gApp->texLoading2, 256 * col, 256 * row, 256, 256, x - 16, 448 + dy, 256, 256, kWhite);
     }
     static const int32_t kCaptionWidths[4] = {316, 345, 378, 400};
-    int32_t w = kCaptionWidths[counter / 6 % 4];
+    int32_t w = kCaptionWidths[frame / 6 % 4];
     Sprite(gApp->texLoading, 0, 768, w, 64, 224, 640, w, 64, kWhite);
     g->EndScene();
 }
@@ -651,7 +658,9 @@ void MainPhase::DrawResultScreen() {
                  b = static_cast<uint32_t>(255 - 8 * t) & 0xFF;
         back = 0xFF000000u | rg << 16 | rg << 8 | b;
     }
-    Sprite(g->subTextures[0], 0, 0, sw, sh, 0, 0, kTargetWidth, kTargetHeight, back, kBlendOpaque);
+    int32_t rw, rh;
+    StageDrawState::RenderSizeFor(gApp->config, rw, rh);
+    Sprite(g->subTextures[0], 0, 0, sw, sh, 0, 0, rw, rh, back, kBlendOpaque);
     DrawDarkness();
     Sprite(gApp->texStageClear, 0, 0, 512, 128, 0, 32, 512, 128, s == 1 ? WithAlpha(8 * t, 0xFFFFFF) : kWhite,
            kBlendAdd);
@@ -690,8 +699,9 @@ void MainPhase::DrawResultScreen() {
         Sprite(gApp->texBaseUI, 704, 704, 64, 32, 668, 656, 64, 32, color);
     }
     DrawScoreTime();
+    // The fade before the hand-back covers the whole picture, whatever the render size.
     if (s == 4)
-        g->FillRect(0, 0, kTargetWidth, kTargetHeight, WithAlpha(8 * t, 0));
+        FillTarget(WithAlpha(8 * t, 0));
     g->EndScene();
 }
 
@@ -731,17 +741,17 @@ void MainPhase::DrawCutinScreen() {
         return;
     ClearTarget(g);
     const int32_t t = cutinTimer;
-    int32_t sw, sh;
+    int32_t sw, sh, rw, rh;
     SceneSize(sw, sh);
+    StageDrawState::RenderSizeFor(gApp->config, rw, rh);
     gpu::Surface* main = g->mainSurface;
     // The frozen scene, darkened and reddened by a multiplied copy of itself.
     if (g->BeginScene()) {
         SetTarget(g, g->subSurfaces[3], true);
         Sprite(g->subTextures[0], 0, 0, sw, sh, 0, 0, sw / 2, sh / 2, kWhite, kBlendOpaque);
         SetTarget(g, main, false);
-        Sprite(g->subTextures[0], 0, 0, sw, sh, 0, 0, kTargetWidth, kTargetHeight, kWhite, kBlendOpaque);
-        Sprite(g->subTextures[3], 0, 0, sw / 2, sh / 2, 0, 0, kTargetWidth, kTargetHeight, 0x80FF8080,
-               kBlendMultiply);
+        Sprite(g->subTextures[0], 0, 0, sw, sh, 0, 0, rw, rh, kWhite, kBlendOpaque);
+        Sprite(g->subTextures[3], 0, 0, sw / 2, sh / 2, 0, 0, rw, rh, 0x80FF8080, kBlendMultiply);
         g->EndScene();
     }
     // The previous cut-in frame, a little larger: a zooming trail.
@@ -788,6 +798,6 @@ void MainPhase::DrawCutinScreen() {
     Sprite(g->mainTexture, 0, 0, sw, sh, 0, 0, sw / 2, sh / 2, kWhite, kBlendOpaque);
     SetTarget(g, main, false);
     if (t < 24)
-        g->FillRect(0, 0, kTargetWidth, kTargetHeight, WithAlpha(240 - 10 * t, 0xFFFFFF));
+        FillTarget(WithAlpha(240 - 10 * t, 0xFFFFFF));
     g->EndScene();
 }

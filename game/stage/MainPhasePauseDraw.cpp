@@ -25,10 +25,29 @@ uint32_t WithAlpha(uint32_t rgb, int32_t alpha) {
     return (uint32_t(alpha) << 24) | (rgb & 0xFFFFFFu);
 }
 
+// Source (sx, sy, sw, sh) to (x, y, w, h).
+void Stretch(Graphics* g, gpu::Texture* t, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float x, float y,
+             float w, float h, uint32_t colour) {
+    if (t)
+        g->DrawSprite(t, w, h, x, y, colour, sx, sy, sw, sh, 0);
+}
+
 void Sprite(Graphics* g, gpu::Texture* t, int32_t sx, int32_t sy, int32_t w, int32_t h, float x, float y,
             uint32_t colour) {
-    if (t)
-        g->DrawSprite(t, float(w), float(h), x, y, colour, sx, sy, w, h, 0);
+    Stretch(g, t, sx, sy, w, h, x, y, float(w), float(h), colour);
+}
+
+void TargetSize(float& w, float& h) {
+    int32_t rw, rh;
+    StageDrawState::RenderSizeFor(gApp->config, rw, rh);
+    w = float(rw);
+    h = float(rh);
+}
+
+void FillTarget(Graphics* g, uint32_t colour) {
+    int32_t w, h;
+    StageDrawState::RenderSizeFor(gApp->config, w, h);
+    g->FillRect(0, 0, w, h, colour);
 }
 
 // The cursor's animation frame from BaseUI at a fractional row.
@@ -83,10 +102,12 @@ void DrawBackdrop(Graphics* g) {
     g->DrawSprite(scene, float(sw / 4), float(sh / 4), float(sw / 2), 0, kWhite, 0, 0, sw, sh, 0);
     g->DrawSprite(scene, float(sw / 8), float(sh / 8), 0, float(sh / 2), kWhite, 0, 0, sw, sh, 0);
     g->device->SetRenderTarget(0, g->mainSurface);
-    g->DrawSprite(scene, 1280, 720, 0, 0, 0xFF808080, 0, 0, sw, sh, 6);
-    g->DrawSprite(small, 1280, 720, 0, 0, 0xA0808080, 0, 0, sw / 2, sh / 2, 6);
-    g->DrawSprite(small, 1280, 720, 0, 0, 0x80806040, sw / 2, 0, sw / 4, sh / 4, 0);
-    g->DrawSprite(small, 1280, 720, 0, 0, 0x40808040, 0, sh / 2, sw / 8, sh / 8, 0);
+    float w, h;
+    TargetSize(w, h);
+    g->DrawSprite(scene, w, h, 0, 0, 0xFF808080, 0, 0, sw, sh, 6);
+    g->DrawSprite(small, w, h, 0, 0, 0xA0808080, 0, 0, sw / 2, sh / 2, 6);
+    g->DrawSprite(small, w, h, 0, 0, 0x80806040, sw / 2, 0, sw / 4, sh / 4, 0);
+    g->DrawSprite(small, w, h, 0, 0, 0x40808040, 0, sh / 2, sw / 8, sh / 8, 0);
 }
 
 }  // namespace
@@ -100,16 +121,17 @@ void MainPhase::DrawPauseMenu() {
     // The fade colour of the opening and closing.
     uint32_t fade = p == 1 ? WithAlpha(kWhite, 16 * t) : p == 2 ? WithAlpha(kWhite, 255 - 16 * t) : kWhite;
     DrawBackdrop(g);
-    if (gApp->texBGMenu)
-        g->DrawSprite(gApp->texBGMenu, 1280, 720, -8, 0, fade, 0, 0, 1280, 720, 0);
+    float targetW, targetH;
+    TargetSize(targetW, targetH);
+    Stretch(g, gApp->texBGMenu, 0, 0, 1280, 720, -8, 0, targetW, targetH, fade);
 
     // No map from chapter 5 on.
     if (map && status->chapter < 5 && map->width > 0 && map->height > 0)
         DrawPauseMap();
 
     gpu::Texture* ui = gApp->texBaseUI;
-    // Help line.
-    Sprite(g, ui, 64, 0, 640, 32, 0, 44, fade);
+    // Help line: its bar stretched to twice the art's width.
+    Stretch(g, ui, 64, 0, 640, 32, 0, 44, 1280, 32, fade);
     Sprite(g, ui, 0, 64, 192, 48, -32, 16, fade);
     const char* help = PauseHelp(*status, pauseTab, PauseCursorOf(*this, pauseTab), gApp->debugMode != 0);
     if (help[0]) {
@@ -133,7 +155,7 @@ void MainPhase::DrawPauseMenu() {
     // The list of the tab shown before a switch slides out, the current one slides in.
     int32_t k = t % 64;
     bool moving = p == 3 && t > 0 && k < 6;
-    auto drawList = [&](int32_t tab, int32_t slide, bool highlight) {
+    auto drawList = [&](int32_t tab, int32_t slide) {
         PauseRow rows[kPauseListRows];
         int32_t cursor = PauseCursorOf(*this, tab);
         int32_t first = 0;
@@ -143,9 +165,9 @@ void MainPhase::DrawPauseMenu() {
         for (int32_t r = 0; r < n; ++r) {
             int32_t index = first + r;
             int32_t h = 0;
-            if (highlight && index == cursor)
+            if (index == cursor)
                 h = 72;
-            if (highlight && moving) {
+            if (moving) {
                 if (index == shown)
                     h = (6 - k) * (6 - k) * 5 / 2;
                 if (index == cursor)
@@ -168,12 +190,12 @@ void MainPhase::DrawPauseMenu() {
         }
     };
     if (p == 4)
-        drawList(pauseShownTab, -6 * t * t, false);
+        drawList(pauseShownTab, -6 * t * t);
     int32_t slide = p == 1   ? -4 * (16 - t) * (16 - t)
                     : p == 2 ? -4 * t * t
                     : p == 4 ? -6 * (12 - t) * (12 - t)
                              : 0;
-    drawList(pauseTab, slide, true);
+    drawList(pauseTab, slide);
     {
         int32_t cursor = PauseCursorOf(*this, pauseTab);
         float c = float(cursor);
@@ -182,8 +204,8 @@ void MainPhase::DrawPauseMenu() {
         else if (p == 4 && t < 6)
             c = (PauseCursorOf(*this, pauseShownTab) * (6 - t) + cursor * t) / 6.0f;
         int32_t first = cursor >= kPauseListRows ? cursor - (kPauseListRows - 1) : 0;
-        if (PauseRows(pauseTab) > 0)
-            DrawCursorFrame(g, ui, 0, float(176 + int32_t(52 * (c - first))), fade);
+        // Also on a tab without rows to choose (the fifth page, nothing owned): on its first row.
+        DrawCursorFrame(g, ui, 0, float(176 + int32_t(52 * (c - first))), fade);
     }
     // The button guide; during a tab switch the old tab's fades out as the new one's comes in.
     if (p == 4) {
@@ -199,7 +221,7 @@ void MainPhase::DrawPauseMenu() {
     if (p >= 7 && p <= 10) {
         int32_t dim = p == 7 ? 8 * t : p == 8 ? 128 - 8 * t : 128;
         int32_t panel = p == 7 ? 16 * t : p == 8 ? 255 - 16 * t : 255;
-        g->FillRect(0, 0, 1280, 720, WithAlpha(0, dim));
+        FillTarget(g, WithAlpha(0, dim));
         g->FillRect(256, 256, 800, 256, WithAlpha(0, panel));
         g->DrawText("タイトル画面に戻ります。よろしいですか？", 272, 288, kWhite, 0, 0);
         g->DrawText("いいえ\nはい", 512, 384, kWhite, 0, 0);
@@ -209,9 +231,9 @@ void MainPhase::DrawPauseMenu() {
     }
     // Fades to and from the settings screen and to the title.
     if (p == 5)
-        g->FillRect(0, 0, 1280, 720, WithAlpha(0, 16 * t));
+        FillTarget(g, WithAlpha(0, 16 * t));
     else if (p == 6)
-        g->FillRect(0, 0, 1280, 720, WithAlpha(0, 255 - 16 * t));
+        FillTarget(g, WithAlpha(0, 255 - 16 * t));
     else if (p == 10)
-        g->FillRect(0, 0, 1280, 720, WithAlpha(0, 8 * t));
+        FillTarget(g, WithAlpha(0, 8 * t));
 }

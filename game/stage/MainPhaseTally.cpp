@@ -29,6 +29,14 @@ T PerChapter(const T (&values)[kChapterSlots], int32_t c) {
     return c >= 0 && c < kChapterSlots ? values[c] : T();
 }
 
+// Whole milliseconds of a time held as a double: saves are checked on loading, but a value out
+// of range must never reach an integer conversion (NaN or a huge one has no integer value).
+int64_t WholeMs(double ms) {
+    if (!(ms >= 0.0))
+        return 0;
+    return ms < kMaxSavedTimeMs ? static_cast<int64_t>(ms) : static_cast<int64_t>(kMaxSavedTimeMs);
+}
+
 bool FinalChapter(int32_t c) {
     return c == 5 || c == 6 || c == 13 || c == 14;
 }
@@ -94,7 +102,7 @@ bool BonusEarned(int32_t b, const PlayerStatus& s, const Map* map) {
         case 19: {
             double total = 0;
             for (double t : s.playTime) total += t;
-            return (c == 5 || c == 6) && static_cast<int64_t>(total / 1000) <= 900;
+            return (c == 5 || c == 6) && WholeMs(total) / 1000 <= 900;
         }
         case 20: {
             int64_t total = 0;
@@ -133,7 +141,7 @@ void MainPhase::BuildResultLines() {
         return;
     const int32_t c = status->chapter;
     char name[96], value[96];
-    int64_t ms = static_cast<int64_t>(PerChapter(status->playTime, c));
+    int64_t ms = WholeMs(PerChapter(status->playTime, c));
     int64_t s = ms / 1000;
     int32_t points = s < 1000 ? static_cast<int32_t>((1000 - s) * 50) : 0;
     snprintf(name, sizeof name, "プレイ時間　　　%d:%02d:%02d", static_cast<int>(s / 60),

@@ -342,26 +342,35 @@ void Map::BeginSection(const std::string& m) {
     rowPos_ = layerPos_ = 0;
     bool ok = AllocateGrid();
     int32_t n = CellCount();
+    // Every begin marker starts its arrays afresh (the grid's size is fixed by the first one, so
+    // a second section reuses them); no block is loaded while the description is read.
     if (m == "#DATA_BEGIN") {
         inData_ = true;
-        if (!ok || blockLetters)
-            return;  // a second #DATA refills the arrays it made
-        blocks = new C3DModel*[n]();
-        blockLetters = new uint8_t[n];
+        if (!ok)
+            return;
+        if (!blockLetters) {
+            blocks = new C3DModel*[n]();
+            blockLetters = new uint8_t[n];
+            cellState = new std::atomic<int32_t>[n];
+            areas = new uint8_t[n];
+        }
         std::memset(blockLetters, kNoBlock, n);
-        cellState = new std::atomic<int32_t>[n];
         for (int32_t i = 0; i < n; ++i) cellState[i].store(kCellNotLoaded);
-        areas = new uint8_t[n]();
+        std::memset(areas, 0, n);
     } else if (m == "#MAP_BEGIN") {
         inMap_ = true;
-        if (ok && !explored)
-            explored = new uint8_t[n]();
+        if (!ok)
+            return;
+        if (!explored)
+            explored = new uint8_t[n];
+        std::memset(explored, 0, n);
     } else if (m == "#DOOR_BEGIN") {
         inDoor_ = true;
-        if (ok && !doors) {
+        if (!ok)
+            return;
+        if (!doors)
             doors = new uint8_t[n];
-            std::memset(doors, kNoBlock, n);
-        }
+        std::memset(doors, kNoBlock, n);
     } else if (m == "#MONS_BEGIN") {
         inMons_ = true;
     }
@@ -420,9 +429,8 @@ void ReadLoadList(Map& m, const std::string& key, const std::string& v) {
     }
 }
 
-void ReadColor(float* color, int32_t& set, const std::string& v) {
+void ReadColor(float* color, const std::string& v) {
     ReadFloats(v, color, 4);
-    set = 1;
 }
 
 }  // namespace
@@ -446,7 +454,7 @@ const Map::KeyEntry Map::kKeys[] = {
          UpdateLightDirection(L);
      }},
     {"LIGHT_COLOR", KeyKind::Handler, kNoInt, kNoFloat,
-     [](Map&, const KeyLine& l) { ReadColor(gStageLight.lightColor, gStageLight.lightColorSet, l.value); }},
+     [](Map&, const KeyLine& l) { ReadColor(gStageLight.lightColor, l.value); }},
     {"HDR_GLOW", KeyKind::Int, &Map::hdrGlow, kNoFloat, nullptr},
     {"MIRROR", KeyKind::Int, &Map::mirror, kNoFloat, nullptr},
     {"MAX_LUMINANCE", KeyKind::Float, kNoInt, &Map::maxLuminance, nullptr},
@@ -475,17 +483,13 @@ const Map::KeyEntry Map::kKeys[] = {
          ReadFloats(l.value, L.fogParam, 2);
          L.fogParam[2] = -100;
          L.fogParam[3] = -99;
-         L.fogParamSet = 1;
      }},
     {"FOG_HEIGHT", KeyKind::Handler, kNoInt, kNoFloat,
-     [](Map&, const KeyLine& l) {
-         ReadFloats(l.value, gStageLight.fogParam + 2, 2);
-         gStageLight.fogParamSet = 1;
-     }},
+     [](Map&, const KeyLine& l) { ReadFloats(l.value, gStageLight.fogParam + 2, 2); }},
     {"FOG_COLOR", KeyKind::Handler, kNoInt, kNoFloat,
-     [](Map&, const KeyLine& l) { ReadColor(gStageLight.fogColor, gStageLight.fogColorSet, l.value); }},
+     [](Map&, const KeyLine& l) { ReadColor(gStageLight.fogColor, l.value); }},
     {"FOG_COLOR2", KeyKind::Handler, kNoInt, kNoFloat,
-     [](Map&, const KeyLine& l) { ReadColor(gStageLight.fogColor2, gStageLight.fogColor2Set, l.value); }},
+     [](Map&, const KeyLine& l) { ReadColor(gStageLight.fogColor2, l.value); }},
     {"WIND_ACC", KeyKind::Handler, kNoInt, kNoFloat, [](Map& m, const KeyLine& l) { ReadFloats(l.value, m.windAcc, 3); }},
     {"WIND_RAND", KeyKind::Float, kNoInt, &Map::windRand, nullptr},
     {"LOAD_POS", KeyKind::Handler, kNoInt, kNoFloat,

@@ -8,12 +8,14 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "platform/os/FileSystem.h"
+#include "stage/Map.h"
 #include "stage/SaveFieldReader.h"
 #include "stage/SaveFieldWriter.h"
 
 namespace {
 
 const size_t kTailSize = 8 + kKilledSlots;  // area, last area, killed (version 3)
+static_assert(kMaxContinueBytes == kContinueV3FixedSize + kMapMaxCells, "room for the largest snapshot");
 static_assert(kContinueV3FixedSize == kContinueV2FixedSize + kTailSize, "version 3 adds the tail");
 const size_t kV1Shift = 4;  // version 1 has no header word
 
@@ -24,8 +26,10 @@ const size_t kBootsIndexOffset = 40;
 const size_t kWeaponIndexOffset = 48;
 const size_t kChapterOffset = 84;
 const size_t kDifficultyOffset = 88;
+const size_t kPlayTimeOffset = 220;
 const size_t kMapSizeOffset = 1460;
 const int kRecordPairs = kRecordSlots * kDifficulties;
+const size_t kRecordPairsOffset = 16;  // in global.dat
 
 int32_t GetI32(const std::string& b, size_t at) {
     return static_cast<int32_t>(SaveFieldReader::GetLe(b, at, 4));
@@ -126,6 +130,27 @@ bool InRange(int32_t v, int32_t low, int32_t high) {
     return v >= low && v <= high;
 }
 
+// NaN fails both comparisons, so it is out of range too.
+bool TimeInRange(double t, double most) {
+    return t >= 0.0 && t <= most;
+}
+
+double GetDouble(const std::string& b, size_t at) {
+    uint64_t bits = SaveFieldReader::GetLe(b, at, 8);
+    double t;
+    memcpy(&t, &bits, sizeof t);
+    return t;
+}
+
+bool PlayTimesInRange(const std::string& b, size_t at) {
+    for (int i = 0; i < kChapterSlots; ++i) {
+        if (!TimeInRange(GetDouble(b, at + 8 * static_cast<size_t>(i)), kMaxSavedTimeMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // What the header and the size fields say about a continue file; filled by CheckContinue.
 struct ContinueShape {
     int32_t version;
@@ -186,6 +211,9 @@ bool CheckContinue(const std::string& b, ContinueShape& shape) {
     if (!InRange(GetI32(b, kDifficultyOffset - shift), 0, kDifficulties - 1)) {
         return Refuse(kContinueFileName, "difficulty out of range");
     }
+    if (!PlayTimesInRange(b, kPlayTimeOffset - shift)) {
+        return Refuse(kContinueFileName, "play time out of range");
+    }
     return true;
 }
 
@@ -219,6 +247,17 @@ bool WriteSave(const char* name, const std::string& image) {
 }
 
 }  // namespace
+
+bool ReadSaveFile(const std::string& path, size_t maxBytes, std::string& bytes) {
+    if (os::ReadWholeFile(path, bytes, maxBytes)) {
+        return true;
+    }
+    if (errno == EFBIG || errno == EINVAL) {
+        LogPrintf("%s: refused (not a regular file of at most %u bytes); nothing was loaded.\n", path.c_str(),
+                  static_cast<unsigned>(maxBytes));
+    }
+    return false;
+}
 
 std::string EncodeContinue(const PlayerStatus& status) {
     SaveFieldWriter io;
@@ -278,6 +317,13 @@ bool DecodeGlobal(const std::string& bytes, PlayerStatus* status) {
     if (bytes.size() < (version >= 3 ? kGlobalSize : kGlobalV2Size)) {
         return Refuse(kGlobalFileName, "file shorter than its version's size");
     }
+    // Pairs of best score and best time follow the bits; a best time is the sum of the play times.
+    for (int k = 0; k < kRecordPairs; ++k) {
+        if (!TimeInRange(GetDouble(bytes, kRecordPairsOffset + 16 * static_cast<size_t>(k) + 8),
+                         kChapterSlots * kMaxSavedTimeMs)) {
+            return Refuse(kGlobalFileName, "best time out of range");
+        }
+    }
     SaveFieldReader io(bytes, 4, false);
     WalkRecords(io, *status, version);
     return true;
@@ -292,7 +338,7 @@ int32_t SaveContinue(int32_t continuePoint, PlayerStatus* status) {
 int32_t LoadContinue(PlayerStatus* status, int32_t retry) {
     SetResetClock();
     std::string bytes;
-    if (!os::ReadWholeFile(SavePath(kContinueFileName), bytes)) {
+    if (!ReadSaveFile(SavePath(kContinueFileName), kMaxContinueBytes, bytes)) {
         return 0;
     }
     return DecodeContinue(bytes, status, retry != 0) ? 1 : 0;
@@ -311,7 +357,7 @@ int32_t LoadGlobal(PlayerStatus* status) {
     memset(status->bestScore, 0, sizeof status->bestScore);
     memset(status->bestTime, 0, sizeof status->bestTime);
     std::string bytes;
-    if (!os::ReadWholeFile(SavePath(kGlobalFileName), bytes)) {
+    if (!ReadSaveFile(SavePath(kGlobalFileName), kMaxGlobalBytes, bytes)) {
         return 0;
     }
     return DecodeGlobal(bytes, status) ? 1 : 0;

@@ -28,6 +28,11 @@ void StageDrawState::SceneSizeFor(const Config* c, int32_t& w, int32_t& h) {
     w = std::min(static_cast<int32_t>(static_cast<float>(h) * 16.0f / 9.0f), c->RenderWidth);
 }
 
+void StageDrawState::RenderSizeFor(const Config* c, int32_t& w, int32_t& h) {
+    w = c && c->RenderWidth > 0 ? c->RenderWidth : 1280;
+    h = c && c->RenderHeight > 0 ? c->RenderHeight : 720;
+}
+
 void StageDrawState::Reset() {
     *this = StageDrawState();
 }

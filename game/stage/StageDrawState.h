@@ -20,6 +20,8 @@ public:
     // The 3D image's size for the settings: Resolution high, 16:9, never beyond the render
     // targets.
     static void SceneSizeFor(const Config* c, int32_t& w, int32_t& h);
+    // The main target's size (RenderWidth x RenderHeight; 1280 x 720 without settings).
+    static void RenderSizeFor(const Config* c, int32_t& w, int32_t& h);
     // Back to the process start (for tests).
     void Reset();
 

@@ -21,10 +21,26 @@ void Set3(float* d, float x, float y, float z) {
     d[1] = y;
     d[2] = z;
 }
+
+void Copy4(float* d, const float* s) {
+    std::memcpy(d, s, 4 * sizeof(float));
+}
+
+// The light colour and the fog stay as the graphics hold them until a map description sets them
+// (the previous stage's, or what a script set since); without graphics, as the settings held them.
+void KeepLightAndFog(StageLight& light, const StageLight& held) {
+    const Graphics* g = gApp ? gApp->graphics : nullptr;
+    Copy4(light.lightColor, g ? g->lightColor : held.lightColor);
+    Copy4(light.fogParam, g ? g->fogParam : held.fogParam);
+    Copy4(light.fogColor, g ? g->fogColor : held.fogColor);
+    Copy4(light.fogColor2, g ? g->fogColor2 : held.fogColor2);
+}
 }  // namespace
 
 void ResetStageLight(StageLight& light) {
+    const StageLight held = light;
     std::memset(&light, 0, sizeof light);
+    KeepLightAndFog(light, held);
     Set3(light.up, 0, 1, 0);
     light.nearZ = 0.05f;
     light.shadowDistance = 100;
@@ -39,7 +55,6 @@ void ResetStageLight(StageLight& light) {
     Set3(light.lightOffset, -50, 50, -50);
     Set3(light.lightFocus, 0, 0, 0);
     UpdateLightDirection(light);
-    for (float& c : light.lightColor) c = 1.0f;
 }
 
 void UpdateLightDirection(StageLight& light) {

@@ -13,17 +13,15 @@ struct StageLight {
     float lightFocus[3];
     float lightDirection[4];
     float lightColor[4];
-    int32_t lightColorSet;  // LIGHT_COLOR given
     float fogParam[4];
-    int32_t fogParamSet;  // FOG_PARAM or FOG_HEIGHT given
     float fogColor[4], fogColor2[4];
-    int32_t fogColorSet, fogColor2Set;
     float sceneBounds[8][3];
 };
 
 extern StageLight gStageLight;
 
-// The camera and light defaults of a stage reset.
+// The camera and light defaults of a stage reset; the light colour and the fog keep what the
+// graphics hold (a map description without those keys leaves them so).
 void ResetStageLight(StageLight& light);
 // lightDirection = normalised (focus - offset, 0).
 void UpdateLightDirection(StageLight& light);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/gpu/GlslProgram.h"
+#include "platform/gpu/GlxConnection.h"
 #include "platform/gpu/GpuBuffer.h"
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
@@ -183,6 +184,7 @@ uint32_t PackArgb(const uint8_t* bgra) {
 Device::Device()
     : window_(nullptr),
       context_(nullptr),
+      glx_(nullptr),
       maxDrawBuffers_(1),
       maxTextureSize_(0),
       framebuffer_(0),
@@ -231,8 +233,9 @@ Device::Device()
 
 Device::~Device() {
     if (context_) {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        DeleteContext(context_);
     }
+    delete glx_;
 }
 
 std::string Device::AdapterName(int display) {
@@ -398,17 +401,44 @@ bool Device::CreateContext(Kind kind) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, kind == kHardware ? 1 : -1);
     SDL_Window* window = static_cast<SDL_Window*>(window_);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    // The contexts go on a connection of their own where the window is an X11 one.
+    void* context = nullptr;
+    glx_ = new GlxConnection;
+    if (glx_->Open(window, kind == kHardware)) {
+        context = glx_->CreateContext(nullptr);
+        if (context && !glx_->MakeCurrent(context)) {
+            glx_->DeleteContext(context);
+            context = nullptr;
+        }
+    }
+    if (!context) {
+        delete glx_;
+        glx_ = nullptr;
+        context = SDL_GL_CreateContext(window);
+    }
     if (!context) {
         return false;
     }
     if (!epoxy_has_gl_extension("GL_ARB_clip_control") && epoxy_gl_version() < 45) {
-        SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DeleteContext(context);
+        MakeContextCurrent(nullptr);
+        DeleteContext(context);
         return false;
     }
     context_ = context;
     return true;
+}
+
+void Device::DeleteContext(void* context) {
+    if (glx_)
+        glx_->DeleteContext(context);
+    else
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+bool Device::MakeContextCurrent(void* context) {
+    if (glx_)
+        return glx_->MakeCurrent(context);
+    return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context)) == 0;
 }
 
 bool Device::BuildProgram() {
@@ -431,41 +461,12 @@ bool Device::BuildProgram() {
 
 void Device::MakeCurrent() {
     if (context_)
-        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+        MakeContextCurrent(context_);
 }
 
 void Device::ReleaseCurrent() {
     if (context_)
-        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
-}
-
-void* Device::CreateSharedContext() {
-    if (!context_)
-        return nullptr;
-    SDL_Window* window = static_cast<SDL_Window*>(window_);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-    SDL_GLContext shared = SDL_GL_CreateContext(window);
-    // Later devices share nothing with this one.
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    // Creating a context makes it current: this thread goes back to the device's own.
-    SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context_));
-    return shared;
-}
-
-bool Device::MakeSharedCurrent(void* shared) {
-    return shared &&
-           SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(shared)) == 0;
-}
-
-void Device::ReleaseSharedCurrent() {
-    // The objects built here are complete before another context uses them.
-    glFinish();
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
-}
-
-void Device::DeleteSharedContext(void* shared) {
-    if (shared)
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(shared));
+        MakeContextCurrent(nullptr);
 }
 
 bool Device::ResetWindow(bool fullscreen, int width, int height, bool vsync) {
@@ -883,10 +884,16 @@ bool Device::Present() {
     if (!context_)
         return false;
     if (appliedSwapInterval_ != swapInterval_) {
-        SDL_GL_SetSwapInterval(swapInterval_);
+        if (glx_)
+            glx_->SetSwapInterval(swapInterval_);
+        else
+            SDL_GL_SetSwapInterval(swapInterval_);
         appliedSwapInterval_ = swapInterval_;
     }
-    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    if (glx_)
+        glx_->Swap();
+    else
+        SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     FlushDeletes();
     if (lostPresents_ > 0) {
         --lostPresents_;

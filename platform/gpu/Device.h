@@ -15,6 +15,8 @@
 
 namespace gpu {
 
+class GlxConnection;
+
 class GpuBuffer;
 class Texture;
 class Surface;
@@ -46,16 +48,6 @@ public:
     // The context moves between threads with these.
     void MakeCurrent();
     void ReleaseCurrent();
-
-    // A second context sharing this one's objects, so programs can be built on another thread
-    // while this one draws. Made on the thread holding this context, which keeps it current;
-    // null when the driver gives none.
-    void* CreateSharedContext();
-    // On the building thread: takes the shared context; gives it up once its work is done.
-    bool MakeSharedCurrent(void* shared);
-    void ReleaseSharedCurrent();
-    // On any thread, once no thread holds it.
-    void DeleteSharedContext(void* shared);
 
     // Window state (main thread): full screen at the size given (60 Hz) or windowed; the
     // swap interval is applied by the context thread at its next present.
@@ -124,6 +116,8 @@ public:
 
 private:
     bool CreateContext(Kind kind);
+    void DeleteContext(void* context);
+    bool MakeContextCurrent(void* context);
     bool BuildProgram();
     bool PrepareDraw(unsigned program);
     bool BindForBlit(unsigned framebuffer, unsigned target, Surface* surface, int& height, bool& backBuffer);
@@ -144,6 +138,7 @@ private:
 
     void* window_;
     void* context_;
+    GlxConnection* glx_;  // the contexts' own display connection, or null for SDL's
     std::string renderer_;
     int maxDrawBuffers_;
     int maxTextureSize_;

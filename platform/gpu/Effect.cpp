@@ -67,7 +67,7 @@ vec4 mul(vec4 v, mat4 m) { return m * v; }
 vec3 mul(vec3 v, mat3 m) { return m * v; }
 )";
 
-const char* kFragmentMain = R"(
+const char* kEffectFragmentMain = R"(
 void main() {
     oColor1 = vec4(1.0);
     PixelMain();
@@ -175,7 +175,7 @@ bool Effect::Build(const EffectFile& file, std::string& errors) {
                     "#line " + std::to_string(file.VertexLine()) + "\n" + file.VertexSource() + kVertexMain;
             }
             std::string fsText = head + kFragmentPrelude + "#line " + std::to_string(file.FragmentLine()) +
-                                 "\n" + file.FragmentSource() + kGlslAlphaCompare + kFragmentMain;
+                                 "\n" + file.FragmentSource() + kGlslAlphaCompare + kEffectFragmentMain;
             unsigned program = BuildGlslProgram(vsText, fsText, errors);
             if (!program) {
                 errors = "technique " + td.name + " pass " + std::to_string(pd.index) + ": " + errors;

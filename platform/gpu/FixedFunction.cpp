@@ -15,7 +15,7 @@ namespace gpu {
 
 namespace {
 
-const int kAlwaysFunc = 7;
+const int kFixedAlwaysFunc = 7;
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec4 inPosition;
@@ -53,7 +53,7 @@ void main() {
 }
 )";
 
-const char* kFragmentHead = R"(#version 330 core
+const char* kFixedFragmentHead = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTexCoord;
 in float vDistance;
@@ -65,7 +65,7 @@ uniform vec4 uFogColor;
 out vec4 oColor;
 )";
 
-const char* kFragmentMain = R"(
+const char* kFixedFragmentMain = R"(
 void main() {
     vec4 c = vColor;
     if (uHasTexture != 0) c *= texture(uTexture, vTexCoord);
@@ -103,8 +103,8 @@ void FixedFunction::Reset() {
 
 bool FixedFunction::BuildProgram() {
     std::string errors;
-    unsigned program =
-        BuildGlslProgram(kVertex, std::string(kFragmentHead) + kGlslAlphaCompare + kFragmentMain, errors);
+    unsigned program = BuildGlslProgram(
+        kVertex, std::string(kFixedFragmentHead) + kGlslAlphaCompare + kFixedFragmentMain, errors);
     if (!program)
         return false;
     program_ = program;
@@ -171,7 +171,7 @@ bool FixedFunction::Prepare(Device* device, const VertexDeclaration* declaration
                 (fog.color & 0xff) / 255.0f, 1.0f);
     glUniform1i(uHasTexture_, device->GetTexture(0) ? 1 : 0);
     const RenderStates& s = device->States();
-    glUniform1i(uAlphaFunc_, s.alphaTest ? static_cast<int>(s.alphaFunc) : kAlwaysFunc);
+    glUniform1i(uAlphaFunc_, s.alphaTest ? static_cast<int>(s.alphaFunc) : kFixedAlwaysFunc);
     glUniform1f(uAlphaRef_, static_cast<float>(s.alphaRef & 0xff));
     device->SetProgram(program_);
     return true;

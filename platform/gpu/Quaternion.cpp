@@ -50,16 +50,6 @@ Quaternion Quaternion::RotationMatrix(const Matrix& m) {
     return q;
 }
 
-Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
-    // The Hamilton product b * a: a is applied first.
-    return {b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,
-            b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z};
-}
-
-float Dot(const Quaternion& a, const Quaternion& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-}
-
 float Length(const Quaternion& q) {
     return std::sqrt(Dot(q, q));
 }
@@ -71,19 +61,6 @@ Quaternion Normalize(const Quaternion& q) {
     }
     float k = 1.0f / len;
     return {q.x * k, q.y * k, q.z * k, q.w * k};
-}
-
-Quaternion Conjugate(const Quaternion& q) {
-    return {-q.x, -q.y, -q.z, q.w};
-}
-
-Quaternion Inverse(const Quaternion& q) {
-    float n = Dot(q, q);
-    if (n == 0.0f) {
-        return {0, 0, 0, 0};
-    }
-    float k = 1.0f / n;
-    return {-q.x * k, -q.y * k, -q.z * k, q.w * k};
 }
 
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {

@@ -19,13 +19,33 @@ struct Quaternion {
     static Quaternion RotationMatrix(const Matrix& m);
 };
 
-Quaternion Multiply(const Quaternion& a, const Quaternion& b);
-float Dot(const Quaternion& a, const Quaternion& b);
+// Inline: the poses call these for every bone of every agent each frame.
+inline Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
+    // The Hamilton product b * a: a is applied first.
+    return {b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,
+            b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z};
+}
+
+inline float Dot(const Quaternion& a, const Quaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
 float Length(const Quaternion& q);
 Quaternion Normalize(const Quaternion& q);
-Quaternion Conjugate(const Quaternion& q);
+inline Quaternion Conjugate(const Quaternion& q) {
+    return {-q.x, -q.y, -q.z, q.w};
+}
+
 // Conjugate over squared length; the zero quaternion stays zero.
-Quaternion Inverse(const Quaternion& q);
+inline Quaternion Inverse(const Quaternion& q) {
+    float n = Dot(q, q);
+    if (n == 0.0f) {
+        return {0, 0, 0, 0};
+    }
+    float k = 1.0f / n;
+    return {-q.x * k, -q.y * k, -q.z * k, q.w * k};
+}
+
 // Takes the shorter arc; falls back to linear weights for nearly equal rotations.
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
 

@@ -175,12 +175,27 @@ unsigned Texture::Realize() {
         else
             glClearTexImage(name_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
+    int chain = ChainLevels();
     if (create) {
-        // Only the levels it holds: a mipmapped minification filter then never finds the
+        // Only the levels it has: a mipmapped minification filter then never finds the
         // texture incomplete.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, chain - 1);
+    }
+    if (chain > levels_) {
+        // The driver builds the missing levels from the last uploaded one, leaving those above.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, levels_ - 1);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     }
     return name_;
+}
+
+int Texture::ChainLevels() const {
+    if (!fullMipChain_ || !pixels_ || format_ == TextureFormat::R32F)
+        return levels_;
+    int chain = 1;
+    while (width_ >> chain > 0 || height_ >> chain > 0) ++chain;
+    return chain;
 }
 
 }  // namespace gpu

@@ -33,11 +33,17 @@ public:
     uint8_t* LevelPixels(int level);
     // Call after writing Pixels(): the next use uploads them.
     void Changed() { dirty_ = true; }
+    // The upload completes the mip chain down to 1 x 1: the levels below those held here are
+    // made from the last held one by the driver.
+    void UseFullMipChain() { fullMipChain_ = true; }
 
     // Context thread only: the GL texture name, made and uploaded when needed.
     unsigned Realize();
 
 private:
+    // Levels the GL texture has: those held, or with the full chain down to 1 x 1.
+    int ChainLevels() const;
+
     int width_;
     int height_;
     TextureFormat format_;
@@ -47,6 +53,7 @@ private:
     uint8_t* pixels_;
     int levels_;
     std::vector<uint8_t*> lowerLevels_;  // levels 1 and on
+    bool fullMipChain_ = false;
     std::atomic<bool> dirty_;
     unsigned name_;
 };

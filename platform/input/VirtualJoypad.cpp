@@ -6,7 +6,7 @@
 namespace input {
 
 namespace {
-SDL_Joystick* Stick(void* j) {
+SDL_Joystick* VirtualStick(void* j) {
     return static_cast<SDL_Joystick*>(j);
 }
 }  // namespace
@@ -35,14 +35,14 @@ bool VirtualJoypad::Attach(bool gameController, int axes, int buttons, int hats)
 
 void VirtualJoypad::Detach() {
     if (joystick_) {
-        SDL_JoystickID id = SDL_JoystickInstanceID(Stick(joystick_));
+        SDL_JoystickID id = SDL_JoystickInstanceID(VirtualStick(joystick_));
         for (int i = 0; i < SDL_NumJoysticks(); ++i) {
             if (SDL_JoystickGetDeviceInstanceID(i) == id) {
                 SDL_JoystickDetachVirtual(i);
                 break;
             }
         }
-        SDL_JoystickClose(Stick(joystick_));
+        SDL_JoystickClose(VirtualStick(joystick_));
         joystick_ = nullptr;
         Update();
     }
@@ -54,15 +54,15 @@ void VirtualJoypad::Detach() {
 }
 
 bool VirtualJoypad::SetAxis(int axis, int16_t value) {
-    return joystick_ && SDL_JoystickSetVirtualAxis(Stick(joystick_), axis, value) == 0;
+    return joystick_ && SDL_JoystickSetVirtualAxis(VirtualStick(joystick_), axis, value) == 0;
 }
 
 bool VirtualJoypad::SetButton(int button, bool down) {
-    return joystick_ && SDL_JoystickSetVirtualButton(Stick(joystick_), button, down ? 1 : 0) == 0;
+    return joystick_ && SDL_JoystickSetVirtualButton(VirtualStick(joystick_), button, down ? 1 : 0) == 0;
 }
 
 bool VirtualJoypad::SetHat(int hat, uint8_t bits) {
-    return joystick_ && SDL_JoystickSetVirtualHat(Stick(joystick_), hat, bits) == 0;
+    return joystick_ && SDL_JoystickSetVirtualHat(VirtualStick(joystick_), hat, bits) == 0;
 }
 
 void VirtualJoypad::Update() {

@@ -103,6 +103,10 @@ bool HttpClient::Get(const std::string& host, int port, const std::string& path,
     CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
+    long requestBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    result.connected = requestBytes > 0;
+    result.stalled = result.connected && code == CURLE_OPERATION_TIMEDOUT;
 
     bool responded = false;
     if (code == CURLE_OK) {

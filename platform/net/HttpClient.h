@@ -14,6 +14,10 @@ struct HttpResult {
     int64_t received = 0;
     // The transfer ran to its end and the body is as long as the server announced.
     bool complete = false;
+    // The request reached the server (a connection was made and the request sent).
+    bool connected = false;
+    // The server stopped sending, after connecting, for longer than the stall time.
+    bool stalled = false;
     std::string error;
 };
 

@@ -72,6 +72,16 @@ int ModifiersOf(Uint16 mod) {
 }
 
 Uint32 gTimerEvent = static_cast<Uint32>(-1);
+std::atomic<Uint32> gWakeEvent{static_cast<Uint32>(-1)};
+
+// The message of an event that no window translates: quit, wake or nothing of interest.
+MessageType QueueMessageType(const SDL_Event& ev) {
+    if (ev.type == SDL_QUIT)
+        return kMsgQuit;
+    if (ev.type == gWakeEvent.load(std::memory_order_acquire))
+        return kMsgWake;
+    return kMsgOther;
+}
 
 Uint32 TimerCallback(Uint32 interval, void* param) {
     SDL_Event ev = {};
@@ -92,6 +102,7 @@ bool OsWindow::InitVideo() {
     }
     if (gTimerEvent == static_cast<Uint32>(-1)) {
         gTimerEvent = SDL_RegisterEvents(1);
+        gWakeEvent.store(SDL_RegisterEvents(1), std::memory_order_release);
     }
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
@@ -242,7 +253,7 @@ bool PeekMessage(OsWindow* window, Message& msg) {
     if (!SDL_WasInit(SDL_INIT_EVENTS) || !SDL_PollEvent(&ev)) {
         return false;
     }
-    msg = {ev.type == SDL_QUIT ? kMsgQuit : kMsgOther, 0, 0};
+    msg = {QueueMessageType(ev), 0, 0};
     return true;
 }
 
@@ -258,8 +269,18 @@ bool WaitMessage(OsWindow* window, Message& msg, int timeoutMs) {
     if (!SDL_WaitEventTimeout(&ev, timeoutMs)) {
         return false;
     }
-    msg = {ev.type == SDL_QUIT ? kMsgQuit : kMsgOther, 0, 0};
+    msg = {QueueMessageType(ev), 0, 0};
     return true;
+}
+
+void WakeMessageLoop() {
+    Uint32 type = gWakeEvent.load(std::memory_order_acquire);
+    if (type == static_cast<Uint32>(-1) || !SDL_WasInit(SDL_INIT_EVENTS)) {
+        return;
+    }
+    SDL_Event ev = {};
+    ev.type = type;
+    SDL_PushEvent(&ev);
 }
 
 bool OsWindow::PeekMessage(Message& msg) {
@@ -292,10 +313,8 @@ bool OsWindow::PeekWindowMessage(Message& msg) {
 
 void OsWindow::Translate(const void* sdlEvent, Message& msg) {
     const SDL_Event& ev = *static_cast<const SDL_Event*>(sdlEvent);
-    msg = {kMsgOther, 0, 0};
-    if (ev.type == SDL_QUIT) {
-        msg.type = kMsgQuit;
-    } else if (ev.type == gTimerEvent) {
+    msg = {QueueMessageType(ev), 0, 0};
+    if (ev.type == gTimerEvent) {
         msg.type = kMsgTimer;
         msg.param = static_cast<uint32_t>(ev.user.code);
     } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {

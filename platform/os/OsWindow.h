@@ -25,6 +25,7 @@ enum MessageType {
     kMsgKeyUp,
     kMsgCommand,
     kMsgOther,
+    kMsgWake,  // WakeMessageLoop: something other than the window needs the queue's owner
 };
 
 struct Message {
@@ -99,6 +100,10 @@ bool PeekMessage(OsWindow* window, Message& msg);
 // Takes the next message, sleeping until one arrives or timeoutMs has passed; false on the
 // time-out. The loop that owns the queue wakes for its events without polling.
 bool WaitMessage(OsWindow* window, Message& msg, int timeoutMs);
+
+// Wakes the thread waiting in WaitMessage with a kMsgWake message; callable from any thread
+// (does nothing before the queue has started).
+void WakeMessageLoop();
 
 // The command of the accelerator that matches a key-down message, or 0.
 uint16_t TranslateAccelerator(const AcceleratorTable* table, const Message& msg);

@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cerrno>
+
 #include "platform/os/FileSystem.h"
 
 namespace os {
@@ -59,8 +61,8 @@ ProfileFile::~ProfileFile() {}
 bool ProfileFile::Load(const std::string& path) {
     lines_.clear();
     std::string text;
-    if (!ReadWholeFile(path, text)) {
-        return !FileExists(path);
+    if (!ReadWholeFile(path, text, kMaxProfileBytes)) {
+        return errno == ENOENT;
     }
     size_t start = 0;
     while (start < text.size()) {

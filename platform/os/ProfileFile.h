@@ -9,18 +9,24 @@
 // not start that way (an empty value included) reads as 0; the result wraps to 32 bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace os {
 
+// A settings file is a few kilobytes; anything larger (or not a regular file) is refused.
+const size_t kMaxProfileBytes = 64 * 1024;
+
 class ProfileFile {
 public:
     ProfileFile();
     virtual ~ProfileFile();
 
-    // Reads the file; a missing file is an empty profile (still true). False only on a read error.
+    // Reads the file; a missing file is an empty profile (still true). False on a read error and
+    // for a file refused unread (not a regular file, or larger than kMaxProfileBytes; errno
+    // EINVAL or EFBIG); the profile is empty then.
     bool Load(const std::string& path);
     // Writes the whole profile to path through a temporary file and a rename.
     bool Save(const std::string& path) const;

@@ -25,7 +25,7 @@ Thread::~Thread() {
     Join();
 }
 
-bool Thread::Start(ThreadProc proc, void* arg, const char* name) {
+bool Thread::Start(ThreadProc proc, void* arg, const char* name, ThreadEndNotice onEnd) {
     if (thread_.joinable()) {
         return false;
     }
@@ -33,12 +33,17 @@ bool Thread::Start(ThreadProc proc, void* arg, const char* name) {
     id_ = gNextThreadId.fetch_add(1);
     try {
         std::string threadName = name ? name : "";
-        thread_ = std::thread([this, proc, arg, threadName] {
+        thread_ = std::thread([this, proc, arg, threadName, onEnd] {
             if (!threadName.empty()) {
                 NameCurrentThread(threadName.c_str());
             }
             exitCode_ = proc(arg);
             finished_.store(true, std::memory_order_release);
+            // The owner may join and delete this object from here on: only the copies held
+            // by the thread's own function are used.
+            if (onEnd) {
+                onEnd();
+            }
         });
     } catch (const std::system_error&) {
         finished_.store(true, std::memory_order_release);

@@ -9,6 +9,7 @@
 namespace os {
 
 using ThreadProc = uint32_t (*)(void*);
+using ThreadEndNotice = void (*)();
 
 class Thread {
 public:
@@ -16,8 +17,10 @@ public:
     virtual ~Thread();
 
     // Starts proc(arg) at once; false when the system refuses a new thread. A name is shown
-    // by the system's tools (profilers, top -H), cut to the length the system allows.
-    bool Start(ThreadProc proc, void* arg, const char* name = nullptr);
+    // by the system's tools (profilers, top -H), cut to the length the system allows. onEnd,
+    // when set, runs on the thread once it counts as ended (IsActive false), so an owner
+    // that sleeps until told can be woken to join it.
+    bool Start(ThreadProc proc, void* arg, const char* name = nullptr, ThreadEndNotice onEnd = nullptr);
     bool IsActive() const { return !finished_.load(std::memory_order_acquire); }
     uint32_t ExitCode() const { return exitCode_; }
     uint32_t Id() const { return id_; }

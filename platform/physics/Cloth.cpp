@@ -20,9 +20,10 @@ namespace phys {
 
 namespace {
 
-// Bullet's soft-body collision cannot work with a skin as thin as a cloth's thickness is
-// usually given; below this the cloth falls through thin shapes.
-const float kMinMargin = 0.01f;
+// The thinnest skin a cloth is given: its nodes meet shapes through exact distances, which
+// hold down to the thinnest cloth made (0.0001) with neither jitter nor fall-through; a thinner
+// or zero thickness would make contacts only once a node is inside.
+const float kMinMargin = 0.0001f;
 
 bool Finite(const btVector3& v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
@@ -41,14 +42,7 @@ ClothDesc DefaultClothDesc() {
 }
 
 Cloth::Cloth(Scene& scene, const ClothDesc& desc)
-    : scene_(scene),
-      desc_(desc),
-      group_(desc.group),
-      wind_{0, 0, 0},
-      pinPlanReady_(false),
-      extent_(0.0f),
-      suspended_(false),
-      carrier_(nullptr) {}
+    : scene_(scene), desc_(desc), group_(desc.group), wind_{0, 0, 0}, pinPlanReady_(false), extent_(0.0f) {}
 
 Cloth::~Cloth() = default;
 
@@ -88,12 +82,16 @@ bool Cloth::Build(btSoftBodyWorldInfo& info) {
     sb.m_cfg.kDF = desc_.friction;
     sb.m_cfg.piterations = 2;
     sb.m_cfg.collisions = btSoftBody::fCollision::SDF_RS;
-    sb.getCollisionShape()->setMargin(std::max(desc_.thickness, kMinMargin));
+    const float margin = std::max(desc_.thickness, kMinMargin);
+    sb.getCollisionShape()->setMargin(margin);
     sb.setUserIndex(int(group_));
     sb.setActivationState(DISABLE_DEACTIVATION);
     // The cloth's own contact records, with room for a contact per node from the start.
     contacts_.reset(new ClothContacts);
     contacts_->list.reserve(size_t(sb.m_nodes.size()));
+    if (desc_.selfCollision) {
+        contacts_->self.Init(x, margin);
+    }
     sb.setUserPointer(contacts_.get());
     nodeOf_ = mesh->NodeOfVertex();
     lastGood_.resize(nodes.size());
@@ -125,11 +123,8 @@ void Cloth::SetGroup(uint32_t group) {
     }
     group_ = group;
     body_->setUserIndex(int(group));
-    // The pair filter judges pairs when they are made: rebuild the proxy so contacts follow. A
-    // suspended cloth has none; it gets one with its group when it resumes.
-    if (!suspended_) {
-        scene_.World().refreshBroadphaseProxy(body_.get());
-    }
+    // The pair filter judges pairs when they are made: rebuild the proxy so contacts follow.
+    scene_.World().refreshBroadphaseProxy(body_.get());
 }
 
 void Cloth::SetWindAcceleration(Vec3 acceleration) {
@@ -145,49 +140,12 @@ bool Cloth::AttachVertexToShape(uint32_t vertex, Shape& shape, Vec3 localPositio
         scene_.Report(kCodeInvalidParameter, "cloth attachment is invalid", __FILE__, __LINE__);
         return false;
     }
-    if (!carrier_ && pins_.empty()) {
-        carrier_ = &shape;
-        const Pose pose = shape.GlobalPose();
-        restLocal_.resize(size_t(body_->m_nodes.size()));
-        for (int i = 0; i < body_->m_nodes.size(); ++i) {
-            restLocal_[size_t(i)] =
-                InverseRotate(pose.orientation, Sub(FromBt(body_->m_nodes[i].m_x), pose.position));
-        }
-    }
     pins_.push_back(Pin{nodeOf_[vertex], &shape, localPosition});
     pinPlanReady_ = false;
     return true;
 }
 
-void Cloth::SetSuspended(bool suspended) {
-    if (suspended == suspended_) {
-        return;
-    }
-    suspended_ = suspended;
-    btSoftRigidDynamicsWorld& world = scene_.World();
-    if (suspended) {
-        world.removeSoftBody(body_.get());
-        return;
-    }
-    btSoftBody& sb = *body_;
-    const Pose pose = carrier_ ? carrier_->GlobalPose() : Pose{};
-    for (int i = 0; i < sb.m_nodes.size(); ++i) {
-        btSoftBody::Node& n = sb.m_nodes[i];
-        if (carrier_) {
-            n.m_x = n.m_q = ToBt(Add(pose.position, Rotate(pose.orientation, restLocal_[size_t(i)])));
-        }
-        n.m_v.setZero();
-        n.m_f.setZero();
-        lastGood_[size_t(i)] = FromBt(n.m_x);
-    }
-    world.addSoftBody(body_.get());
-    WriteBack();
-}
-
 void Cloth::DropPinsOn(Actor& actor) {
-    if (carrier_ && &carrier_->GetActor() == &actor) {
-        carrier_ = nullptr;
-    }
     std::vector<uint32_t> freed;
     for (const Pin& p : pins_) {
         if (&p.shape->GetActor() == &actor) {

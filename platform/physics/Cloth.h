@@ -44,8 +44,8 @@ struct ClothDesc {
     float stretchingStiffness;  // 0..1
     float friction;
     uint32_t group;
-    // Bullet's soft bodies collide with themselves only through clusters, which is coarse and
-    // costly for a skirt; the request is kept but the cloth does not collide with itself.
+    // The nodes keep at least the thickness apart (ClothSelfCollision), but for nodes that are
+    // nearer than that in the cooked mesh.
     bool selfCollision;
     ClothReceiveBuffers receive;
     void** handle;  // cleared when the scene releases the cloth (may be null)
@@ -69,11 +69,6 @@ public:
     // entry; entries apply in order, so a vertex pinned twice follows the later one.
     bool AttachVertexToShape(uint32_t vertex, Shape& shape, Vec3 localPosition);
     uint32_t PinCount() const { return uint32_t(pins_.size()); }
-    // A suspended cloth leaves the simulation: it costs nothing and its receive buffers keep what
-    // they hold. Resumed, it starts again at rest in its shape as it was cooked, carried by the
-    // shape its first pin named (or where it was, once that shape is gone).
-    void SetSuspended(bool suspended);
-    bool Suspended() const { return suspended_; }
     uint32_t NodeCount() const;
     Vec3 VertexPosition(uint32_t vertex) const;
 
@@ -110,9 +105,6 @@ private:
     bool pinPlanReady_;
     std::vector<Vec3> lastGood_;
     float extent_;  // the cooked mesh's size: pin jumps beyond it carry the cloth whole
-    bool suspended_;
-    const Shape* carrier_;         // the first pin's shape, null once it is released
-    std::vector<Vec3> restLocal_;  // every node at rest in the carrier's frame
 };
 
 }  // namespace phys

@@ -40,6 +40,9 @@ void ClothContacts::Solve(btSoftBody& cloth, ClothContacts& contacts) {
     for (int k = 0; k < iterations; ++k) {
         SolveContacts(cloth, contacts);
         contacts.links.Solve();
+        if (contacts.self.On()) {
+            contacts.self.Solve(cloth);
+        }
     }
     if (iterations > 0) {
         const btScalar rate = cloth.m_sst.isdt * (1 - cloth.m_cfg.kDP);

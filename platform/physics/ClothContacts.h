@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/physics/ClothLinks.h"
+#include "platform/physics/ClothSelfCollision.h"
 #include "platform/physics/NodePlaces.h"
 
 namespace phys {
@@ -35,12 +36,13 @@ public:
     virtual ~ClothContacts();
 
     // The step's solve as Bullet's position solver makes it for a cloth without anchors,
-    // clusters or velocity passes: per iteration the contacts, then the links; then velocities
-    // from the moves.
+    // clusters or velocity passes: per iteration the contacts, then the links (and, when on,
+    // the cloth against itself); then velocities from the moves.
     static void Solve(btSoftBody& cloth, ClothContacts& contacts);
 
     std::vector<NodeContact> list;
     ClothLinks links;
+    ClothSelfCollision self;  // off unless the cloth asked for it
     NodePlaces places;  // every node, in the cloth's order
 
 private:

@@ -123,9 +123,7 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
 void Scene::BeforeTick(btDynamicsWorld* world, float step) {
     auto* scene = static_cast<Scene*>(world->getWorldUserInfo());
     for (Cloth* cloth : scene->cloths_) {
-        if (!cloth->suspended_) {
-            cloth->BeforeSubStep(step);
-        }
+        cloth->BeforeSubStep(step);
     }
 }
 
@@ -152,9 +150,7 @@ void Scene::ReleaseCloth(Cloth& cloth) {
         return;
     }
     cloths_.erase(it);
-    if (!cloth.suspended_) {
-        world_->world.removeSoftBody(cloth.body_.get());
-    }
+    world_->world.removeSoftBody(cloth.body_.get());
     if (cloth.desc_.handle) {
         *cloth.desc_.handle = nullptr;
     }
@@ -343,9 +339,7 @@ void Scene::RunSubSteps(int count, float step) {
         ++poseEpoch_;
         ++subStepsRun_;
         for (Cloth* cloth : cloths_) {
-            if (!cloth->suspended_) {
-                cloth->AfterSubStep(i + 1 == count);
-            }
+            cloth->AfterSubStep(i + 1 == count);
         }
         for (SubStepListener* listener : listeners_) {
             listener->OnSubStep(*this, step);

@@ -8,16 +8,16 @@ import os
 import tempfile
 import time
 
-from qmplayer import CONFIRM_KEY, NORMAL, Player, RouteError, _heading, ending_background
+from qmplayer import CONFIRM_KEY, DEBUG_ROW, NORMAL, Player, RouteError, _heading, ending_background
+from qmrun import game_run
 from qmsaves import read_global, write_global
-from qmtest import Checker, Display, parse_args
-from test_records import Area, light, slot_rows, white
+from qmtest import parse_args
+from test_records import Area, any_plate, closed_plate, darker_by, light, slot_rows, white
 from test_title import is_logo
 
-DEBUG_ROW = 5  # the main menu's debug-play row
 DEBUG_ROWS = 10  # visible rows of the checkpoint list
 RECORDS_ROW = 2
-PLATE_X = 20  # left of every label: the plates' light band shows here
+PLATE_X = 32  # left of every label and the cursor, past the plates' blue left end: their band shows here
 
 
 def near(v, want, tolerance):
@@ -75,7 +75,14 @@ def notice_shown(pic):
 
 
 def plate(pic, row):
-    return light(pic.px(PLATE_X, 216 + 52 * row))
+    """Whether a list row's plate is there, open (light) or closed (grey)."""
+    return any_plate(pic.px(PLATE_X, 216 + 52 * row))
+
+
+def plate_closed(pic, row):
+    """Whether a list row's plate is a closed one: grey, plainly darker than the open row 0's."""
+    p, first = pic.px(PLATE_X, 216 + 52 * row), pic.px(PLATE_X, 216)
+    return closed_plate(p) and light(first) and darker_by(p, first)
 
 
 class EndingRun:
@@ -87,6 +94,10 @@ class EndingRun:
         self.user_dir = os.path.join(self.data_home, "Tessivar", "Quellmoor")
         write_global(self.user_dir, clear_flags=clear_flags)
         self.p = Player(c, display, args.game_dir, args.debug_key, data_home=self.data_home)
+
+    def cleanup(self):
+        """Ends the game as the player's own cleanup does."""
+        self.p.cleanup()
 
     def wait_look(self, ready, seconds):
         """The window's picture once ready(picture) holds, else None."""
@@ -107,21 +118,28 @@ class EndingRun:
             raise RouteError("the debug list did not open")
         if not self.wait_row(0):
             raise RouteError("the debug list's cursor is not on its first row")
+        # A press that falls while the list still holds its cursor after the last move is not
+        # taken (a loaded machine runs the hold longer than a wall-clock pause): a player who sees
+        # the cursor stay where it was presses again.
         for n in range(1, k + 1):
             if n < DEBUG_ROWS:
-                p.tap("Down", 100)
-                if not self.wait_row(n):
+                if not any(self.press_and_wait(lambda: self.wait_row(n, 5)) for _ in range(4)):
                     raise RouteError("the debug list's cursor did not reach row %d" % n)
                 continue
             # The cursor stays on the last row; the labels scroll up by one.
             before = self.labels()
-            p.tap("Down", 100)
-            if self.wait_look(lambda pic: self.labels(pic) != before, 10) is None:
+            moved = lambda: self.wait_look(lambda pic: self.labels(pic) != before, 5) is not None
+            if not any(self.press_and_wait(moved) for _ in range(4)):
                 raise RouteError("the debug list did not scroll to checkpoint %d" % n)
             time.sleep(0.5)
         time.sleep(0.3)
         p.tap(CONFIRM_KEY, 100)
         return p.wait_log("Stage %d started" % chapter, 120)
+
+    def press_and_wait(self, moved):
+        """One press of Down, then whether the list showed the move (moved())."""
+        self.p.tap("Down", 100)
+        return moved()
 
     def wait_row(self, row, seconds=10):
         """Until the cursor points at `row` of the debug list, then past the list's lock."""
@@ -237,8 +255,14 @@ class EndingRun:
         goes); back on row 0 of the scenario list afterwards."""
         p = self.p
         self.move_to(row)
+        # A closed row is told by its darker plate; confirm on it is refused.
+        shown = p.look()
+        closed = shown is not None and plate_closed(shown, row)
         p.tap(CONFIRM_KEY, 100)
         accepted = self.wait_look(lambda q: not plate(q, 3), 5) is not None
+        self.c.check(accepted != closed, "scenario row %d: its plate (%s) is %s and confirm is %s" %
+                     (row, shown.px(PLATE_X, 216 + 52 * row) if shown else None,
+                      "closed" if closed else "open", "taken" if accepted else "refused"))
         if accepted:
             p.wait_row(1)  # the difficulty list opens on NORMAL
             time.sleep(0.5)
@@ -292,11 +316,12 @@ def play_ending(checkpoint, chapter, scenario, clear_flags, check_roll, check_sc
     the results, the logo and the records screen follow, check_scenarios(c, run) judges the
     scenario list, and HARD of the scenario starts its first chapter; the game ends normally."""
     args = parse_args()
-    c = Checker()
-    display = Display()
-    run = EndingRun(c, display, args, clear_flags=clear_flags)
-    p = run.p
-    try:
+
+    def ending_run(c, display):
+        return EndingRun(c, display, args, clear_flags=clear_flags)
+
+    with game_run(args, ending_run) as (c, _, run):
+        p = run.p
         p.start()
         p.reach_menu()
         c.check(run.start_checkpoint(checkpoint, chapter),
@@ -312,9 +337,3 @@ def play_ending(checkpoint, chapter, scenario, clear_flags, check_roll, check_sc
         c.check(run.start_hard(scenario, 1),
                 "HARD of scenario %d is accepted and starts chapter 1" % scenario)
         p.finish()
-    except RouteError as e:
-        c.check(False, str(e))
-    finally:
-        p.cleanup()
-        display.close()
-        c.finish()

@@ -117,7 +117,9 @@ class Game:
             time.sleep(0.05)
         return False
 
-    def wait_for_window(self, title_part, timeout=30):
+    def wait_for_window(self, title_part, timeout=120):
+        """The window's id once it is mapped (a loaded machine takes half a minute and more to
+        start the game), or None when the program ended first or the timeout passed."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             r = subprocess.run(["xdotool", "search", "--name", title_part], env=self.env,
@@ -335,6 +337,15 @@ ERROR_MARKS = ("Error :", "Error Report", "の読み込みに失敗", "cannot be
 
 def error_lines(log):
     return [l for l in log.splitlines() if any(m in l for m in ERROR_MARKS)]
+
+
+# Every line that tells of a failure while a chapter loads and runs, in any of the engine's
+# wordings (wider than ERROR_MARKS: the story's own chapters load with none of them).
+LOAD_ERROR_MARKS = ("Error", "Cannot Run", "失敗", "cannot", "broken", "could not", "refused", "読み込めません")
+
+
+def load_error_lines(log):
+    return [l for l in log.splitlines() if any(m in l for m in LOAD_ERROR_MARKS)]
 
 
 def last_log_line(log):

@@ -16,7 +16,7 @@ import time
 from qmtest import (Checker, Display, copy_game_folder, parse_args, read_pack, send_close_request,
                     write_pack)
 from test_stage import STARTED, new_game, reach_menu
-from test_stage_event import wait_for_shot
+from test_stage_event import close_message, wait_for_shot
 from test_title import TITLE, TitleRun
 
 EVENT = b"CHAPTER\\1\\EVENT.LUA"
@@ -34,7 +34,7 @@ WINDOW = 1024  # 23 ms of the mix per analysis window
 KNELL = 2960.0
 KNELL_WINDOWS = 5  # windows in a row the knell's tone holds before it counts as heard
 MAX_SHOTS = 30  # far more than the Golem takes
-LOCK_RING = 600  # red pixels (of a third of the picture's) that tell the lock's ring
+LOCK_RING = 150  # red pixels (of a third of the picture's) the lock's ring adds to the scene's
 # The pick-up chime glides from 1500 to 2500 Hz in 0.3 s.
 CHIME = [1550.0 + 50.0 * i for i in range(19)]
 # The bins looked at: the chime's, and four more on either side to tell its tones from
@@ -202,15 +202,33 @@ def lock_on(run, seconds):
     machine can miss a press. A press while locked lets go, so she presses again only after
     the ring has stayed away for a while."""
     deadline = time.time() + seconds
+    # The ring is told against the red the scene holds before it (the Golem's cape, the lamp):
+    # farther off, as a loaded machine leaves her after her steps, the ring is smaller.
+    looks = [run.look() for _ in range(3)]
+    before = max(lock_ring_pixels(s) for s in looks if s is not None) if any(looks) else 0
+    most, presses = 0, 0
     while time.time() < deadline:
         run.key("Control_R")
-        waited = time.time() + 2.0
+        presses += 1
+        # A loaded machine may draw a picture every second or two: the ring is looked for over
+        # several of them before a press that would let go again.
+        waited = time.time() + 5.0
         while time.time() < min(waited, deadline):
             s = run.look()
-            if s is not None and lock_ring_pixels(s) > LOCK_RING:
+            seen = lock_ring_pixels(s) if s is not None else 0
+            most = max(most, seen)
+            if seen > before + LOCK_RING:
                 return True
             time.sleep(0.1)
+    print("no lock ring after %d presses: at most %d of its pixels seen, %d before" % (presses, most, before))
     return False
+
+
+def number_white(p):
+    """A pixel of a damage number: the numbers are white, drawn over the scene and brought down
+    to the window's size, so a thin stroke or a frame of the fade-out lies a little below full
+    white; the scene here holds no pixel that light and that grey."""
+    return min(p) > 200 and max(p) - min(p) < 30
 
 
 def popped_digits(seen):
@@ -219,15 +237,16 @@ def popped_digits(seen):
     n = 0
     for y in range(40, 250, 2):
         for x in range(300, 720, 2):
-            if min(seen.px(x, y)) > 240:
+            if number_white(seen.px(x, y)):
                 n += 1
     return n
 
 
-def enter_play(c, run):
+def enter_play(c, run, before_confirm=None):
     """From the title to play: window, main menu, a new game, the stage, and its opening
-    message shown then closed with Return. False when a step fails."""
-    run.wid = run.game.wait_for_window(TITLE, 60)
+    message shown (before_confirm() is called then) and closed with Return. False when a step
+    fails."""
+    run.wid = run.game.wait_for_window(TITLE)
     c.check(run.wid is not None, "the window opens")
     if run.wid is None:
         return False
@@ -235,8 +254,9 @@ def enter_play(c, run):
     new_game(run)
     c.check(run.game.wait_for_log(STARTED, 90), "the stage loads and starts")
     c.check(wait_for_shot(run, True, 30), "the opening's text shows")
-    run.key("Return")
-    closed = wait_for_shot(run, False, 10)
+    if before_confirm:
+        before_confirm()
+    closed = close_message(run)
     c.check(closed, "Return closes the opening's message")
     return closed
 
@@ -298,7 +318,9 @@ def main():
                 s = run.look()
                 if s is not None:
                     white = popped_digits(s)
-                    popped = popped or white > quiet + 20
+                    # One number, brought down to the window, was seen as 37 to 61 of these
+                    # points, several at once as more; the scene holds none.
+                    popped = popped or white > quiet + 8
                     # The chapter's logo may still fade out over the same place: a number pops
                     # above the least white seen so far.
                     quiet = min(quiet, white)

@@ -72,12 +72,23 @@ def main():
     display = Display()
     run = TitleRun(c, display, folder, args.debug_key)
     try:
-        if not enter_play(c, run):
+        # It waits out of the camera's view, ahead and to her side, while the opening's text
+        # waits: the first looks are taken then, before the confirm sends it on its way (a
+        # loaded machine takes seconds to tell the text has gone, while the Golem walks).
+        sizes = []
+
+        def waiting():
+            while len(sizes) < 3:
+                s = run.look()
+                if s is not None:
+                    sizes.append(cape_pixels(s))
+                time.sleep(0.2)
+
+        if not enter_play(c, run, before_confirm=waiting):
             return
-        # It starts out of the camera's view, ahead and to her side. A loaded machine streams
-        # its block in late and runs fewer ticks a second: the looks go on until it has come
-        # into the picture and stands, or a minute has passed.
-        sizes, came = [], False
+        # A loaded machine streams its block in late and runs fewer ticks a second: the looks
+        # go on until it has come into the picture and stands, or a minute has passed.
+        came = False
         deadline = time.time() + 60
         while time.time() < deadline:
             s = run.look()

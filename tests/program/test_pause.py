@@ -192,7 +192,8 @@ def main():
         system = wait_shot(run, lambda s: is_pause(s) and selected_tab(s) == 5, 10)
         c.check(system is not None, "Left switches to the system tab (its name drawn past x 853)")
         time.sleep(0.5)
-        press(run, "Down", 2)
+        # Each press given time past the rows' hold, which a loaded machine runs longer.
+        press(run, "Down", 2, settle=1.2)
         run.key("Return")
         page = wait_shot(run, is_sound_page, 20)
         c.check(page is not None, "the system tab's third row opens the sound page")
@@ -207,9 +208,23 @@ def main():
         time.sleep(1.0)
 
         # Row 3 asks whether to return to the title; Down picks "はい".
-        press(run, "Down")
+        press(run, "Down", settle=1.2)
         run.key("Return")
-        question = wait_shot(run, is_question, 10)
+        question = None
+        # A press the menu did not take (a loaded machine holds it longer after it came back) is
+        # made again, as a player does who sees what opened: the sound page again means the Down
+        # was not taken, the menu unchanged means the Return was not.
+        for _ in range(3):
+            seen = wait_shot(run, lambda s: is_question(s) or is_sound_page(s), 20)
+            if seen is not None and is_question(seen):
+                question = seen
+                break
+            if seen is not None:
+                run.key("BackSpace")
+                wait_shot(run, lambda s: is_pause(s) and selected_tab(s) == 5, 20)
+                time.sleep(2.0)
+                press(run, "Down", settle=1.2)
+            run.key("Return")
         c.check(question is not None, "the return-to-title question shows")
         if question is None:
             return

@@ -7,8 +7,9 @@ retry keeps count the game over, which the continue point's file did not."""
 
 import time
 
-from qmplayer import EASY, Player, RouteError
-from qmtest import Checker, Display, parse_args
+from qmplayer import EASY, RouteError
+from qmrun import game_run
+from qmtest import parse_args
 
 FALL_EDGE = "Down"  # from the continue point's block toward the camera lies the hole
 
@@ -27,10 +28,7 @@ def route_to_continue_point(p):
 
 def main():
     args = parse_args()
-    c = Checker()
-    display = Display()
-    p = Player(c, display, args.game_dir, args.debug_key)
-    try:
+    with game_run(args) as (c, _, p):
         p.start()
         p.reach_menu()
         p.new_game(0, EASY)
@@ -61,10 +59,6 @@ def main():
         c.check(d is not None and saved is not None and d["kills"] >= saved["kills"] and d["score"] >= saved["score"],
                 "the retry keeps the run's kills and score: %r" % d)
         p.finish()
-    finally:
-        p.cleanup()
-        display.close()
-        c.finish()
 
 
 if __name__ == "__main__":

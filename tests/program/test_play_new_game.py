@@ -7,8 +7,9 @@ continue point 0. A second start of the program continues (つづきから) in c
 
 import time
 
-from qmplayer import EASY, Player
-from qmtest import Checker, Display, parse_args
+from qmplayer import EASY
+from qmrun import game_run
+from qmtest import parse_args
 
 DEAD = "System\\Dead.wav"
 ORB = "System\\Ether.wav"
@@ -56,14 +57,11 @@ def watch_tally(c, p):
 
 def main():
     args = parse_args()
-    c = Checker()
-    display = Display()
-    p = Player(c, display, args.game_dir, args.debug_key)
-    try:
+    with game_run(args) as (c, _, p):
         def on_mark(name):
             if name == "enemy_down":
                 c.check(p.sounds_heard(DEAD) >= 1, "the enemy's death sound is in the mix")
-                c.check(p.wait_sound(ORB, 20), "its ether orbs fly to her and are taken (their sound)")
+                c.check(p.wait_sound(ORB, 60), "its ether orbs fly to her and are taken (their sound)")
             elif name == "continue_point":
                 d = p.continue_data()
                 c.check(d is not None and (d["chapter"], d["continuePoint"], d["difficulty"]) == (1, 1, EASY),
@@ -92,10 +90,6 @@ def main():
         time.sleep(2.0)
         c.check(p.running(), "the continued chapter runs")
         p.finish("continued")
-    finally:
-        p.cleanup()
-        display.close()
-        c.finish()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """The records screen over a records file of chosen bests and bonus bits, reached from the title
-with real key presses: five light plates with their labels, the other scenarios' rows a short
-"？？？" while the first scenario is not cleared, the first scenario's panel with the digits of
+with real key presses: five plates with their labels, the other scenarios' rows a short "？？？"
+on plainly darker grey plates while the first scenario is not cleared, the first scenario's panel with the digits of
 its best and "--------" for the empty slots, no panel on the locked row, the bonus pages with the
 earned names in white and grey marks for the rest, turned with Right; Backspace leaves, exit ends
 the game normally."""
@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import time
 
+from qmplayer import press_through
 from qmsaves import write_global
 from qmtest import Checker, Display, check_clean_end, parse_args
 from test_title import TITLE, TitleRun, is_logo
@@ -23,10 +24,21 @@ def light(p):
     return min(p) > 190
 
 
-def plate(p):
-    """A row plate: its light band, or the mid-blue well under its counts (the menu background
-    is a dark blue with no red to speak of)."""
-    return light(p) or (min(p) > 100 and p[2] > 170)
+def closed_plate(p):
+    """A closed row's plate: the light band drawn in the grey row colour, a neutral mid grey well
+    above the dark blue menu background and well below an open row's band."""
+    return max(p) - min(p) < 24 and min(p) > 60 and max(p) < 130
+
+
+def any_plate(p):
+    """A row's plate band, open (light) or closed (grey)."""
+    return light(p) or closed_plate(p)
+
+
+def darker_by(closed, opened, margin=60):
+    """Whether a closed plate's pixel is darker than an open one's by a clear margin (mean of
+    the three channels)."""
+    return sum(opened) - sum(closed) > 3 * margin
 
 
 def dark(p):
@@ -86,9 +98,9 @@ def panel_shown(shot):
 
 
 def records_row(shot):
-    """The records list's selected row once its plate has shifted fully right (to x 558), or None
-    while the cursor moves."""
-    shifted = [i for i in range(5) if light(shot.px(540, ROW_Y0 + ROW_PITCH * i + 24))]
+    """The records list's selected row once its plate, open or closed, has shifted fully right
+    (to x 558), or None while the cursor moves."""
+    shifted = [i for i in range(5) if any_plate(shot.px(540, ROW_Y0 + ROW_PITCH * i + 24))]
     return shifted[0] if len(shifted) == 1 else None
 
 
@@ -108,9 +120,14 @@ def bonus_row(shot, i):
     return Area(shot, 580, y, 1260, y + 48)
 
 
+PLATE_X = 20  # left of the labels and the cursor: every row's plate band, open or closed, shows here
+
+
 def menu_arriving(shot):
-    """The main menu's six plates under x 300: the menu is there or sliding in."""
-    return all(plate(shot.px(300, 216 + 52 * i)) for i in range(6))
+    """The main menu's six plates at x 20 and the backdrop below them (not a white or light
+    screen all down): the menu is there or sliding in."""
+    return (all(any_plate(shot.px(PLATE_X, 216 + 52 * i)) for i in range(6))
+            and not any_plate(shot.px(PLATE_X, 216 + 52 * 6)))
 
 
 def reach_menu(run, timeout=120):
@@ -130,10 +147,10 @@ def reach_menu(run, timeout=120):
 def menu_row(shot):
     """The main menu's selected row once its plate has shifted fully right (to x 478), or None
     off the main menu or while the cursor moves: six plates of the debug-mode menu, one of them
-    reaching x 470."""
-    if not all(plate(shot.px(300, 216 + 52 * i)) for i in range(6)) or plate(shot.px(300, 216 + 52 * 6)):
+    (open or closed) reaching x 470."""
+    if not menu_arriving(shot):
         return None
-    shifted = [i for i in range(6) if plate(shot.px(470, 216 + 52 * i))]
+    shifted = [i for i in range(6) if any_plate(shot.px(470, 216 + 52 * i))]
     return shifted[0] if len(shifted) == 1 else None
 
 
@@ -147,21 +164,29 @@ def wait_row(run, row, timeout=10):
 
 
 def to_row(run, frm, to):
-    """Down (or Up) from one main-menu row to another, each step seen."""
+    """Down (or Up) from one main-menu row to another, each step seen; a press the list did not
+    take (it ignores keys while its plates move) is made again."""
     step = 1 if to > frm else -1
     for row in range(frm + step, to + step, step):
-        run.key("Down" if step > 0 else "Up")
-        if not wait_row(run, row):
+        if not any(press_seen(run, "Down" if step > 0 else "Up", lambda: wait_row(run, row, 5)) for _ in range(4)):
             return False
     return True
 
 
-def open_records(run):
+def press_seen(run, key, seen):
+    run.key(key)
+    return seen()
+
+
+def open_records(run, seconds=60):
     """From the main menu's first row down to the records row and in; the picture once the
-    panel of the first scenario shows."""
-    to_row(run, 0, 2)
-    run.key("Return")
-    return wait_shot(run, panel_shown)
+    panel of the first scenario shows. Return is pressed again while the menu still stands on
+    the records row."""
+    if not to_row(run, 0, 2):
+        return None
+    if not press_through(run.look, lambda: run.key("Return"), [lambda s: menu_row(s) == 2], seconds):
+        return None
+    return wait_shot(run, panel_shown, seconds)
 
 
 def move(run, key, ready, timeout=10):
@@ -189,11 +214,15 @@ def main():
         c.check(shot is not None and panel_shown(shot), "the records screen opens on the first scenario's panel")
         if shot is None or not panel_shown(shot):
             return
-        # Five plates, none below them (left of the labels).
-        for i in range(5):
-            y = ROW_Y0 + ROW_PITCH * i + 24
-            c.check(light(shot.px(20, y)), "row %d has its light plate (%s)" % (i, shot.px(20, y)))
-        c.check(not light(shot.px(20, ROW_Y0 + ROW_PITCH * 5 + 24)), "no sixth plate")
+        # Five plates, none below them (left of the labels): rows 0 and 4 open on light plates,
+        # the locked rows 1 to 3 on grey ones, plainly darker.
+        plates = [shot.px(PLATE_X, ROW_Y0 + ROW_PITCH * i + 24) for i in range(6)]
+        for i in (0, 4):
+            c.check(light(plates[i]), "open row %d has its light plate (%s)" % (i, plates[i]))
+        for i in (1, 2, 3):
+            c.check(closed_plate(plates[i]) and all(darker_by(plates[i], plates[k]) for k in (0, 4)),
+                    "locked row %d has a plainly darker grey plate (%s beside %s)" % (i, plates[i], plates[0]))
+        c.check(not any_plate(plates[5]), "no sixth plate (%s)" % (plates[5],))
         # Labels: the selected row 0 is shifted right by 72; rows 1 to 3 are locked without a
         # clear and show three marks each.
         ends = [label_right(shot, i) for i in range(5)]

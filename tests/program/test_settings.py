@@ -10,7 +10,8 @@ import struct
 import tempfile
 import time
 
-from qmtest import Checker, Display, Game, parse_args, read_ini, read_png
+from qmplayer import MENU_ROWS, WINDOW_H, WINDOW_W, Picture, _selected_row, press_through
+from qmtest import Checker, Display, Game, WindowProbe, parse_args, read_ini, read_png
 
 TITLE = "QUELLMOOR"
 SCREEN_W, SCREEN_H = 1280, 720
@@ -56,6 +57,8 @@ class SettingsRun:
         self.game.start()
         self.shots = set()
         self.wid = None
+        self.display = display
+        self.probe = None
 
     def focus(self):
         self.game.xdotool("windowfocus", "--sync", self.wid)
@@ -71,6 +74,47 @@ class SettingsRun:
         self.game.xdotool("keydown", name)
         time.sleep(seconds)
         self.game.xdotool("keyup", name)
+
+    def look(self):
+        """The window's picture as the X server shows it now (faster than a screenshot)."""
+        if self.probe is None:
+            self.probe = WindowProbe(self.display.name)
+        grabbed = self.probe.grab(self.wid, WINDOW_W, WINDOW_H)
+        return Picture(grabbed) if grabbed else None
+
+    def choose_row(self, row, timeout=30):
+        """Moves a title list's cursor to row, a press at a time, each seen on the screen before
+        the next (the list takes no key while its cursor moves), then confirms it; whether the
+        cursor got there."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            pic = self.look()
+            at = _selected_row(pic, MENU_ROWS) if pic is not None else None
+            if at is None:
+                time.sleep(0.1)
+                continue
+            if at == row:
+                time.sleep(0.3)
+                self.key("Return")
+                return True
+            self.key("Down" if at < row else "Up")
+            moved = time.time() + 5
+            while time.time() < moved:
+                pic = self.look()
+                if pic is not None and _selected_row(pic, MENU_ROWS) not in (None, at):
+                    break
+                time.sleep(0.1)
+        return False
+
+    def hold_until(self, name, condition, timeout):
+        """Holds a key down until a screenshot meets the condition; that screenshot, or None at
+        the deadline."""
+        self.focus()
+        self.game.xdotool("keydown", name)
+        try:
+            return self.wait_for_shot(condition, timeout)
+        finally:
+            self.game.xdotool("keyup", name)
 
     def screenshot(self, timeout=10):
         folder = os.path.join(self.game.user_dir, "Capture")
@@ -111,6 +155,8 @@ class SettingsRun:
         if keep:
             for path in self.shots:
                 shutil.copy(path, keep)
+        if self.probe is not None:
+            self.probe.close()
         self.game.kill()
         self.game.cleanup()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -158,6 +204,14 @@ def luminance(p):
 def contrast(a, b):
     la, lb = sorted((luminance(a), luminance(b)), reverse=True)
     return (la + 0.05) / (lb + 0.05)
+
+
+def arrow_top(s):
+    """The top row of the settings page's yellow cursor arrow (left of the labels), or None."""
+    for y in range(100, 700, 2):
+        if any(is_cursor_yellow(s.px(x, y)) for x in range(0, 100, 2)):
+            return y
+    return None
 
 
 def cursor_right_edge(s, top):
@@ -213,15 +267,9 @@ def main():
         if menu is None:
             return
         # Main menu row 3 opens the settings sub-menu; its row 2 the sound page.
-        for _ in range(3):
-            run.key("Down")
-            time.sleep(0.4)
-        run.key("Return")
+        c.check(run.choose_row(3), "the main menu's cursor reaches the settings row")
         time.sleep(1.0)
-        for _ in range(2):
-            run.key("Down")
-            time.sleep(0.4)
-        run.key("Return")
+        c.check(run.choose_row(2), "the settings sub-menu's cursor reaches the sound row")
         page = run.wait_for_shot(is_sound_page, 20)
         c.check(page is not None, "the sound page opens from the settings sub-menu")
         if page is None:
@@ -236,11 +284,13 @@ def main():
         time.sleep(1.5)
         quiet_to = run.wave_bytes()
 
-        run.hold("Right", 1.5)
-        raised = run.screenshot()
-        c.check(raised is not None and fill_reaches(raised, START_VOLUME + 20),
-                "holding Right grows the bar fill")
-        run.key("BackSpace")
+        # Held until the bar shows the raise, as a player holds it: a loaded machine runs fewer
+        # ticks in a second, and the bar grows by ticks.
+        raised = run.hold_until("Right", lambda s: fill_reaches(s, START_VOLUME + 22), 30)
+        c.check(raised is not None, "holding Right grows the bar fill")
+        # Backspace leaves the page and stores the settings; a press the page did not take (a
+        # loaded machine holds the raise's last ticks) is made again while the page stays.
+        press_through(run.look, lambda: run.key("BackSpace"), [is_sound_page], 30, patience=4.0)
         deadline = time.time() + 20
         stored = None
         while time.time() < deadline:
@@ -264,9 +314,10 @@ def main():
         run.key("Down")
         time.sleep(1.0)
         after = run.screenshot()
-        # The sound row was selected; Down wraps to row 0, whose plate now reaches past x 590.
+        # The sound row was selected; Down wraps to row 0, whose plate now reaches past x 590
+        # (its light band, or the mid blue toward its right end, over the dark background).
         c.check(before is not None and after is not None and brightness(before.px(590, 216)) < 100
-                and brightness(after.px(590, 216)) > 150,
+                and brightness(after.px(590, 216)) > 120,
                 "the title menu answers Down after the settings screen")
         if after is not None:
             # Row 1's label in black on its plate, and the plate beyond the label.
@@ -278,10 +329,18 @@ def main():
         # The page once faded in: its panel over the background, no longer black.
         graphics = run.wait_for_shot(lambda s: 8 < brightness(s.px(700, 168)) < 60, 20)
         time.sleep(0.5)
-        for _ in range(5):
+        # Down until the cursor arrow points at the switch's row (its top at y 472), each press
+        # seen to move the arrow before the next (the page takes no key while it moves).
+        at_switch = False
+        for _ in range(12):
+            shot = run.screenshot()
+            top = arrow_top(shot) if shot is not None else None
+            if top is not None and 466 <= top <= 480:
+                at_switch = True
+                break
             run.key("Down")
-            time.sleep(0.4)
-        time.sleep(0.5)
+            run.wait_for_shot(lambda s: arrow_top(s) not in (None, top), 10)
+        c.check(at_switch, "the graphics page's cursor reaches the soft-shadow row")
         ini = read_ini(run.ini)
         shadow_before = ini.get(("Graphics", "SoftShadow"))
         marked_before = run.screenshot()

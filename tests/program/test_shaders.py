@@ -1,6 +1,7 @@
 """QM compiles its eight effect files from the packs at start-up with no error report; with
 "System\\Toon.fx" missing and a broken "System\\Blur.fx" in the second pack it reports both
-(the compiler's text as it stands, "%d" included), runs on and shuts down normally."""
+(the compiler's text as it stands, "%d" included) in their place in the start-up log, runs on and
+shuts down normally."""
 
 import os
 import shutil
@@ -38,6 +39,13 @@ def main():
         c.check("=== Error Report : System\\Blur.fx ===\neffect(6): unknown line: %d %s\n"
                 in log.replace("\r\n", "\n"), "the compiler's text is logged as it stands")
         c.check("Error Report : System\\Lambert.fx" not in log, "the other effects still compile")
+        # The reports come where the effects are built: after the device lines, before the lines
+        # of the subsystems started after the graphics.
+        marks = ("MaxRender   :", "=== Error Report : System\\Toon.fx", "=== Error Report : System\\Blur.fx",
+                 "Joypad      :")
+        places = [log.find(m) for m in marks]
+        c.check(-1 not in places and places == sorted(places),
+                "the reports stand in the start-up order %s (found at %s)" % (marks, places))
         c.check(SHUTDOWN in log, "the run shuts down normally")
     finally:
         display.close()

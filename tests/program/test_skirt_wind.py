@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import tempfile
+import threading
 import time
 
 from qmtest import Checker, Display, copy_game_folder, parse_args, read_pack, send_close_request, write_pack
@@ -167,8 +168,19 @@ def main():
         c.check(folder is not None and wind_x(folder) == -east, "the test pack blows along -x")
         if folder is None:
             return
-        plus = measure(c, display, game_dir, args.debug_key, "wind +x")
-        minus = measure(c, display, folder, args.debug_key, "wind -x")
+        # The two runs side by side, each on a display of its own (each types into its window).
+        other = Display()
+        results = {}
+        runs = [threading.Thread(target=lambda: results.update(plus=measure(c, display, game_dir, args.debug_key,
+                                                                            "wind +x"))),
+                threading.Thread(target=lambda: results.update(minus=measure(c, other, folder, args.debug_key,
+                                                                             "wind -x")))]
+        for t in runs:
+            t.start()
+        for t in runs:
+            t.join()
+        other.close()
+        plus, minus = results.get("plus"), results.get("minus")
         if plus is None or minus is None:
             return
         # The two winds against each other: the same heroine, camera and frame of the chapter,

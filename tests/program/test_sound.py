@@ -61,8 +61,9 @@ def wave_output(c, display, game_dir):
         with open(conf, "w") as f:
             f.write("[general]\ndrivers = wave\n[wave]\nfile = %s\n" % out)
         # Long enough for the title music (10 s long, looping back to 2 s) to pass its loop
-        # point: 25 s of 44100 Hz stereo float samples.
-        mark = lambda: wait_for_size(out, 25 * RATE * 2 * 4, 180)
+        # point: 24 s of the mix from its first sound (a loaded machine takes longer to reach
+        # the title, so the mix is measured from where the music starts).
+        mark = lambda: wait_for_music(out, LOOPED_SECONDS, 180)
         g = run_and_close(c, display, game_dir, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}, "wave output",
                           until=mark)
         log = g.log_text()
@@ -79,7 +80,26 @@ def wave_output(c, display, game_dir):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def wait_for_music(path, seconds, timeout):
+    """Until the mix holds the given seconds after its first sound (the title music's start)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError:
+            data = b""
+        if len(data) > 44:
+            left = samples(data)
+            start = first_sound(left)
+            if start is not None and len(left) - start >= seconds * RATE:
+                return True
+        time.sleep(0.5)
+    return False
+
+
 RATE = 44100
+LOOPED_SECONDS = 24
 RMS_FLOOR = 0.01
 
 
@@ -100,16 +120,25 @@ def rms(values):
     return (sum(v * v for v in values) / len(values)) ** 0.5 if values else 0.0
 
 
+def first_sound(left):
+    return next((i for i, v in enumerate(left) if abs(v) > 0.001), None)
+
+
 def check_music(c, data):
-    """The title music starts within the first 10 s of the mix; the last seconds of a 24 s run
-    lie past its 10 s end, so sound there means it looped back instead of ending."""
+    """The title music starts with the title; 18 to 22 s after its start the mix lies past the
+    music's 10 s end, so sound there means it looped back instead of ending."""
     left = samples(data)
-    c.check(len(left) >= 24 * RATE, "wave output: 24 s were mixed (%.1f s)" % (len(left) / RATE))
-    start = next((i for i, v in enumerate(left) if abs(v) > 0.001), None)
-    c.check(start is not None and start < 10 * RATE, "wave output: sound starts with the title")
-    for second in (20, 22):
-        heard = rms(left[second * RATE:(second + 2) * RATE])
-        c.check(heard > RMS_FLOOR, "wave output: the looped title music is heard at %d s (RMS %.4f)" % (second, heard))
+    start = first_sound(left)
+    c.check(start is not None, "wave output: sound starts with the title")
+    if start is None:
+        return
+    c.check(len(left) - start >= LOOPED_SECONDS * RATE,
+            "wave output: %d s were mixed from the music's start (%.1f s)" % (LOOPED_SECONDS, (len(left) - start) / RATE))
+    for second in (18, 20):
+        at = start + second * RATE
+        heard = rms(left[at:at + 2 * RATE])
+        c.check(heard > RMS_FLOOR, "wave output: the looped title music is heard %d s after its start (RMS %.4f)" %
+                (second, heard))
 
 
 def main():

@@ -4,6 +4,7 @@ play ends the program with exit code 0 and the last log line."""
 
 import time
 
+from qmplayer import NORMAL_ROW, confirm_through
 from qmtest import Checker, Display, send_close_request, parse_args
 from test_title import TITLE, TitleRun, diff, is_logo
 
@@ -36,9 +37,8 @@ def reach_menu(run):
 
 def new_game(run):
     """Row 0 (new game), the first scenario, the offered difficulty."""
-    for _ in range(3):
-        run.key("Return")
-        time.sleep(1.0)
+    if not confirm_through(run.look, lambda: run.key("Return"), [(0, False), (0, True), (NORMAL_ROW, True)]):
+        raise RuntimeError("the title's lists did not take the confirms of a new game")
 
 
 def last_log_line(game):
@@ -54,13 +54,11 @@ def one_run(c, display, args, close_when):
         if run.wid is None:
             return
         c.check(reach_menu(run), "[%s] the main menu opens" % close_when)
+        # new_game returns about a second after the last key (the lists gone for one): the title
+        # has faded out (half a second) and the loading screen (two seconds) has started the INIT
+        # thread and the start blocks' loaders at its 8th frame.
         new_game(run)
-        if close_when == "loading":
-            # A second after the last key: the title has faded out (half a second) and the
-            # loading screen (two seconds) has started the INIT thread and the start blocks'
-            # loaders at its 8th frame.
-            time.sleep(0.3)
-        else:
+        if close_when != "loading":
             c.check(run.game.wait_for_log(STARTED, 60), "the stage loads and starts")
             time.sleep(1.0)
             c.check(run.game.proc.poll() is None, "the stage runs")

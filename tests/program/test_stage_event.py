@@ -5,6 +5,7 @@ the log has no script error line."""
 import os
 import time
 
+from qmplayer import press_through
 from qmtest import Checker, Display, send_close_request, parse_args
 from test_stage import STARTED, new_game, reach_menu
 from test_title import TITLE, TitleRun
@@ -20,6 +21,13 @@ def white_in_band(shot):
             if min(p[:3]) > 220:
                 return True
     return False
+
+
+def close_message(run, seconds=60, patience=4.0):
+    """Confirms the message in the band until its text has been gone for a second: a first press
+    may only finish its typing, and a press is made again while the text still shows patience
+    seconds after the last. Whether it closed."""
+    return press_through(run.look, lambda: run.key("Return"), [white_in_band], seconds, patience)
 
 
 def seen_bits(game):
@@ -63,7 +71,7 @@ def main():
         while time.time() < deadline and not (seen_bits(run.game) or 0) & 1:
             time.sleep(0.05)
         c.check((seen_bits(run.game) or 0) & 1, "Return confirms the opening")
-        c.check(wait_for_shot(run, False, 10), "the message window closes")
+        c.check(close_message(run), "the message window closes")
         bad = [l for l in run.game.log_text().splitlines()
                if "Error" in l or "Cannot Run" in l or "File Error" in l]
         c.check(not bad, "the log has no script error line (%r)" % bad[:3])

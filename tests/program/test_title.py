@@ -1,6 +1,7 @@
 """QM opens on the caution page (no controller), plays the logo, answers the title prompt and
 moves through the main menu with real key presses; debug-mode screenshots show the selected
-plate shifted right; choosing exit ends the program with exit code 0."""
+plate shifted right and, without a save file, the continue row's plate plainly darker; choosing
+exit ends the program with exit code 0."""
 
 import glob
 import os
@@ -179,8 +180,13 @@ def main():
         run.key("Down")
         time.sleep(1.0)
         moved = run.screenshot()
-        c.check(moved is not None and diff(moved.px(440, 268), menu.px(440, 216)) < 40,
+        # Without a save file row 1 (continue) is closed: its shifted plate is there, over what
+        # was the backdrop, but plainly darker than the open row 0's.
+        c.check(moved is not None and diff(moved.px(440, 268), menu.px(440, 268)) > 30,
                 "after Down row 1 carries the shifted plate")
+        c.check(moved is not None and sum(menu.px(440, 216)) - sum(moved.px(440, 268)) > 3 * 60,
+                "the closed continue row's plate is plainly darker than the open row's (%s, %s)" %
+                (moved.px(440, 268) if moved else None, menu.px(440, 216)))
         c.check(moved is not None and diff(moved.px(440, 216), menu.px(440, 216)) > 30,
                 "and row 0 is back in line")
         # Eight short taps move the cursor eight rows, each seen once.

@@ -203,7 +203,8 @@ TEST_F(StartupDialog, EveryLabelFitsAndOnePageShows) {
         for (wxWindow* child : p->GetChildren()) {
             // The language's own cast: wx's macro casts before it has checked the class.
             bool labelled = dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxCheckBox*>(child) ||
-                            dynamic_cast<wxRadioButton*>(child) || dynamic_cast<wxButton*>(child);
+                            dynamic_cast<wxRadioButton*>(child) || dynamic_cast<wxButton*>(child) ||
+                            dynamic_cast<wxChoice*>(child);
             if (!labelled)
                 continue;
             wxSize best = child->GetBestSize();
@@ -214,6 +215,84 @@ TEST_F(StartupDialog, EveryLabelFitsAndOnePageShows) {
             EXPECT_LE(r.GetBottom(), p->GetClientSize().y) << child->GetLabel().utf8_string();
         }
     }
+}
+
+TEST_F(StartupDialog, ButtonsStandInARowUnderTheTabsWithinTheDialog) {
+    CStartupDlg& d = Open();
+    wxRect tabs = d.Tabs()->GetRect();
+    wxSize client = d.GetClientSize();
+    const char* labels[] = {"起動(&R)", "適用(&A)", "終了(&X)", "初期設定に戻す(&N)"};
+    std::vector<wxRect> row;
+    for (wxWindow* child : d.GetChildren()) {
+        if (dynamic_cast<wxButton*>(child)) {
+            row.push_back(child->GetRect());
+            EXPECT_EQ(child->GetLabel(), wxString::FromUTF8(labels[row.size() - 1]));
+            EXPECT_GE(child->GetSize().x, child->GetBestSize().x) << child->GetLabel().utf8_string();
+        }
+    }
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_LE(tabs.GetRight(), client.x) << "the tabs fit the dialog";
+    for (size_t i = 0; i < row.size(); ++i) {
+        SCOPED_TRACE(labels[i]);
+        EXPECT_GT(row[i].y, tabs.GetBottom()) << "below the tabs";
+        EXPECT_LE(row[i].GetBottom(), client.y);
+        EXPECT_GE(row[i].x, tabs.x);
+        EXPECT_LE(row[i].GetRight(), tabs.GetRight()) << "not past the tabs' right edge";
+        if (i > 0) {
+            EXPECT_GT(row[i].x, row[i - 1].GetRight()) << "after the one before, not over it";
+        }
+    }
+}
+
+TEST_F(StartupDialog, EnterPressesTheFocusedButton) {
+    CStartupDlg& d = Open();
+    auto key = [&](wxWindow* target, int code) {
+        wxKeyEvent e(wxEVT_CHAR_HOOK);
+        e.m_keyCode = code;
+        e.SetEventObject(target);
+        d.GetEventHandler()->ProcessEvent(e);
+    };
+    auto button = [&](const char* label) -> wxWindow* {
+        for (wxWindow* child : d.GetChildren()) {
+            if (dynamic_cast<wxButton*>(child) && child->GetLabel() == wxString::FromUTF8(label))
+                return child;
+        }
+        return nullptr;
+    };
+    d.Tabs()->SetSelection(2);
+    d.Sound()->BgmVolume()->SetValue(33);
+    wxWindow* apply = button("適用(&A)");
+    ASSERT_NE(apply, nullptr);
+    ASSERT_TRUE(FocusOn(apply));
+    key(apply, WXK_RETURN);
+    EXPECT_TRUE(d.IsShown()) << "Enter on Apply applies, it does not close";
+    EXPECT_EQ(IniInt("Sound", "BGMVol"), 33);
+    d.Sound()->BgmVolume()->SetValue(44);
+    key(apply, WXK_NUMPAD_ENTER);
+    EXPECT_EQ(IniInt("Sound", "BGMVol"), 44);
+    wxWindow* defaults = button("初期設定に戻す(&N)");
+    ASSERT_TRUE(FocusOn(defaults));
+    key(defaults, WXK_RETURN);
+    EXPECT_TRUE(d.IsShown());
+    EXPECT_EQ(d.Sound()->BgmVolume()->GetValue(), 80) << "Enter on the defaults button restores them";
+    EXPECT_EQ(IniInt("Sound", "BGMVol"), 44) << "and saves nothing";
+    wxWindow* exit = button("終了(&X)");
+    ASSERT_TRUE(FocusOn(exit));
+    key(exit, WXK_RETURN);
+    EXPECT_FALSE(d.IsShown()) << "Enter on Exit closes";
+    EXPECT_EQ(IniInt("Sound", "BGMVol"), 44);
+
+    // Enter on the tabs still closes without saving; on a page control it does nothing.
+    CStartupDlg& again = Open();
+    again.Tabs()->SetSelection(2);
+    ASSERT_TRUE(FocusOn(again.Sound()->BgmVolume()));
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = WXK_RETURN;
+    again.GetEventHandler()->ProcessEvent(e);
+    EXPECT_TRUE(again.IsShown());
+    ASSERT_TRUE(FocusOn(again.Tabs()));
+    again.GetEventHandler()->ProcessEvent(e);
+    EXPECT_FALSE(again.IsShown());
 }
 
 TEST_F(StartupDialog, EscClosesOnlyFromTheDialogsOwnControls) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,6 +28,10 @@ const int kAsciiCell = 32;
 const int kAsciiPerRow = 16;
 const int kAsciiAdvance = 16;  // the pen moves by half the size
 const int kAsciiPixels = 28;
+// The pause menu draws its worn mark "E" 48 pixels high 12 pixels left of the row's name, so
+// the letter keeps to the left quarter of its cell (7 texels, clear of the filter's reach).
+const char kLeftQuarterChars[] = "E";
+const int kLeftQuarterWidth = 7;
 const int kGlyphCell = 48;
 const int kGlyphsPerRow = 21;
 const int kGlyphsPerPage = kGlyphsPerRow * kGlyphsPerRow;
@@ -60,6 +65,40 @@ bool DrawGlyph(FT_Face face, uint32_t codepoint, int pixels, gpu::DdsImage& img,
             int x = penX + g->bitmap_left + static_cast<int>(col);
             int y = baseline - g->bitmap_top + static_cast<int>(row);
             if (x < cellX || y < cellY || x >= cellX + cell || y >= cellY + cell)
+                continue;
+            uint32_t a = g->bitmap.buffer[row * g->bitmap.pitch + col];
+            img.pixels[static_cast<size_t>(y) * img.width + x] = a << 24 | 0xffffff;
+        }
+    }
+    return true;
+}
+
+// Draws one character as DrawGlyph does, but narrowed where needed to width pixels and centred
+// in the cell's first width columns.
+bool DrawNarrowGlyph(FT_Face face, uint32_t codepoint, int pixels, gpu::DdsImage& img, int cellX, int cellY,
+                     int cell, int width) {
+    FT_Set_Pixel_Sizes(face, 0, pixels);
+    if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
+        return false;
+    int natural = static_cast<int>(face->glyph->bitmap.width);
+    if (natural > width) {
+        FT_Matrix narrow = {static_cast<FT_Fixed>(0x10000L * width / natural), 0, 0, 0x10000L};
+        FT_Set_Transform(face, &narrow, nullptr);
+        bool loaded = FT_Load_Char(face, codepoint, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0;
+        FT_Set_Transform(face, nullptr, nullptr);
+        if (!loaded)
+            return false;
+    }
+    FT_GlyphSlot g = face->glyph;
+    int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+    int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
+    int baseline = cellY + (cell - (ascender + descender)) / 2 + ascender;
+    int left = cellX + (width - static_cast<int>(g->bitmap.width)) / 2;
+    for (unsigned row = 0; row < g->bitmap.rows; ++row) {
+        for (unsigned col = 0; col < g->bitmap.width; ++col) {
+            int x = left + static_cast<int>(col);
+            int y = baseline - g->bitmap_top + static_cast<int>(row);
+            if (x < cellX || y < cellY || x >= cellX + width || y >= cellY + cell)
                 continue;
             uint32_t a = g->bitmap.buffer[row * g->bitmap.pitch + col];
             img.pixels[static_cast<size_t>(y) * img.width + x] = a << 24 | 0xffffff;
@@ -161,8 +200,13 @@ bool WriteAsciiFont(FT_Face face, const std::string& folder) {
     // 16 x 5 cells of 32 x 32, padded to the next power of two.
     gpu::DdsImage img = Blank(kAsciiCell * kAsciiPerRow, 256);
     for (int i = 0; kAsciiChars[i]; ++i) {
-        DrawGlyph(face, static_cast<uint8_t>(kAsciiChars[i]), kAsciiPixels, img,
-                  i % kAsciiPerRow * kAsciiCell, i / kAsciiPerRow * kAsciiCell, kAsciiCell, kAsciiAdvance);
+        uint8_t c = static_cast<uint8_t>(kAsciiChars[i]);
+        int x = i % kAsciiPerRow * kAsciiCell, y = i / kAsciiPerRow * kAsciiCell;
+        if (std::strchr(kLeftQuarterChars, c)) {
+            DrawNarrowGlyph(face, c, kAsciiPixels, img, x, y, kAsciiCell, kLeftQuarterWidth);
+        } else {
+            DrawGlyph(face, c, kAsciiPixels, img, x, y, kAsciiCell, kAsciiAdvance);
+        }
     }
     return WriteImage(folder + "/SystemFont.dds", img, gpu::DdsEncoding::A8R8G8B8);
 }

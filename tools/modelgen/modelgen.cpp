@@ -1,6 +1,7 @@
 // qm_modelgen: writes the demo models (.m3d) and their textures (.dds) from a text
 // description (models.txt), through the same record types the game's loader reads.
 // Usage: qm_modelgen <description> <output folder>. Output is deterministic.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ const int kSlices = 12;
 const int kStacks = 8;
 const int kSkirtRows = 3;
 const int kTextureSize = 64;
+const uint32_t kHoleAlpha = 0x40;
 
 struct Vec {
     float x, y, z;
@@ -42,6 +44,9 @@ struct Shape {
 struct MaterialDesc {
     std::string name, texture;
     int rgba[4];
+    bool holes = false;  // a grate: opaque bars, faint holes that an alpha test cuts out
+    bool mips = false;   // the file carries its mip levels, each fading further into tint
+    int tint[3] = {0, 0, 0};
 };
 
 struct ModelDesc {
@@ -64,6 +69,7 @@ private:
     bool AddKey(std::istringstream& in);
     bool AddMorphKey(std::istringstream& in);
     int Material(const std::string& name);
+    bool TextureOptions(std::istringstream& in, MaterialDesc& m);
     void FinishModel();
 
     std::vector<ModelDesc> models_;
@@ -380,6 +386,24 @@ void Generator::FinishModel() {
     anime_ = nullptr;
 }
 
+// Words after the colour: "holes", and "mips r g b" with the tint the far levels fade into.
+bool Generator::TextureOptions(std::istringstream& in, MaterialDesc& m) {
+    in.clear();
+    std::string option;
+    while (in >> option) {
+        if (option == "holes") {
+            m.holes = true;
+        } else if (option == "mips") {
+            if (!(in >> m.tint[0] >> m.tint[1] >> m.tint[2]))
+                return Fail("mips needs a tint r g b");
+            m.mips = true;
+        } else {
+            return Fail("unknown texture option " + option);
+        }
+    }
+    return true;
+}
+
 bool Generator::Line(std::istringstream& in, const std::string& word) {
     if (word == "model") {
         models_.emplace_back();
@@ -399,7 +423,11 @@ bool Generator::Line(std::istringstream& in, const std::string& word) {
         m.rgba[3] = 255;
         if (!(in >> m.name >> m.texture >> m.rgba[0] >> m.rgba[1] >> m.rgba[2]))
             return Fail("material needs 5 fields");
-        in >> m.rgba[3];
+        int alpha = 0;
+        if (in >> alpha)
+            m.rgba[3] = alpha;
+        if (!TextureOptions(in, m))
+            return false;
         current_->materials.push_back(m);
         M3dMaterial record;
         record.name = Name(m.name);
@@ -475,22 +503,83 @@ std::string FilePath(const std::string& outFolder, const std::string& packPath) 
     return outFolder + "/" + p;
 }
 
-bool WriteTexture(const std::string& path, const int rgba[4]) {
+gpu::DdsImage BaseLevel(const MaterialDesc& m) {
     gpu::DdsImage image;
     image.width = image.height = kTextureSize;
     for (int y = 0; y < kTextureSize; ++y) {
         for (int x = 0; x < kTextureSize; ++x) {
             // A faint checker so that texture coordinates show.
             int shade = ((x / 8 + y / 8) % 2) ? 0 : 24;
-            uint32_t r = static_cast<uint32_t>(std::max(0, rgba[0] - shade));
-            uint32_t g = static_cast<uint32_t>(std::max(0, rgba[1] - shade));
-            uint32_t b = static_cast<uint32_t>(std::max(0, rgba[2] - shade));
-            image.pixels.push_back(static_cast<uint32_t>(rgba[3]) << 24 | r << 16 | g << 8 | b);
+            uint32_t r = static_cast<uint32_t>(std::max(0, m.rgba[0] - shade));
+            uint32_t g = static_cast<uint32_t>(std::max(0, m.rgba[1] - shade));
+            uint32_t b = static_cast<uint32_t>(std::max(0, m.rgba[2] - shade));
+            uint32_t a = static_cast<uint32_t>(m.rgba[3]);
+            // Bars 4 texels wide every 16 leave square holes between them, a quarter opaque:
+            // blended they would show as a faint film, an alpha test of 0x80 cuts them clean.
+            if (m.holes && x % 16 >= 4 && y % 16 >= 4)
+                a = kHoleAlpha;
+            image.pixels.push_back(a << 24 | r << 16 | g << 8 | b);
         }
     }
+    return image;
+}
+
+// The next level: each 2 x 2 block averaged, then half of the way toward the tint, so the
+// surface takes on the tint with distance as the sampler picks smaller levels.
+gpu::DdsImage NextLevel(const gpu::DdsImage& above, const int tint[3]) {
+    gpu::DdsImage image;
+    image.width = std::max(1, above.width / 2);
+    image.height = std::max(1, above.height / 2);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            uint32_t word = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                int sum = 0;
+                for (int k = 0; k < 4; ++k) {
+                    int sx = std::min(above.width - 1, 2 * x + k % 2);
+                    int sy = std::min(above.height - 1, 2 * y + k / 2);
+                    sum += static_cast<int>(
+                        above.pixels[static_cast<size_t>(sy * above.width + sx)] >> shift & 0xff);
+                }
+                int v = sum / 4;
+                if (shift < 24)
+                    v += (tint[2 - shift / 8] - v) / 2;
+                word |= static_cast<uint32_t>(v) << shift;
+            }
+            image.pixels.push_back(word);
+        }
+    }
+    return image;
+}
+
+// One level as DDS, then with "mips" the smaller levels appended and counted in the header.
+bool WriteTexture(const std::string& path, const MaterialDesc& m) {
+    gpu::DdsImage level = BaseLevel(m);
     std::vector<uint8_t> bytes;
-    if (!gpu::WriteDds(image, gpu::DdsEncoding::A8R8G8B8, bytes))
+    if (!gpu::WriteDds(level, gpu::DdsEncoding::A8R8G8B8, bytes))
         return false;
+    uint32_t levels = 1;
+    while (m.mips && (level.width > 1 || level.height > 1)) {
+        level = NextLevel(level, m.tint);
+        std::vector<uint8_t> next;
+        if (!gpu::WriteDds(level, gpu::DdsEncoding::A8R8G8B8, next))
+            return false;
+        bytes.insert(bytes.end(), next.begin() + gpu::kDdsFileHeaderBytes, next.end());
+        ++levels;
+    }
+    if (levels > 1) {
+        const size_t flagsAt = 8, mipCountAt = 28, capsAt = 108;
+        const uint32_t capsComplex = 0x8, capsMipMap = 0x400000;
+        auto orWord = [&](size_t at, uint32_t bits, bool replace) {
+            uint32_t v = 0;
+            for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(bytes[at + k]) << (8 * k);
+            v = replace ? bits : v | bits;
+            for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
+        };
+        orWord(flagsAt, gpu::kDdsdMipMapCount, false);
+        orWord(mipCountAt, levels, true);
+        orWord(capsAt, capsComplex | capsMipMap, false);
+    }
     os::CreateFolders(os::FolderOf(path));
     return os::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
@@ -510,7 +599,7 @@ bool Generator::WriteAll(const std::string& outFolder) {
             if (m.texture == "-")
                 continue;
             std::string stem = m.texture.substr(0, m.texture.rfind('.'));
-            if (!WriteTexture(folder + "/" + stem + ".dds", m.rgba)) {
+            if (!WriteTexture(folder + "/" + stem + ".dds", m)) {
                 fprintf(stderr, "cannot write the texture %s\n", m.texture.c_str());
                 return false;
             }

@@ -104,6 +104,12 @@ Samples Voice(double seconds, double pitch, const std::vector<double>& formants)
     return out;
 }
 
+// The samples scaled by gain, clipped to full scale.
+Samples Louder(Samples s, float gain) {
+    for (float& v : s) v = std::max(-1.0f, std::min(1.0f, v * gain));
+    return s;
+}
+
 std::string Pcm16(const Samples& s) {
     std::string bytes(s.size() * 2, '\0');
     for (size_t i = 0; i < s.size(); ++i) {
@@ -237,8 +243,8 @@ int main(int argc, char** argv) {
     std::string chapter = stage + "/Chapter/1/";
     bool ok = os::CreateFolders(stage + "/System") && os::CreateFolders(stage + "/Chapter/1/voice") &&
               os::CreateFolders(stage + "/BGM") && os::CreateFolders(stage + "/Agent/Golem") &&
-              os::CreateFolders(stage + "/Agent/Serka") && os::CreateFolders(stage + "/Agent/YSA") &&
-              os::CreateFolders(fixtures);
+              os::CreateFolders(stage + "/Agent/Garza") && os::CreateFolders(stage + "/Agent/Serka") &&
+              os::CreateFolders(stage + "/Agent/YSA") && os::CreateFolders(fixtures);
 
     // The system sounds, slots 0 to 12, and the other sounds the engine loads itself.
     ok = ok && WriteWave(system + "CursorMove.wav", Tone(0.06, 1200, 1200, 30, 2, 0.5));
@@ -287,19 +293,33 @@ int main(int argc, char** argv) {
     ok = ok && WriteWave(stage + "/Agent/Golem/Bite.wav",
                          Concat({Noise(0.06, 20, 0.8, 32), Tone(0.1, 160, 80, 15, 5, 0.4)}));
 
-    // Each heroine's jump, swing and hurt voice.
+    // Each heroine's jump, swing, hurt voice and falling cry.
     for (const char* hero : {"Serka", "YSA"}) {
         std::string folder = stage + "/Agent/" + hero + "/";
         double pitch = hero[0] == 'S' ? 240 : 280;
         ok = ok && WriteWave(folder + "Jump.wav", Tone(0.15, 300, 500, 14, 3, 0.35));
         ok = ok && WriteWave(folder + "Swing.wav", Noise(0.18, 18, 0.6, 33));
-        ok = ok && WriteWave(folder + "Hurt.wav", Voice(0.4, pitch, {700, 1150, 2700}));
+        // Her cries are played without the music being lowered: loud enough to stand out of it.
+        ok = ok && WriteWave(folder + "Hurt.wav", Louder(Voice(0.4, pitch, {700, 1150, 2700}), 3.0f));
+        // Her cry as she drops out of the stage: longer and higher than a hurt voice.
+        ok = ok && WriteWave(folder + "Fall.wav", Louder(Voice(1.2, pitch * 1.3, {900, 1450, 3000}), 3.0f));
     }
     // The thud of its blow landing.
     ok = ok && WriteWave(stage + "/Agent/Golem/Hit.wav", Noise(0.2, 18, 0.8, 31));
     // Its end: a crumble, then a pure ringing knell (2960 Hz, apart from every other sound).
     ok = ok && WriteWave(stage + "/Agent/Golem/Dead.wav",
                          Concat({Noise(0.12, 14, 0.6, 34), Tone(0.8, 2960, 2960, 2, 1, 0.5)}));
+
+    // The last boss: a heavy tread, a low roar as it wakes and rages, the whistle of its slam
+    // coming down, the crack of a blow landing, and its fall.
+    std::string garza = stage + "/Agent/Garza/";
+    ok =
+        ok && WriteWave(garza + "Step.wav", Concat({Noise(0.1, 6, 0.8, 41), Tone(0.16, 55, 40, 6, 6, 0.45)}));
+    ok = ok && WriteWave(garza + "Roar.wav", Voice(1.4, 70, {300, 550, 1500}));
+    ok = ok &&
+         WriteWave(garza + "Slam.wav", Concat({Tone(0.25, 300, 900, 10, 3, 0.35), Noise(0.15, 10, 0.9, 42)}));
+    ok = ok && WriteWave(garza + "Hit.wav", Noise(0.25, 14, 0.85, 43));
+    ok = ok && WriteWave(garza + "Dead.wav", Concat({Noise(0.5, 5, 0.8, 44), Tone(1.0, 90, 40, 3, 6, 0.45)}));
 
     // Music: intro then loop, the loop points in samples in the comment.
     ok = ok && WriteOgg(stage + "/BGM/MainTitle.ogg", Music(10.0, 2.0, {220, 175, 196, 147}, 120), 2, kRate,

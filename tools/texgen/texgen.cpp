@@ -322,7 +322,8 @@ void WeaponNumbers(gpu::DdsImage& img) {
 }
 
 // A heroine's portrait in the left 160 columns of its 384 x 192 cell: the panel draws it over
-// its gauges and level, which lie right of that and must stay visible.
+// its gauges and level, which lie right of that and must stay visible. Her name ends above
+// row 174, where the event-skip hint is drawn over the panel's lower left.
 void Portrait(gpu::DdsImage& img, int y0, uint32_t hair, const std::string& name) {
     Fill(img, 0, y0, 384, 192, kClear);
     auto disc = [&](int cx, int cy, int rx, int ry, uint32_t colour) {
@@ -338,7 +339,7 @@ void Portrait(gpu::DdsImage& img, int y0, uint32_t hair, const std::string& name
     disc(80, 104, 44, 50, 0xfff8dcc8u);
     disc(64, 100, 5, 7, 0xff303040u);
     disc(96, 100, 5, 7, 0xff303040u);
-    Letters(img, name, 80 - LettersWidth(name, 3) / 2, y0 + 166, 3, 0xffffffffu, 0xff202030u);
+    Letters(img, name, 80 - LettersWidth(name, 3) / 2, y0 + 150, 3, 0xffffffffu, 0xff202030u);
 }
 
 // The lettered parts of the HUD textures, over their framed regions.

@@ -344,20 +344,34 @@ Image BaseUI(Font& font) {
     return img;
 }
 
-// The bar atlas: the status bars, the value bar's frame pieces, its track and its fill.
+// The bar atlas: the boss gauge's frame and caps, the value bar's frame pieces, its track and
+// its fill.
 Image Bar() {
     Image img(512, 512, kClear);
-    FillRect(img, 0, 0, 512, 8, Argb(255, 192, 192, 192));
-    FillRect(img, 0, 8, 16, 8, Argb(255, 224, 224, 224));
-    FillRect(img, 16, 8, 16, 8, Argb(255, 224, 224, 224));
+    // The boss gauge's frame (0, 0, 512, 8) is drawn 1072 x 8 round its 4-row fill (rows 2 to 5):
+    // a dark channel between light rims, so the thin fill reads as a gauge; its caps (0, 8) and
+    // (16, 8) close the channel at both ends.
+    FillRect(img, 0, 0, 512, 8, Argb(200, 16, 20, 36));
+    FillRect(img, 0, 0, 512, 1, Argb(255, 230, 230, 240));
+    FillRect(img, 0, 7, 512, 1, Argb(255, 230, 230, 240));
+    for (int k = 0; k < 2; ++k) {
+        int x0 = 16 * k;
+        FillRect(img, x0, 8, 16, 8, Argb(200, 16, 20, 36));
+        FillRect(img, x0, 8, 16, 1, Argb(255, 230, 230, 240));
+        FillRect(img, x0, 15, 16, 1, Argb(255, 230, 230, 240));
+        FillRect(img, k == 0 ? x0 : x0 + 14, 8, 2, 8, Argb(255, 230, 230, 240));
+    }
     // Frame: middle (0, 192, 512, 24), left end (0, 224, 32, 24), right end (32, 224, 32, 24).
-    FillRect(img, 0, 192, 512, 24, Argb(200, 255, 255, 255));
-    FillRect(img, 0, 192, 512, 2, Argb(255, 255, 255, 255));
-    FillRect(img, 0, 214, 512, 2, Argb(255, 255, 255, 255));
-    FillEllipse(img, 12, 236, 11, 11, Argb(200, 255, 255, 255));
-    FillRect(img, 12, 224, 20, 24, Argb(200, 255, 255, 255));
-    FillRect(img, 32, 224, 20, 24, Argb(200, 255, 255, 255));
-    FillEllipse(img, 51, 236, 11, 11, Argb(200, 255, 255, 255));
+    // Each is drawn 24 high with its track 6 rows down (8 rows); the frame keeps to rows 4 to
+    // 17 round it, clear above and below, so it never reaches a name written just under it
+    // (the weapon panel's second name starts 14 rows below its charge frame).
+    FillRect(img, 0, 196, 512, 14, Argb(200, 255, 255, 255));
+    FillRect(img, 0, 196, 512, 2, Argb(255, 255, 255, 255));
+    FillRect(img, 0, 208, 512, 2, Argb(255, 255, 255, 255));
+    FillEllipse(img, 12, 234, 10, 6, Argb(200, 255, 255, 255));
+    FillRect(img, 12, 228, 20, 14, Argb(200, 255, 255, 255));
+    FillRect(img, 32, 228, 20, 14, Argb(200, 255, 255, 255));
+    FillEllipse(img, 51, 234, 10, 6, Argb(200, 255, 255, 255));
     // Fill (0, 264, 512, 8): bright, so it stands out on the grey track (0, 328, 512, 8).
     for (int x = 0; x < 512; ++x) {
         for (int y = 264; y < 272; ++y)
@@ -458,20 +472,27 @@ void PauseTabs(Image& img, Font& font) {
     }
 }
 
-// The row plates' marks: a mid-blue well under the count "x%d" (plate columns 874..990) and a
-// badge under the worn mark "E" (columns 360..398), where the pause menu draws them in white; mid
-// tone, so the black row names that reach them still read.
-void RowPlateMarks(Image& img) {
-    auto well = [&](int x0, int x1) {
-        for (int x = x0; x < x1; ++x) {
-            int edge = std::min(x - x0, x1 - 1 - x);
-            int a = edge < 6 ? 120 + edge * 22 : 255;
-            for (int y = 524; y < 564; ++y) Blend(img, x, y, Argb(a, 110, 140, 190), 255);
-            Blend(img, x, 524, Argb(a, 170, 200, 240), 255);
-        }
-    };
-    well(874, 990);
-    well(360, 398);
+// The row plates' two ends, where the pause menu writes its white marks over them: the band
+// turns mid blue toward its right end, columns 820 to 1000 (the count "x%d" starts at plate
+// column 882; the last columns stay light, the plate's end), and at its left end up to column
+// 404 (the worn mark "E" of the boots and weapon pages, columns 374 to 398), so the marks read
+// there while the black row names that reach those parts still read. Smooth ramps, not boxes:
+// no edge runs through a label.
+void TintPlate(Image& img, int x, int k) {
+    for (int y = 522; y < 566; ++y) {
+        uint32_t& d = img.At(x, y);
+        auto mix = [&](int shift, int to) {
+            int v = static_cast<int>((d >> shift) & 0xff);
+            return v + (to - v) * k / 255;
+        };
+        d = Argb(static_cast<int>(d >> 24), mix(16, 110), mix(8, 140), mix(0, 190));
+    }
+}
+
+void RowPlateEnds(Image& img) {
+    for (int x = 820; x < 1000; ++x)
+        TintPlate(img, x, std::min(std::min(255, (x - 820) * 255 / 50), (1000 - x) * 255 / 6));
+    for (int x = 304; x < 424; ++x) TintPlate(img, x, std::min(255, (424 - x) * 255 / 20));
 }
 
 // A shoulder-button mark: "LR" on an amber plate (32, 640, 32, 32).
@@ -488,11 +509,11 @@ void Caption(Image& img, Font& font, int x, int y, int w, const std::string& tex
     RimmedText(img, font, text, x + 6, y + 3, 24, Argb(255, 255, 255, 255));
 }
 
-// The pause menu's tabs, row marks and guide captions, the result screen's prompt caption and
+// The pause menu's tabs, the plates' ends and guide captions, the result screen's prompt caption and
 // the event-skip caption, over the shared menu atlas.
 void StageMenuArt(Image& img, Font& font) {
     PauseTabs(img, font);
-    RowPlateMarks(img);
+    RowPlateEnds(img);
     ShoulderMark(img, font);
     Caption(img, font, 512, 672, 192, "切り替え");
     Caption(img, font, 704, 672, 64, "装備");

@@ -118,7 +118,6 @@ Graphics::Graphics()
 }
 
 Graphics::~Graphics() {
-    DropShaderBuild();
     DeleteShaders();
     ReleaseTargets();
     delete[] asciiChars;
@@ -156,7 +155,7 @@ void Graphics::ScanModes(const std::vector<gpu::DisplayMode>& modes, Config* set
     settings->Windowed = 1;
 }
 
-void Graphics::Init(Config* settings, os::OsWindow* presentWindow, bool shadersAside) {
+void Graphics::Init(Config* settings, os::OsWindow* presentWindow) {
     config = settings;
     window = presentWindow;
     if (!config || !window || !window->NativeHandle()) {
@@ -196,7 +195,7 @@ void Graphics::Init(Config* settings, os::OsWindow* presentWindow, bool shadersA
     }
     // Without shaders nothing is current: the fixed-function path draws.
     currentShader = nullptr;
-    if (config->Shader != 0 && !(shadersAside && StartShaderBuild())) {
+    if (config->Shader != 0) {
         CreateShaders();
         currentShader = lambertShader;
     }
@@ -272,7 +271,7 @@ bool Graphics::CreateRenderTexture(int width, int height, gpu::TextureFormat for
     // Sizes the device cannot hold fail as the creation would.
     int limit = device ? device->MaxTextureSize() : 0;
     if (width <= 0 || height <= 0 || width > limit || height > limit) {
-        LogPrintf("%s", failure);
+        LogPrintf("%s\n", failure);
         return false;
     }
     texture = new gpu::Texture(width, height, format, true);
@@ -281,6 +280,8 @@ bool Graphics::CreateRenderTexture(int width, int height, gpu::TextureFormat for
 }
 
 bool Graphics::CreateTargets() {
+    // A size the device cannot hold would leave no main target and a black window for good.
+    config->FitGraphics(device ? device->MaxTextureSize() : 0);
     int rw = config->RenderWidth, rh = config->RenderHeight;
     if (!CreateRenderTexture(rw, rh, gpu::TextureFormat::A8R8G8B8, mainTexture, mainSurface,
                              "レンダリング用バッファの作成に失敗しました．")) {
@@ -289,12 +290,12 @@ bool Graphics::CreateTargets() {
     backBuffer = gpu::Surface::BackBuffer();
     mainDepth = gpu::Surface::CreateDepth(rw, rh);
     if (!mainDepth) {
-        LogPrintf("深度バッファの作成に失敗しました．");
+        LogPrintf("深度バッファの作成に失敗しました．\n");
         return false;
     }
     subDepth = gpu::Surface::CreateDepth(rw, rh);
     if (!subDepth) {
-        LogPrintf("サブ深度バッファの作成に失敗しました．");
+        LogPrintf("サブ深度バッファの作成に失敗しました．\n");
         return false;
     }
     device->SetRenderTarget(0, mainSurface);

@@ -20,7 +20,6 @@ struct DisplayMode;
 }  // namespace gpu
 namespace os {
 class OsWindow;
-class Thread;
 }  // namespace os
 class BaseShader;
 class TexturePrefetch;
@@ -84,16 +83,10 @@ public:
     virtual ~Graphics();
 
     // Creates the device on window with the settings; both stay in use (the settings are read
-    // again by resets, presents and passes). Sets ready when the device is usable. With
-    // shadersAside the effect shaders are built on a thread of their own, in a context sharing
-    // the device's objects, while the first pictures (which need none) are drawn.
-    void Init(Config* settings, os::OsWindow* window, bool shadersAside = false);
-    // Starts building the effect shaders aside (Init's shadersAside); false when the driver
-    // gives no shared context or no thread starts, and nothing was started.
-    bool StartShaderBuild();
-    // Waits for the shaders built aside and makes them current as Init would have; at once
-    // when none are being built. Called before anything draws with the effect shaders.
-    void WaitForShaders();
+    // again by resets, presents and passes). Sets ready when the device is usable. The effect
+    // shaders are built in place, so their error reports take their place in the start-up log
+    // and every phase, the title's included, starts with a current shader.
+    void Init(Config* settings, os::OsWindow* window);
     void BuildPresentParameters();
     bool CreateTargets();
     void ReleaseTargets();
@@ -126,7 +119,6 @@ public:
     // The atlas quadrants of an S x S shadow map.
     void ComputeAtlasLayout(int32_t size);
     // The eight effect shaders, loaded from the packs; deleted in their creation order.
-    static const int kEffectShaders = 8;
     void CreateShaders();
     void DeleteShaders();
     // The camera block as constructed: identity matrices and translation, zero vectors.
@@ -273,16 +265,4 @@ private:
                              gpu::Surface*& surface, const char* failure);
     void ClientSize(int& width, int& height) const;
     void ApplyWindowCursor();
-    // The eight shaders in creation order, built on the calling thread's context.
-    void BuildShaderSet(BaseShader* set[kEffectShaders]);
-    void AdoptShaderSet(BaseShader* set[kEffectShaders]);
-    static uint32_t BuildShadersAside(void* graphics);
-    // Waits for the thread and frees its context; false when it built nothing.
-    bool EndShaderBuild();
-    // Ends a build nobody waited for, its shaders unused.
-    void DropShaderBuild();
-
-    os::Thread* shaderBuild_ = nullptr;
-    void* shaderContext_ = nullptr;
-    BaseShader* builtAside_[kEffectShaders] = {};
 };

@@ -149,17 +149,17 @@ bool Input::Init(const Config* config, void* nativeWindow) {
 }
 
 void Input::Update() {
-    // A device that cannot be read keeps its state, and counts as unchanged: otherwise a key
-    // held when the window lost the focus would be pushed again on every tick.
-    memcpy(prevKeys, keys, sizeof keys);
+    // A device that cannot be acquired (the keyboard while the window is in the background, an
+    // unplugged controller) keeps both of its blocks: its last transitions stand until it is read
+    // again.
     if (keyboard && keyboard->Acquire()) {
+        memcpy(prevKeys, keys, sizeof keys);
         keyboard->GetDeviceState(keys);
     }
-    if (joypad) {
+    if (joypad && joypad->Acquire()) {
+        joypad->Poll();
         prevJoyState = joyState;
-        if (joypad->Acquire() && joypad->Poll()) {
-            joypad->GetDeviceState(joyState);
-        }
+        joypad->GetDeviceState(joyState);
     }
 }
 

@@ -1,11 +1,13 @@
 // Mesh drawing in the scene, shadow, glow, effect and mirror passes: skip rules, the
 // camera-relative world matrix, mirror and billboard, level-of-detail culling, the vertex
-// stream, and per subset the fixed-function or effect path steered by material-name tags.
+// stream, and per subset the fixed-function or effect path steered by material-name tags; a
+// model's drawing of its meshes and, in the debug view, of its hit shapes.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/App.h"
 #include "engine/Config.h"
 #include "engine/graphics/BaseShader.h"
 #include "engine/graphics/Graphics.h"
@@ -14,6 +16,7 @@
 #include "engine/model/MeshBuffer.h"
 #include "engine/model/MeshTags.h"
 #include "engine/model/ModelContext.h"
+#include "engine/physics/C3DPhyobj.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/FixedFunction.h"
 #include "platform/gpu/GpuBuffer.h"
@@ -651,4 +654,37 @@ void C3DMesh::Draw(int slot, const gpu::Matrix& world, float alpha) {
     if (isCloth || g->mirrorTransform)
         states.cull = gpu::CullMode::CCW;
     states.alphaRef = 0;
+}
+
+bool C3DModel::Draw(const gpu::Matrix& world, int slot, float alpha) {
+    for (int32_t i = 0; i < numMeshes; ++i) {
+        meshes[i].Draw(slot, world, alpha);
+    }
+    DrawPhyobjsDebug();
+    return true;
+}
+
+void C3DModel::DrawPhyobjsDebug() {
+    // The hit shapes show only in the debug view, over scene drawing with the effect shaders.
+    int32_t view = gApp ? gApp->debugView.load() : 0;
+    if (phyobjs.empty() || view <= 0) {
+        return;
+    }
+    const ModelContext& context = CurrentModelContext();
+    Graphics* graphics = context.graphics;
+    if (!context.config || context.config->Shader == 0 || !graphics || !graphics->device) {
+        return;
+    }
+    const BaseShader* shader = graphics->currentShader;
+    if (!shader || strcmp(shader->kind, "Scene") != 0) {
+        return;
+    }
+    C3DModel* const primitives[kPhyobjPrimitives] = {gApp->boxModel, gApp->sphereModel, gApp->cylinderModel,
+                                                     gApp->halfSphereModel};
+    gpu::RenderStates& states = graphics->device->States();
+    states.zWrite = false;
+    for (C3DPhyobj* object : phyobjs) {
+        object->DrawDebug(graphics, view, primitives);
+    }
+    states.zWrite = true;
 }

@@ -1,4 +1,4 @@
-// Model objects: construction, release, instancing and drawing.
+// Model objects: construction, release and instancing (drawing is with the mesh drawing).
 #include "engine/model/C3DModel.h"
 
 #include <cstring>
@@ -94,18 +94,4 @@ void C3DModel::Instance(C3DModel* source) {
     }
     LinkBones();
     loaded = 1;
-}
-
-bool C3DModel::Draw(const gpu::Matrix& world, int slot, float alpha) {
-    for (int32_t i = 0; i < numMeshes; ++i) {
-        meshes[i].Draw(slot, world, alpha);
-    }
-    DrawPhyobjsDebug();
-    return true;
-}
-
-void C3DModel::DrawPhyobjsDebug() {
-    // The physics objects' debug shapes (C3DPhyobj::DrawDebug, debug view above 0, shaders on,
-    // current shader of kind "Scene", depth writes off around them) are drawn here once the
-    // shaders exist to tell the current shader's kind.
 }

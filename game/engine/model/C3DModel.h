@@ -56,9 +56,6 @@ public:
     void CreateCloth();
     bool SetClothFlag(int32_t on);
     bool SetSkirtWind(float x, float y, float z);
-    // Takes the cloths out of the simulation (drawn skinned meanwhile) or puts them back at rest
-    // where the body is now.
-    void SuspendCloth(bool suspended);
 
     int32_t loaded;
     int32_t version;

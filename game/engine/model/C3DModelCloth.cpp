@@ -37,7 +37,6 @@ bool IsClothMesh(const char* name) {
     return strstr(name, "[cloth]") != nullptr;
 }
 
-// A suspended cloth is still the mesh's, though the mesh is drawn skinned meanwhile.
 phys::Cloth* ClothOf(const C3DMesh& mesh) {
     return mesh.cloth ? static_cast<phys::Cloth*>(mesh.cloth->cloth) : nullptr;
 }
@@ -242,15 +241,4 @@ bool C3DModel::SetSkirtWind(float x, float y, float z) {
         }
     }
     return true;
-}
-
-void C3DModel::SuspendCloth(bool suspended) {
-    for (int32_t i = 0; i < numMeshes; ++i) {
-        phys::Cloth* cloth = ClothOf(meshes[i]);
-        if (!cloth || cloth->Suspended() == suspended) {
-            continue;
-        }
-        cloth->SetSuspended(suspended);
-        meshes[i].isCloth = suspended ? 0 : 1;
-    }
 }

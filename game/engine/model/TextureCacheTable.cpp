@@ -9,9 +9,13 @@
 
 namespace {
 
-// The file read whole from the packs becomes a texture with no colour key.
+// The file read whole from the packs becomes a texture with no colour key and a full mip chain:
+// the levels the file does not hold are made from its last one.
 gpu::Texture* DefaultLoader(const uint8_t* data, size_t size) {
-    return gpu::CreateTextureFromDds(data, size, 0);
+    gpu::Texture* texture = gpu::CreateTextureFromDds(data, size, 0);
+    if (texture)
+        texture->UseFullMipChain();
+    return texture;
 }
 void DefaultReleaser(gpu::Texture* texture) {
     delete texture;

@@ -180,6 +180,9 @@ void C3DPhyobj::DrawDebug(Graphics* graphics, int32_t debugView,
     graphics->overrideColor = 1;
     memcpy(graphics->overrideColorValue, style.color, sizeof style.color);
     states.zEnable = style.depthTest;
+    if (style.wireframe) {
+        states.fill = gpu::FillMode::Wireframe;
+    }
     for (int i = 0; i < count; ++i) {
         C3DModel* model = primitives[int(parts[i].model)];
         if (model) {
@@ -188,4 +191,5 @@ void C3DPhyobj::DrawDebug(Graphics* graphics, int32_t debugView,
     }
     graphics->overrideColor = 0;
     states.zEnable = true;
+    states.fill = gpu::FillMode::Solid;
 }

@@ -1,6 +1,7 @@
 // The agent base: construction, release and the steps of a frame both kinds share.
 #include "stage/agent/BaseAgent.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "engine/App.h"
 #include "engine/Random.h"
+#include "engine/ScriptState.h"
 #include "engine/graphics/BaseShader.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
@@ -206,14 +208,14 @@ void BaseAgent::CallStateFunction(lua_State* L, int32_t number, std::initializer
         return;
     for (const StateGlobal& g : written) {
         lua_pushnumber(L, g.value);
-        lua_setglobal(L, g.name);
+        SetGlobalRaw(L, g.name);
     }
     char function[32];
     StateFunctionName(number, function);
     CallScript(L, function, {}, 0);
     lua_settop(L, 0);
     for (const StateResult& r : readBack) {
-        lua_getglobal(L, r.name);
+        GetGlobalRaw(L, r.name);
         *r.field = ScriptArgs::ToInteger(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }
@@ -326,8 +328,28 @@ void BaseAgent::UpdateLipSync(bool closeFirst) {
 }
 
 void BaseAgent::Move(const float extra[3]) {
+    float d[3];
+    Displacement(extra, d);
+    for (int k = 0; k < 3; ++k) pos[k] += d[k];
+}
+
+void BaseAgent::Displacement(const float extra[3], float out[3]) const {
     float a[3] = {acc[0], acc[1] - (gravity ? kGravity : 0.0f), acc[2]};
-    for (int k = 0; k < 3; ++k) pos[k] += vel[k] + kFrameTime * a[k] + (extra ? extra[k] : 0.0f);
+    for (int k = 0; k < 3; ++k) out[k] = vel[k] + kFrameTime * a[k] + (extra ? extra[k] : 0.0f);
+}
+
+int32_t BaseAgent::StepsWithinBounds(const float displacement[3]) const {
+    if (!boundsOfBody)
+        return 1;
+    int32_t steps = 1;
+    for (int k = 0; k < 3; ++k) {
+        float reach = std::fabs(displacement[k]);
+        if (boundsHalfExtent[k] <= 0 || reach <= boundsHalfExtent[k])
+            continue;
+        float need = std::ceil(reach / boundsHalfExtent[k]);
+        steps = need >= kMaxMoveSteps ? kMaxMoveSteps : std::max(steps, static_cast<int32_t>(need));
+    }
+    return steps;
 }
 
 // ---- Physics ----

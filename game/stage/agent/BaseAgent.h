@@ -45,6 +45,7 @@ const float kGravity = 9.8f;
 const float kFrameTime = 0.016f;
 const float kDamping = 0.8f;
 const float kPushOutMargin = 1.01f;
+const int32_t kMaxMoveSteps = 32;    // steps of one frame's move, at most
 const float kGroundRayStart = 0.3f;  // above pos
 const float kGroundMeasure = 0.15f;  // above pos: distances are measured from here
 const float kGroundReach = 0.404f;
@@ -94,6 +95,11 @@ public:
     void UpdateLipSync(bool closeFirst);
     // Velocity plus one frame of acceleration (and gravity), plus extra.
     void Move(const float extra[3] = nullptr);
+    // The displacement Move adds to pos.
+    void Displacement(const float extra[3], float out[3]) const;
+    // Equal steps that split the displacement so that no step reaches further on an axis than
+    // the half extent of the bounds last read (1 without body bounds or without a need).
+    int32_t StepsWithinBounds(const float displacement[3]) const;
     // Places the physics objects at the pose and reads their bounds.
     void PlaceAndReadBounds();
     // True when the model has body shapes; otherwise the bounds are a zero box at pos.

@@ -21,7 +21,6 @@
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
 #include "stage/agent/AgentIds.h"
-#include "stage/agent/ClothSight.h"
 #include "stage/script/AgentScript.h"
 
 namespace {
@@ -198,10 +197,8 @@ bool EnemyAgent::IsObstacle(phys::Shape* shape) {
 void EnemyAgent::Update() {
     if (!loaded)
         return;
-    if (model) {
+    if (model)
         model->SetClothFlag(1);
-        model->SuspendCloth(!ClothInSight(pos));
-    }
     for (int k = 0; k < 3; ++k) {
         acc[k] *= kDamping;
         vel[k] *= kDamping;

@@ -241,8 +241,7 @@ void PlayerAgent::Update() {
 
     float extra[3];
     for (int k = 0; k < 3; ++k) extra[k] = kFrameTime * (extraGravity[k] + windPush[k]);
-    Move(extra);
-    PushOut(stage, scene, play);
+    MoveAndPushOut(stage, scene, play, extra);
     if (model)
         model->MovePhyobjActors();
     if (stage)
@@ -269,8 +268,11 @@ void PlayerAgent::Update() {
             ++etherGauge;
         gaugeCounter = (gaugeCounter + 1) % kGaugeEvery;
     }
-    float wind[3] = {windPush[0] * kClothWindScale, windPush[1] * kClothWindScale + kClothDrop,
-                     windPush[2] * kClothWindScale};
+    // The shapes' push is part of the map's wind: without a map only the drop remains.
+    float wind[3] = {0, kClothDrop, 0};
+    if (stage && stage->map) {
+        for (int k = 0; k < 3; ++k) wind[k] += windPush[k] * kClothWindScale;
+    }
     ClothWind(wind);
 }
 
@@ -354,6 +356,21 @@ bool PlayerAgent::IsPassBObstacle(phys::Shape* shape, bool play) const {
         return true;
     BaseAgent* enemy = AgentAt(EnemySlotOfName(name));
     return enemy && enemy->collision && !(enemy->dying && enemy->deadState != 0);
+}
+
+void PlayerAgent::MoveAndPushOut(MainPhase* stage, phys::Scene* scene, bool play, const float extra[3]) {
+    // A pass undoes an overlap only while the box's trailing face is still outside the
+    // obstacle: her rays start there. A run or a boost carries her further than that in one
+    // frame, so she would come out at the far side of a wall. Such a move is made in steps no
+    // longer than her half extent, each one pushed out; a slower one is a single step.
+    float step[3];
+    Displacement(extra, step);
+    int32_t steps = gravity && scene ? StepsWithinBounds(step) : 1;
+    for (float& v : step) v /= static_cast<float>(steps);
+    for (int32_t i = 0; i < steps; ++i) {
+        for (int k = 0; k < 3; ++k) pos[k] += step[k];
+        PushOut(stage, scene, play);
+    }
 }
 
 void PlayerAgent::PushOut(MainPhase*, phys::Scene* scene, bool play) {

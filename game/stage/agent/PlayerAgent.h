@@ -47,6 +47,8 @@ public:
 private:
     void CallScripts(MainPhase* stage, const StickReading& stick, float sx, float sy);
     void Aim();
+    // The frame's move, in steps where one would carry her through a wall, each pushed out.
+    void MoveAndPushOut(MainPhase* stage, phys::Scene* scene, bool play, const float extra[3]);
     void PushOut(MainPhase* stage, phys::Scene* scene, bool play);
     bool IsPassAObstacle(phys::Shape* shape) const;
     bool IsPassBObstacle(phys::Shape* shape, bool play) const;

@@ -31,12 +31,12 @@ const size_t kScriptPathSize = 260;
 
 void SetNumber(lua_State* L, const char* global, double value) {
     lua_pushnumber(L, value);
-    lua_setglobal(L, global);
+    SetGlobalRaw(L, global);
 }
 
 // A global that is not a number reads 0; NaN reads 0 too.
 double ReadNumber(lua_State* L, const char* global) {
-    lua_getglobal(L, global);
+    GetGlobalRaw(L, global);
     double value = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0.0;
     lua_pop(L, 1);
     return std::isnan(value) ? 0.0 : value;

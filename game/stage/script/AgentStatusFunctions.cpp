@@ -1,7 +1,6 @@
 // Agent functions 34 to 94: status, combat, hit parts, the heroine and the stage. Indices and
 // slots are checked; functions for the heroine act only on a PlayerAgent in slot 0.
 #include <cstdint>
-#include <cstring>
 #include <lua.hpp>
 
 #include "engine/App.h"
@@ -9,10 +8,10 @@
 #include "engine/sound/Sound.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
-#include "stage/SaveFiles.h"
 #include "stage/agent/AgentIds.h"
 #include "stage/agent/PlayerAgent.h"
 #include "stage/script/AgentFunctions.h"
+#include "stage/script/ContinueSave.h"
 #include "stage/script/ScriptArgs.h"
 
 namespace {
@@ -85,22 +84,6 @@ int SetPartValue(lua_State* L, int32_t (BaseAgent::*array)[kHitParts]) {
     if (agent && args.Index(1, 0, kHitParts - 1, k))
         (agent->*array)[k] = args.Integer(2);
     return 0;
-}
-
-// The map's explored cells into the status snapshot; nothing without a map or explored cells.
-void SnapshotMap(PlayerStatus& status, const Map* map) {
-    if (!map || !map->explored || map->width <= 0 || map->depth <= 0 || map->height <= 0)
-        return;
-    int64_t cells = int64_t(map->width) * map->depth * map->height;
-    if (cells > INT32_MAX)
-        return;
-    uint8_t* copy = new uint8_t[static_cast<size_t>(cells)];
-    std::memcpy(copy, map->explored, static_cast<size_t>(cells));
-    status.ReleaseSavedMap();
-    status.savedMap = copy;
-    status.savedMapWidth = map->width;
-    status.savedMapDepth = map->depth;
-    status.savedMapHeight = map->height;
 }
 
 }  // namespace
@@ -357,6 +340,8 @@ int CutinEffect(lua_State* L) {
         return 0;
     int32_t kind = args.Integer(1);
     int32_t next = args.Integer(2);
+    // Other kinds switch the caller's State only: their value (kind x 16 + 1) would hold the
+    // stage's agents and effects for good, since the stage shows and ends only the value 1.
     if (kind != 0) {
         agent->state = next;
         agent->counter = 0;
@@ -386,11 +371,7 @@ int SaveFile(lua_State* L) {
     MainPhase* stage = Stage();
     if (!CurrentAgent() || !heroine || !status || !stage || !stage->map)
         return ScriptArgs(L).ReturnZeros(1);
-    status->life = heroine->life;
-    status->ether = heroine->ether;
-    status->savedGauge = heroine->etherGauge;
-    SnapshotMap(*status, stage->map);
-    lua_pushnumber(L, SaveContinue(ScriptArgs(L).Integer(1), status));
+    lua_pushnumber(L, ContinueSave::Save(*heroine, *status, stage->map, ScriptArgs(L).Integer(1)));
     return 1;
 }
 

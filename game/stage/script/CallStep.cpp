@@ -1,30 +1,37 @@
 // Protected calls of script callbacks.
 #include "stage/script/CallStep.h"
 
-#include <cstring>
 #include <lua.hpp>
 
 #include "engine/Log.h"
+#include "engine/ScriptState.h"
 #include "stage/script/ScriptArgs.h"
 
 namespace {
 
-// Registry key of the last error message logged for a state.
-const char kLastErrorKey[] = "qm.lastCallbackError";
+// Registry key of the table of the callbacks of a state that have logged an error.
+const char kLoggedKey[] = "qm.loggedCallbacks";
 
-void LogOnce(lua_State* L) {
-    const char* message = lua_tostring(L, -1);
-    if (!message)
-        message = "(error object is not a string)";
-    lua_getfield(L, LUA_REGISTRYINDEX, kLastErrorKey);
-    const char* last = lua_tostring(L, -1);
-    bool repeated = last && std::strcmp(last, message) == 0;
+// One line per callback of a state, whatever its later messages say: a failing per-frame
+// callback whose message changes (a counter in it) does not fill the log.
+void LogOnce(lua_State* L, const char* name) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kLoggedKey);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kLoggedKey);
+    }
+    lua_getfield(L, -1, name);
+    bool logged = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    if (repeated)
-        return;
-    LogPrintf("Script Error : %s\n", message);
-    lua_pushstring(L, message);
-    lua_setfield(L, LUA_REGISTRYINDEX, kLastErrorKey);
+    if (!logged) {
+        const char* message = lua_tostring(L, -2);
+        LogPrintf("Script Error : %s\n", message ? message : "(error object is not a string)");
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
 }
 
 }  // namespace
@@ -33,14 +40,14 @@ bool CallScript(lua_State* L, const char* name, std::initializer_list<double> ar
     if (!L)
         return false;
     lua_settop(L, 0);
-    lua_getglobal(L, name);
+    GetGlobalRaw(L, name);
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, 0);
         return false;
     }
     for (double value : args) lua_pushnumber(L, value);
-    if (lua_pcall(L, static_cast<int>(args.size()), results, 0) != 0) {
-        LogOnce(L);
+    if (CallScriptState(L, static_cast<int>(args.size()), results) != 0) {
+        LogOnce(L, name);
         lua_settop(L, 0);
         return false;
     }

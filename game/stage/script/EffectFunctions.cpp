@@ -238,19 +238,18 @@ int SetBulletInfo(lua_State* L) {
     BulletRecord* r = CurrentBullet();
     if (!r)
         return 0;
-    float dir[3] = {r->dir[0], r->dir[1], r->dir[2]};
+    // The record starts empty: a zero direction stays zero.
+    *r = BulletRecord{};
     float dx = args.Float(4), dy = args.Float(5), dz = args.Float(6);
     double length = std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz);
-    *r = BulletRecord{};
     if (length > 0 && std::isfinite(length)) {
-        dir[0] = static_cast<float>(dx / length);
-        dir[1] = static_cast<float>(dy / length);
-        dir[2] = static_cast<float>(dz / length);
+        r->dir[0] = static_cast<float>(dx / length);
+        r->dir[1] = static_cast<float>(dy / length);
+        r->dir[2] = static_cast<float>(dz / length);
     }
     r->pos[0] = args.Float(1);
     r->pos[1] = args.Float(2);
     r->pos[2] = args.Float(3);
-    std::memcpy(r->dir, dir, sizeof(dir));
     r->attack = args.Integer(7);
     r->knockBack = args.Float(8);
     int32_t sound = args.Integer(9);
@@ -269,15 +268,11 @@ bool FiniteAll(std::initializer_list<float> values) {
 }
 
 // Applies the hits of the shapes a shot's volume met. 1 any hit, 2 a wall, else 0.
-int32_t ApplyShotHits(MainPhase* stage, BulletRecord* r, int32_t side, phys::Shape** shapes, uint32_t found) {
-    bool hit = false, wall = false;
+int32_t ApplyShotHits(MainPhase* stage, BulletRecord* r, int32_t side, phys::Shape** shapes, uint32_t found,
+                      bool wall) {
+    bool hit = false;
     for (uint32_t i = 0; i < found; ++i) {
         phys::Shape* shape = shapes[i];
-        uint32_t group = shape->Group();
-        if (group == 5 || group == 8) {
-            wall = true;
-            continue;
-        }
         if (r->attack <= 0)
             continue;
         const char* name = shape->GetActor().Name();
@@ -311,27 +306,34 @@ int32_t ShotQuery(lua_State* L, bool box) {
         return 0;
     stage->currentBullet = r;
     int32_t side = args.Integer(1);
-    uint32_t groups = (side == 0 ? kHeroineShotGroups : kEnemyShotGroups) | kWallGroups;
     phys::Vec3 centre{r->pos[0], r->pos[1], r->pos[2]};
     if (!FiniteAll({centre.x, centre.y, centre.z}))
         return 0;
-    phys::Shape* shapes[kOverlapShapes] = {};
-    uint32_t found = 0;
+    phys::Sphere sphere{centre, 0};
+    phys::Box volume{centre, {0, 0, 0}, {0, 0, 0, 1}};
     if (!box) {
-        float radius = args.Float(2);
-        if (!std::isfinite(radius))
+        sphere.radius = args.Float(2);
+        if (!std::isfinite(sphere.radius))
             return 0;
-        found = scene->OverlapSphereShapes(phys::Sphere{centre, radius}, groups, kOverlapShapes, shapes);
     } else {
         float sx = args.Float(2), sy = args.Float(3), sz = args.Float(4);
         float yaw = args.Float(5), pitch = args.Float(6), roll = args.Float(7);
         if (!FiniteAll({sx, sy, sz, yaw, pitch, roll}))
             return 0;
         gpu::Quaternion q = gpu::Quaternion::RotationYawPitchRoll(yaw, pitch, roll);
-        phys::Box volume{centre, {sx / 2, sy / 2, sz / 2}, {q.x, q.y, q.z, q.w}};
-        found = scene->OverlapOBBShapes(volume, groups, kOverlapShapes, shapes);
+        volume = phys::Box{centre, {sx / 2, sy / 2, sz / 2}, {q.x, q.y, q.z, q.w}};
     }
-    return ApplyShotHits(stage, r, side, shapes, found);
+    auto overlap = [&](uint32_t groups, uint32_t maxShapes, phys::Shape** out) {
+        return box ? scene->OverlapOBBShapes(volume, groups, maxShapes, out)
+                   : scene->OverlapSphereShapes(sphere, groups, maxShapes, out);
+    };
+    // The targets and the walls are gathered apart, so map shapes never take the places of the
+    // eight targets a shot can meet; one wall is enough to report it.
+    phys::Shape* shapes[kOverlapShapes] = {};
+    uint32_t found = overlap(side == 0 ? kHeroineShotGroups : kEnemyShotGroups, kOverlapShapes, shapes);
+    phys::Shape* wall = nullptr;
+    bool walled = overlap(kWallGroups, 1, &wall) > 0;
+    return ApplyShotHits(stage, r, side, shapes, found, walled);
 }
 
 int CollisionSphere(lua_State* L) {

@@ -10,11 +10,11 @@
 #include "platform/audio/SoundBuffer.h"
 #include "stage/MainPhase.h"
 #include "stage/PlayerStatus.h"
-#include "stage/SaveFiles.h"
 #include "stage/agent/AgentIds.h"
 #include "stage/agent/EnemyAgent.h"
 #include "stage/agent/PlayerAgent.h"
 #include "stage/script/AgentArgs.h"
+#include "stage/script/ContinueSave.h"
 #include "stage/script/EventFunctions.h"
 #include "stage/script/ScriptArgs.h"
 
@@ -106,22 +106,6 @@ PlayerAgent* PlayModeHeroine(int32_t slot) {
     if (slot != 0 || !stage || stage->state != kStagePlay)
         return nullptr;
     return dynamic_cast<PlayerAgent*>(stage->agents[0]);
-}
-
-// The map's explored cells as the continue point's snapshot; an empty one without them.
-void SnapshotMap(PlayerStatus& status, const Map* map) {
-    status.ReleaseSavedMap();
-    if (!map || !map->explored || map->width <= 0 || map->depth <= 0 || map->height <= 0)
-        return;
-    int64_t cells = int64_t(map->width) * map->depth * map->height;
-    if (cells > INT32_MAX)
-        return;
-    uint8_t* copy = new uint8_t[static_cast<size_t>(cells)];
-    std::memcpy(copy, map->explored, static_cast<size_t>(cells));
-    status.savedMap = copy;
-    status.savedMapWidth = map->width;
-    status.savedMapDepth = map->depth;
-    status.savedMapHeight = map->height;
 }
 
 }  // namespace
@@ -371,11 +355,8 @@ int SaveFile(lua_State* L) {
     PlayerStatus* status = Status();
     if (!heroine || !status)
         return args.ReturnZeros(1);
-    status->life = heroine->life;
-    status->ether = heroine->ether;
-    status->savedGauge = heroine->etherGauge;
-    SnapshotMap(*status, Stage()->map);
-    lua_pushnumber(L, SaveContinue(args.Integer(1), status));
+    MainPhase* stage = Stage();
+    lua_pushnumber(L, ContinueSave::Save(*heroine, *status, stage ? stage->map : nullptr, args.Integer(1)));
     ResetClock();
     return 1;
 }

@@ -9,7 +9,7 @@
 void RegisterHostFunctions(lua_State* L, const HostFunction* table, size_t count) {
     for (size_t k = 0; k < count; ++k) {
         lua_pushcfunction(L, table[k].function);
-        lua_setglobal(L, table[k].name);
+        SetGlobalRaw(L, table[k].name);
     }
 }
 

@@ -35,8 +35,15 @@ float ScriptArgs::Float(int index) const {
 const char* ScriptArgs::String(int index, char* out, size_t capacity) const {
     if (capacity == 0)
         return out;
+    // A number reads as its text, as lua_tolstring gives it (that converts the argument slot in
+    // place, which is harmless here: host functions read their own arguments, never a key of a
+    // table walk).
     size_t length = 0;
-    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &length) : "";
+    const char* text = lua_isstring(L, index) ? lua_tolstring(L, index, &length) : nullptr;
+    if (!text) {
+        text = "";
+        length = 0;
+    }
     os::CopyCp932(out, capacity, text, length);
     return out;
 }

@@ -16,7 +16,8 @@ public:
     // A number as float; NaN and non-numbers read 0.
     float Float(int index) const;
     // Copies the argument into out (at most capacity - 1 bytes, cut on a character boundary);
-    // nil and non-strings read "". Returns out.
+    // numbers read as their text ("%.14g", as Lua prints them); nil and other values read "".
+    // Returns out.
     const char* String(int index, char* out, size_t capacity) const;
     // True when the integer argument lies in first..last (stored in value); otherwise there is
     // no such slot and value is left alone.

@@ -196,7 +196,7 @@ TEST_F(AgentPhysics, TheGolemWalksToItsDestinationAndStands) {
     golem->destPos[0] = 5;
     golem->destPos[1] = 0;
     golem->destPos[2] = 0;
-    EXPECT_EQ(golem->life, 30);  // its Init ran
+    EXPECT_EQ(golem->life, 40);  // its Init ran
     for (int frame = 0; frame < 200 && golem->state == 0; ++frame) Frame();
     EXPECT_EQ(golem->state, 1);
     for (int frame = 0; frame < 30; ++frame) Frame();

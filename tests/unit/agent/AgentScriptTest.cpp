@@ -105,6 +105,30 @@ TEST_F(AgentScript, TheStateCallTruncatesAndDefaultsTheReadBack) {
     EXPECT_EQ(lua_gettop(agent->lua), 0);
 }
 
+TEST_F(AgentScript, AMetatableOnTheGlobalsRunsNoScriptCodeOutsideACall) {
+    // The script empties the globals the host writes and puts a metatable on them whose
+    // methods would change every write and read the host made through them.
+    const char* script =
+        "function state_0() rawset(_G, 'State', 6) end\n"
+        "State, Counter = nil, nil\n"
+        "setmetatable(_G, {__newindex = function(t, k) rawset(t, k, -1) end,\n"
+        "                  __index = function() return 99 end})\n";
+    EnemyAgent* agent = Place<EnemyAgent>(1, script);
+    ASSERT_NE(agent->lua, nullptr);
+    lua_State* L = agent->lua;
+    // The host functions registered after the chunk are functions.
+    lua_pushstring(L, "GetPos");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    EXPECT_TRUE(lua_iscfunction(L, -1));
+    lua_settop(L, 0);
+    int32_t unset = 5;
+    agent->CallStateFunction({{"State", 0.0}, {"Counter", 4.0}},
+                             {{"State", &agent->state}, {"Counter", &agent->counter}, {"Unset", &unset}});
+    EXPECT_EQ(agent->state, 6);
+    EXPECT_EQ(agent->counter, 4);
+    EXPECT_EQ(unset, 0) << "a global never written reads 0, not the metatable's value";
+}
+
 TEST_F(AgentScript, AngleAndColourSetters) {
     EnemyAgent* agent = Place<EnemyAgent>(1, "");
     struct Case {

@@ -25,7 +25,8 @@ protected:
         app_->sound->SetListener(lookAt, eye, still);
         PackWriter w;
         std::string tone = soundtest::SineWave(soundtest::kRate, 440, 0.5);
-        for (const char* name : {"Agent\\T1\\Hum.wav", "Agent\\T1\\A.wav", "Agent\\T1\\B.wav"})
+        for (const char* name : {"Agent\\T1\\Hum.wav", "Agent\\T1\\A.wav", "Agent\\T1\\B.wav",
+                                 "Agent\\T1\\1.wav", "Agent\\T1\\2.wav"})
             w.Add(name, tone);
         Mount(w);
         agent_ = Place<EnemyAgent>(1, "");
@@ -82,6 +83,13 @@ TEST_F(AgentSound, AVoiceSilencesTheOthersEvenFromAnEmptySlot) {
     EXPECT_LT(Loudness(), 1e-4);
     Run(agent_, "Voice(32); SetVoice(-1, 'A'); SE(40)");  // out of range: nothing
     EXPECT_FALSE(agent_->voiceBuffer[0]->IsPlaying());
+}
+
+TEST_F(AgentSound, NumbersNameTheirFilesByTheirText) {
+    Run(agent_, "SetSE(0, 1); SetVoice(3, 2); SetSE(1, 7)");
+    EXPECT_NE(agent_->seBuffer[0], nullptr) << "Agent\\T1\\1.wav";
+    EXPECT_NE(agent_->voiceBuffer[3], nullptr) << "Agent\\T1\\2.wav";
+    EXPECT_EQ(agent_->seBuffer[1], nullptr) << "no 7.wav";
 }
 
 }  // namespace

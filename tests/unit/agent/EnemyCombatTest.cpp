@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "agent/AgentFixture.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
 #include "engine/physics/Physics.h"
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "stage/HitSeams.h"
+#include "stage/effect/EffectData.h"
+#include "stage/effect/EffectInstance.h"
 
 namespace {
 
@@ -253,6 +256,41 @@ TEST_F(Strikes, AChasersBiteReachesHerInItsWindow) {
     std::vector<int32_t> window;
     for (int32_t c = 20; c < 30; ++c) window.push_back(c);
     EXPECT_EQ(bitten, window);
+}
+
+// A boss's slam lands at frame 30 of its bite (State 10) and sends one shock wave out from
+// where it stands, on that frame and no other.
+TEST_F(Strikes, ABossSlamSendsOneShockWaveFromItsFeet) {
+    app_->graphics = new Graphics;
+    stage_->LoadEffectTypes();
+    heroine_->pos[0] = 0.85f;
+    heroine_->Load(0);
+    ASSERT_EQ(heroine_->loaded, 1);
+    golem_->gravity = 0;
+    golem_->pos[0] = 0.0f;
+    golem_->pos[1] = 0.0f;
+    golem_->pos[2] = 0.0f;
+    golem_->state = 10;
+    std::vector<int32_t> spawnedAt;
+    const EffectInstance* wave = nullptr;
+    float feet[3] = {0, 0, 0};
+    for (int frame = 0; frame < 90 && golem_->state == 10; ++frame) {
+        gCurrentAgentSlot = 1;
+        golem_->Update();
+        app_->physics->scene->Simulate(1.0f / 60.0f);
+        for (const EffectInstance* instance : stage_->effectInstances) {
+            if (!instance || instance == wave || std::string(instance->type->name) != "SHOCKWAVE")
+                continue;
+            spawnedAt.push_back(golem_->counter);
+            wave = instance;
+            std::memcpy(feet, golem_->pos, sizeof(feet));
+        }
+    }
+    EXPECT_EQ(spawnedAt, std::vector<int32_t>{30});
+    ASSERT_NE(wave, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(wave->pos[i], feet[i], 1e-4f) << i;
+    EXPECT_EQ(LogText().find("Error"), std::string::npos) << LogText();
+    stage_->ReleaseEffectTypes();
 }
 
 TEST_F(Strikes, HerSwingReachesTheEnemyHitResolution) {

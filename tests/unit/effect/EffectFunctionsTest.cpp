@@ -184,6 +184,9 @@ TEST_F(EffectFunctionsTest, RotationParamsAndAgentQueries) {
     Lua("SetParam('vx', 2) SetParam(string.rep('n', 40), 3) a = GetParam('vx') b = GetParam('none')");
     EXPECT_EQ(Global("a"), 2);
     EXPECT_EQ(Global("b"), 0);
+    Lua("SetParam(1, 4) c = GetParam('1') SetParam('2.5', 6) d = GetParam(2.5)");
+    EXPECT_EQ(Global("c"), 4) << "a number names a parameter by its text";
+    EXPECT_EQ(Global("d"), 6);
 
     EnemyAgent* enemy = Place<EnemyAgent>(5);
     enemy->shotTarget = 2;
@@ -368,4 +371,57 @@ TEST_F(EffectCollisionTest, AQueryMeetsAtMostEightShapes) {
     int hits = 0;
     for (Struck<EnemyAgent>* e : enemies) hits += e->hits;
     EXPECT_EQ(hits, 8);
+}
+
+// Map shapes take no place from the targets: a shot among eight walls still hits the agent, and
+// still reports the walls when it hits nothing.
+TEST_F(EffectCollisionTest, WallsNeverCrowdOutTheTargets) {
+    static const char* const kWalls[] = {"MAP0", "MAP1", "MAP2", "MAP3", "MAP4", "MAP5", "MAP6", "MAP7"};
+    struct Row {
+        const char* target;
+        uint32_t group;
+        const char* query;
+        int attack;
+        double result;
+    } rows[] = {
+        {"ENEMY_5", 7, "CollisionSphere(0, 0.3)", 20, 1},
+        {"ENEMY_5", 7, "CollisionBox(0, 0.5, 0.5, 0.5, 0, 0, 0)", 20, 1},
+        {"PLAYER", 1, "CollisionSphere(1, 0.3)", 20, 1},
+        {"ENEMY_5", 7, "CollisionSphere(0, 0.3)", 0, 2},  // no attack: the walls
+        {"PLAYER", 1, "CollisionSphere(0, 0.3)", 20, 2},  // not this side's target
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(app_->physics->CreateScene());
+        for (int i = 0; i < 8; ++i) Cube(kWalls[i], 0, 0, 0, 0.5f, i % 2 ? 8 : 5);  // older than the target
+        Cube(r.target, 0, 0, 0, 0.5f, r.group);
+        heroine_->hits = enemy_->hits = 0;
+        heroine_->invincible = enemy_->invincible = 0;
+        Shot(0, 0, 0, r.attack);
+        EXPECT_EQ(Query(r.query), r.result) << r.target << " " << r.query;
+        EXPECT_EQ(heroine_->hits + enemy_->hits, r.result == 1 ? 1 : 0) << r.target << " " << r.query;
+    }
+}
+
+// The record is emptied, then filled: a direction of length 0 leaves it zero.
+TEST_F(EffectCollisionTest, ShotRecordIsClearedAndFilled) {
+    struct Row {
+        const char* direction;
+        float dir[3];
+    } rows[] = {
+        {"0, 3, 4", {0, 0.6f, 0.8f}},
+        {"0, 0, 0", {0, 0, 0}},
+        {"0/0, 0, 0", {0, 0, 0}},  // NaN reads 0
+        {"-2, 0, 0", {-1, 0, 0}},
+    };
+    BulletRecord& r = stage_->bullets[3];
+    for (const Row& row : rows) {
+        r = BulletRecord{1, {9, 9, 9}, {1, 0, 0}, 9, 9, 9};
+        Lua(std::string("SetBulletInfo(1, 2, 3, ") + row.direction + ", 20, 0.5, 16)");
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.dir[i], row.dir[i], 1e-6f) << row.direction << " " << i;
+        EXPECT_EQ(r.pos[2], 3);
+        EXPECT_EQ(r.attack, 20);
+        EXPECT_EQ(r.knockBack, 0.5f);
+        EXPECT_EQ(r.sound, -1) << "slot 16 is none";
+        EXPECT_EQ(r.active, 1);
+    }
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "agent/AgentFixture.h"
+#include "effect/HitFixture.h"
 #include "engine/Random.h"
 #include "engine/model/C3DModel.h"
 #include "engine/physics/C3DPhyobj.h"
@@ -17,67 +17,9 @@
 #include "stage/effect/BulletRecord.h"
 #include "stage/effect/EffectInstance.h"
 
-namespace {
-
-// Records the damage it takes; dies when its life runs out.
-template <typename Kind>
-class Target : public Kind {
-public:
-    void Damage(int32_t amount, gpu::Vector3 knockBack) override {
-        ++hits;
-        taken = amount;
-        push = knockBack;
-        this->life -= amount;
-        if (this->life <= 0)
-            this->dying = 1;
-    }
-    int hits = 0;
-    int32_t taken = 0;
-    gpu::Vector3 push{};
-};
-
-void ReplayZeros() {
-    static const std::vector<uint32_t> zeros(16, 0u);
-    ReplayRandomInts(zeros.data(), zeros.size());
-}
-
-}  // namespace
-
-class ResolveHitTest : public AgentFixture {
+class ResolveHitTest : public HitFixture {
 protected:
-    void SetUp() override {
-        AgentFixture::SetUp();
-        app_->status->level = 1;
-        heroine_ = Place<Target<PlayerAgent>>(0);
-        enemy_ = Place<Target<EnemyAgent>>(5);
-        for (BaseAgent* a : {static_cast<BaseAgent*>(heroine_), static_cast<BaseAgent*>(enemy_)}) {
-            a->life = 1000;
-            a->attack = 20;
-            a->counted = 1;
-            a->hitSE = -1;
-        }
-        enemy_->pos[0] = 2;
-        bullet_ = BulletRecord{1, {0, 1, 0}, {1, 0, 0}, 0.5f, 20, -1};
-        stage_->currentBullet = &stage_->bullets[0];
-        stage_->bullets[0] = bullet_;
-        ReplayZeros();
-    }
-    void TearDown() override {
-        ReplayRandomInts(nullptr, 0);
-        AgentFixture::TearDown();
-    }
-    int32_t Hit(const char* a, const char* b, int32_t g0 = 0, int32_t e0 = 0) {
-        return ResolveHit(a, stage_, b, g0, e0);
-    }
-    int BusyPopNumbers() {
-        int busy = 0;
-        for (const PopNumber& p : stage_->popNumbers) busy += p.timer != 0;
-        return busy;
-    }
-
-    Target<PlayerAgent>* heroine_ = nullptr;
-    Target<EnemyAgent>* enemy_ = nullptr;
-    BulletRecord bullet_{};
+    void SetUp() override { SetUpHit(1, 20); }
 };
 
 TEST_F(ResolveHitTest, DamageByCaseAndGuard) {
@@ -97,7 +39,7 @@ TEST_F(ResolveHitTest, DamageByCaseAndGuard) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.attacker) + " on " + r.struck + " guard " + std::to_string(r.guard));
-        for (BaseAgent* a : {static_cast<BaseAgent*>(heroine_), static_cast<BaseAgent*>(enemy_)}) {
+        for (BaseAgent* a : Both()) {
             a->guard = r.guard;
             a->etherGuard = r.etherGuard;
             a->guardMode = r.guardMode;
@@ -105,9 +47,9 @@ TEST_F(ResolveHitTest, DamageByCaseAndGuard) {
             a->life = 1000;
         }
         heroine_->hits = enemy_->hits = 0;
-        ReplayZeros();
+        Draws({});
         ASSERT_EQ(Hit(r.attacker, r.struck, r.guardBonus), 1);
-        Target<PlayerAgent>* h = heroine_;
+        Struck<PlayerAgent>* h = heroine_;
         int32_t taken = h->hits ? h->taken : enemy_->taken;
         EXPECT_EQ(h->hits + enemy_->hits, 1);
         EXPECT_EQ(taken, r.expected);
@@ -159,7 +101,7 @@ TEST_F(ResolveHitTest, KillPaysExperienceOrScore) {
     enemy_->dying = 0;
     enemy_->exp = 0;
     enemy_->invincible = 0;
-    ReplayZeros();
+    Draws({});
     ASSERT_EQ(Hit("P_BULLET", "ENEMY_5"), 1);
     EXPECT_EQ(app_->status->score, 100);
     EXPECT_EQ(app_->status->heavyShots[1], 1);
@@ -175,7 +117,7 @@ TEST_F(ResolveHitTest, BusyPopNumbersLoseTheDisplayNotTheDamage) {
     EXPECT_EQ(app_->status->damageDealt[1], 0);
     for (const PopNumber& p : stage_->popNumbers) EXPECT_NE(p.type, kPopExp);
 
-    ReplayZeros();
+    Draws({});
     ASSERT_EQ(Hit("ENEMY_5", "PLAYER"), 1);
     EXPECT_EQ(app_->status->damageTaken[1], 0);
 }
@@ -185,14 +127,14 @@ TEST_F(ResolveHitTest, ShotWeightEtherGaugeAndStatisticsBounds) {
     stage_->bullets[0].attack = 15;
     ASSERT_EQ(Hit("P_BULLET", "ENEMY_5"), 1);
     stage_->bullets[0].attack = 16;
-    ReplayZeros();
+    Draws({});
     ASSERT_EQ(Hit("P_BULLET", "ENEMY_5"), 1);
     EXPECT_EQ(app_->status->lightShots[1], 1);
     EXPECT_EQ(app_->status->heavyShots[1], 1);
 
     heroine_->etherGauge = 2990;
     enemy_->invincible = 0;
-    ReplayZeros();
+    Draws({});
     ASSERT_EQ(Hit("PLAYER", "ENEMY_5"), 1);
     EXPECT_EQ(heroine_->etherGauge, 3000);
     EXPECT_EQ(enemy_->invincible, 30);
@@ -200,7 +142,7 @@ TEST_F(ResolveHitTest, ShotWeightEtherGaugeAndStatisticsBounds) {
     // A chapter outside the statistics tables is not indexed.
     app_->status->chapter = 99;
     enemy_->invincible = 0;
-    ReplayZeros();
+    Draws({});
     EXPECT_EQ(Hit("PLAYER", "ENEMY_5"), 1);
     stage_->currentBullet = nullptr;
     EXPECT_EQ(Hit("P_BULLET", "ENEMY_5"), 0);

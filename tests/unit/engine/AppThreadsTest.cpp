@@ -162,6 +162,27 @@ TEST_F(AppTest, ShutdownWaitsForLoadersOnceAndLowersTheirCounters) {
     EXPECT_EQ(counter, 0);
 }
 
+TEST_F(AppTest, AnEndingWorkerWakesTheMessageLoopToReapIt) {
+    // The queue runs without a display too; only a wake-up can end this wait in time.
+    os::OsWindow::InitVideo();
+    app_->messageWaitMs = 60000;
+    app_->running = 1;
+    std::atomic<int32_t> counter{0};
+    ASSERT_EQ(app_->StartThread(&counter, Sleep200, nullptr, "ML0_0_0"), 0);
+    std::atomic<bool> reaped{false};
+    std::thread watcher([&] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (counter != 0 && std::chrono::steady_clock::now() < deadline) os::SleepMs(1);
+        reaped = counter == 0;
+        app_->running = 0;
+        os::WakeMessageLoop();
+    });
+    EXPECT_EQ(app_->RunMessageLoop(), 0);
+    watcher.join();
+    EXPECT_TRUE(reaped) << "the loop slept past the worker's end without reaping it";
+    EXPECT_EQ(app_->threads[0].handle, nullptr);
+}
+
 TEST_F(AppTest, NoWaitLinesWhenNoThreadRuns) {
     delete app_;
     app_ = nullptr;

@@ -1,11 +1,14 @@
 // QM.ini: every key and default, the byte-wide bindings, and the profile-file rules that
 // the settings program shares.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "TempFolder.h"
 #include "engine/Config.h"
+#include "engine/Log.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/ProfileFile.h"
 
@@ -130,6 +133,80 @@ TEST(Config, SaveToAnUnwritableFolderReportsFailure) {
     Config c("/nonexistent-folder/QM.ini");
     c.Load();
     EXPECT_FALSE(c.Save());
+}
+
+// Values that would leave the window black for good are brought into range when the targets
+// are made; values in range stay as they are.
+TEST(Config, GraphicsValuesOutOfRangeAreBroughtIntoRange) {
+    TempFolder temp;
+    OpenLog(temp.File("log.txt"));
+    struct Case {
+        const char* ini;
+        int32_t aspect, width, height;
+        bool changed;
+    } cases[] = {
+        {"Aspect=2", 1, 1280, 720, true},
+        {"Aspect=-1", 1, 1280, 720, true},
+        {"Aspect=0\nRenderWidth=0", 0, 1280, 720, true},
+        {"RenderWidth=99999", 1, 1280, 720, true},
+        {"RenderWidth=-5\nRenderHeight=99999", 1, 1280, 720, true},
+        {"RenderHeight=0", 1, 1280, 720, true},
+        {"Aspect=0\nRenderWidth=8192\nRenderHeight=1", 0, 8192, 1, false},
+        {"RenderWidth=640\nRenderHeight=360", 1, 640, 360, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        Write(temp.File("QM.ini"), std::string("[Graphics]\n") + c.ini + "\n");
+        Config config(temp.File("QM.ini"));
+        config.Load();
+        EXPECT_EQ(config.FitGraphics(8192), c.changed);
+        EXPECT_EQ(config.Aspect, c.aspect);
+        EXPECT_EQ(config.RenderWidth, c.width);
+        EXPECT_EQ(config.RenderHeight, c.height);
+        EXPECT_FALSE(config.FitGraphics(8192));
+    }
+    // A device smaller than the default takes its own largest size.
+    Config small(temp.File("none.ini"));
+    small.Load();
+    small.RenderWidth = 0;
+    EXPECT_TRUE(small.FitGraphics(1024));
+    EXPECT_EQ(small.RenderWidth, 1024);
+    CloseLog();
+    std::string log = Read(temp.File("log.txt"));
+    EXPECT_NE(log.find("QM.ini: Aspect=2 is neither 0 nor 1; 1 is used."), std::string::npos) << log;
+    EXPECT_NE(log.find("QM.ini: RenderWidth=99999 is out of range (1 to 8192); 1280 is used."),
+              std::string::npos)
+        << log;
+}
+
+// A settings file that is a device or a huge file is refused unread: the defaults are used and
+// the next save writes a real settings file in its place.
+TEST(Config, DevicesAndHugeFilesAreRefusedForTheDefaults) {
+    TempFolder temp;
+    OpenLog(temp.File("log.txt"));
+    std::string ini = temp.File("QM.ini");
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "link to /dev/zero" : "1 GiB sparse file");
+        unlink(ini.c_str());
+        if (device) {
+            ASSERT_EQ(symlink("/dev/zero", ini.c_str()), 0);
+        } else {
+            FILE* f = fopen(ini.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(ftruncate(fileno(f), off_t(1) << 30), 0);
+            fclose(f);
+        }
+        Config c(ini);
+        c.Cascade = 4;
+        c.Load();
+        EXPECT_EQ(c.Cascade, 2);
+        ASSERT_TRUE(c.Save());
+        EXPECT_EQ(CountKeys(Read(ini)), 75);
+    }
+    CloseLog();
+    EXPECT_NE(
+        Read(temp.File("log.txt")).find("QM.ini: refused (not a settings file); the defaults are used."),
+        std::string::npos);
 }
 
 TEST(ProfileFile, WritingKeepsForeignLinesAndOrder) {

@@ -177,6 +177,17 @@ protected:
         return 'A';
     }
 
+    // The hand-back of the last stage of a scenario (ending on chapter 7 or 15) with this
+    // heroine: the clear is stored and the ending begins.
+    void FinishScenario(int32_t heroine, int32_t endChapter) {
+        app_->status->heroine = heroine;
+        app_->status->chapter = endChapter == 7 ? 6 : 14;
+        At(kTitleHandBackCleared);
+        Tick();
+        ASSERT_EQ(title_->state, kTitleEndingFadeIn);
+        ASSERT_EQ(app_->status->chapter, endChapter);
+    }
+
     TitlePhase* title_ = nullptr;
     ScriptedServices* fake_ = nullptr;
 };
@@ -713,6 +724,7 @@ TEST_F(TitlePhaseTest, RetryTakesOnlyThisRunsContinueAndKeepsTheLevelReached) {
         bool taken;
     };
     const Case cases[] = {{0, 1, 3, true}, {1, 1, 3, false}, {0, 2, 3, false}, {0, 1, 2, false}};
+    const std::string kForeign = "Continue.dat はこのプレイのものではないため";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "saved " << c.savedHeroine << "/" << c.savedDifficulty << "/" << c.savedChapter);
@@ -734,8 +746,10 @@ TEST_F(TitlePhaseTest, RetryTakesOnlyThisRunsContinueAndKeepsTheLevelReached) {
         delete app_->mainPhase;
         app_->mainPhase = new RecordingStage(&fake_->stagesDeleted);
         int deletedBefore = fake_->stagesDeleted;
+        size_t logBefore = Log().size();
         At(kTitleHandBackRetry);
         Tick();
+        EXPECT_EQ(Log().find(kForeign, logBefore) != std::string::npos, !c.taken);
         EXPECT_EQ(fake_->stagesDeleted, deletedBefore + 1);
         ASSERT_NE(fake_->lastStage, nullptr);
         EXPECT_EQ(app_->currentPhase, fake_->lastStage);
@@ -748,13 +762,30 @@ TEST_F(TitlePhaseTest, RetryTakesOnlyThisRunsContinueAndKeepsTheLevelReached) {
         EXPECT_EQ(app_->status->continuePoint, c.taken ? 2 : 0);
         app_->currentPhase = title_;
     }
-    // No file at all restarts the chapter the same way.
-    remove(ContinuePath().c_str());
-    app_->status->drinks = 1;
-    At(kTitleHandBackRetry);
-    Tick();
-    EXPECT_EQ(app_->status->drinks, 1);
-    EXPECT_EQ(fake_->lastStage->inits, 1);
+    // No file at all, or a damaged one, restarts the chapter the same way; the log says which.
+    struct Gone {
+        const char* bytes;  // null: no file
+        const char* line;
+    };
+    const Gone gone[] = {{nullptr, "Continue.dat がないため"},
+                         {"damaged", "Continue.dat を読み込めないため"}};
+    for (const Gone& g : gone) {
+        SCOPED_TRACE(g.line);
+        remove(ContinuePath().c_str());
+        if (g.bytes) {
+            ASSERT_TRUE(os::WriteFileAtomic(ContinuePath(), g.bytes, strlen(g.bytes)));
+        }
+        app_->status->drinks = 1;
+        size_t logBefore = Log().size();
+        At(kTitleHandBackRetry);
+        Tick();
+        EXPECT_EQ(app_->status->drinks, 1);
+        EXPECT_EQ(fake_->lastStage->inits, 1);
+        std::string added = Log().substr(logBefore);
+        EXPECT_NE(added.find(g.line), std::string::npos) << added;
+        EXPECT_EQ(added.find(kForeign), std::string::npos) << added;
+        app_->currentPhase = title_;
+    }
 }
 
 TEST_F(TitlePhaseTest, EndingRollLastsItsCountAndIsHurriedOnlyAfterAnEarlierClear) {
@@ -772,7 +803,9 @@ TEST_F(TitlePhaseTest, EndingRollLastsItsCountAndIsHurriedOnlyAfterAnEarlierClea
                           {1, {2}, 3840}};
     for (const Case& c : cases) {
         app_->status->clearFlags = c.flags;
-        At(kTitleEndingFadeIn);
+        FinishScenario(0, 7);
+        EXPECT_EQ(app_->status->clearFlags, 1u)
+            << "stored at the clear, yet the roll goes by the flags before it";
         EXPECT_EQ(TicksInState(), 64);
         ASSERT_EQ(title_->state, kTitleEndingRoll);
         int n = 0;
@@ -812,8 +845,6 @@ TEST_F(TitlePhaseTest, ResultsRecordScoreAndTimeOnlyWhenBetter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "best " << c.best << " score " << c.score << " time " << c.time);
         PlayerStatus* st = app_->status;
-        st->heroine = 1;
-        st->chapter = 7;
         st->difficulty = 2;
         st->clearFlags = 2;
         st->bestScore[1][2] = c.best;
@@ -824,6 +855,14 @@ TEST_F(TitlePhaseTest, ResultsRecordScoreAndTimeOnlyWhenBetter) {
         st->playTime[6] = c.time / 2;
         scoreRecordFlag = c.earlierFlag;
         timeRecordFlag = 1;
+        FinishScenario(1, 7);
+        {
+            // Written at the clear: a game closed during the roll keeps it.
+            PlayerStatus reread;
+            ASSERT_EQ(LoadGlobal(&reread), 1);
+            EXPECT_EQ(reread.bestScore[1][2], c.scoreRecord ? c.score : c.best);
+            EXPECT_EQ(reread.clearFlags, 2u);
+        }
         At(kTitleResults);
         Ticks(32);
         int start = fake_->tick;
@@ -853,11 +892,10 @@ TEST_F(TitlePhaseTest, ResultsOutsideTheRecordSlotsUpdateNoRecord) {
     };
     for (const Case& c : {Case{2, 1}, Case{0, 3}, Case{0, -1}}) {
         PlayerStatus* st = app_->status;
-        st->heroine = c.heroine;
-        st->chapter = 7;
         st->difficulty = c.difficulty;
         st->score = 500;
         st->playTime[0] = 1000;
+        FinishScenario(c.heroine, 7);
         At(kTitleResults);
         Ticks(97);
         EXPECT_EQ(scoreRecordFlag, 0);
@@ -886,10 +924,10 @@ TEST_F(TitlePhaseTest, ResultsAnnounceWhatBecamePlayable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "heroine " << c.heroine << " chapter " << c.chapter << " flags " << c.before);
-        app_->status->heroine = c.heroine;
-        app_->status->chapter = c.chapter;
         app_->status->difficulty = 0;
         app_->status->clearFlags = c.before;
+        FinishScenario(c.heroine, c.chapter);
+        EXPECT_EQ(app_->status->clearFlags, c.after) << "stored at the clear";
         At(kTitleResults);
         Ticks(96);
         int start = fake_->tick;
@@ -903,20 +941,23 @@ TEST_F(TitlePhaseTest, ResultsAnnounceWhatBecamePlayable) {
 TEST_F(TitlePhaseTest, ResultsWaitForConfirmThenSaveTheRecordsAndPlayTheLogoAgain) {
     logoSeen = 1;
     PlayerStatus* st = app_->status;
-    st->heroine = 0;
-    st->chapter = 7;
     st->difficulty = 1;
     st->score = 1234;
     st->playTime[3] = 60000;
-    At(kTitleResults);
-    Ticks(97);
-    // Already written: a game closed on the results page keeps the clear.
+    FinishScenario(0, 7);
+    // Already written before the roll: a game closed during the roll or the results keeps the clear.
     {
         PlayerStatus reread;
         ASSERT_EQ(LoadGlobal(&reread), 1);
         EXPECT_EQ(reread.bestScore[0][1], 1234);
+        EXPECT_DOUBLE_EQ(reread.bestTime[0][1], 60000);
         EXPECT_EQ(reread.clearFlags, 1u);
     }
+    At(kTitleResults);
+    Ticks(97);
+    EXPECT_EQ(scoreRecordFlag, 1);
+    EXPECT_EQ(timeRecordFlag, 1);
+    EXPECT_EQ(unlockNotice, 1);
     Ticks(200, {kButtonConfirm});  // held from before the wait: no fresh push
     EXPECT_EQ(title_->state, kTitleResults);
     EXPECT_EQ(title_->counter, 127);

@@ -1,7 +1,8 @@
 // The screens after a scenario, drawn by the title onto the main target with the demo packs'
 // pictures and fonts and read back (real GL under Xvfb; skipped without a display): the ending
 // roll's pieces where they scroll at chosen counters, "RECORD!!" beside a beaten best only, the
-// records panel's digits or dashes, and a clear bonus's name or a grey "？？？".
+// records panel's digits or dashes, a clear bonus's name or a grey "？？？", and the menu lists'
+// closed rows on plates plainly darker than the open rows' ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,24 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/GpuTestContext.h"
 #include "AppFixture.h"
-#include "engine/App.h"
-#include "engine/Config.h"
 #include "engine/Log.h"
 #include "engine/PackFile.h"
-#include "engine/graphics/Graphics.h"
 #include "front/TitlePhase.h"
-#include "platform/gpu/Device.h"
-#include "platform/gpu/Sprite.h"
-#include "platform/gpu/Surface.h"
+#include "gpu/ScreenPixelFixture.h"
 #include "platform/os/FileSystem.h"
 #include "stage/PlayerStatus.h"
 
 namespace {
-
-const int kWidth = 1280;
-const int kHeight = 720;
 
 struct Rgb {
     int r, g, b;
@@ -71,16 +63,11 @@ struct Box {
     int x0, y0, x1, y1;
 };
 
-class TitleScreensPixelTest : public AppFixture {
+class TitleScreensPixelTest : public ScreenPixelFixture<AppFixture> {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        MakeConfig();
-        app_->config->RenderWidth = kWidth;
-        app_->config->RenderHeight = kHeight;
-        app_->config->ShadowMapSize = 32;
+        ScreenPixelFixture::SetUp();
         app_->status = new PlayerStatus;
-        graphics_ = MakeGraphics();
         title_ = new TitlePhase;
         app_->titlePhase = title_;
         app_->currentPhase = title_;
@@ -91,10 +78,8 @@ protected:
         timeRecordFlag = saved_.time;
         unlockNotice = saved_.notice;
         clearTime = saved_.clear;
-        // The device belongs to the shared test context; App releases the title, the fonts
-        // and the system textures loaded here.
-        graphics_->device = nullptr;
-        AppFixture::TearDown();
+        // App releases the title too.
+        ScreenPixelFixture::TearDown();
         ClearPackDirectory();
         for (int s : streams_) ClosePackStream(s);
     }
@@ -116,24 +101,9 @@ protected:
                 EXPECT_TRUE(ReadPackDirectory(s, pack.source));
             }
         }
-        graphics_->LoadTextureFile("System\\SystemFont.dds", &app_->systemFont, 0);
-        graphics_->asciiFont = app_->systemFont;
-        static const char kAsciiChars[] =
-            "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
-        graphics_->asciiChars = new char[sizeof kAsciiChars];
-        std::copy(kAsciiChars, kAsciiChars + sizeof kAsciiChars, graphics_->asciiChars);
-        for (int k = 0; k < kFontPages; ++k) {
-            char name[64];
-            snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
-            graphics_->LoadTextureFile(name, &app_->fontPages[k], 0);
-            graphics_->fontPages[k] = app_->fontPages[k];
-        }
-        graphics_->LoadFontList();
-        graphics_->LoadTextureFile("System\\BaseUI.png", &app_->texBaseUI, 0);
+        LoadFonts();
+        LoadUiAtlas();
         graphics_->LoadTextureFile("System\\BG_Menu.png", &app_->texBGMenu, 0);
-        graphics_->uiAtlas = app_->texBaseUI;
-        EXPECT_NE(app_->systemFont, nullptr);
-        EXPECT_NE(app_->texBaseUI, nullptr);
         return true;
     }
 
@@ -141,23 +111,20 @@ protected:
     void Draw() {
         graphics_->device->SetRenderTarget(0, graphics_->mainSurface);
         title_->Draw();
-        int w = 0, h = 0;
         pixels_.clear();
-        EXPECT_TRUE(graphics_->device->ReadPixels(graphics_->mainSurface, pixels_, w, h));
-        EXPECT_EQ(w, kWidth);
-        EXPECT_EQ(h, kHeight);
+        ReadMain(pixels_);
         if (const char* dump = getenv("QM_DUMP_TITLE_SCREENS"))
             Dump(std::string(dump) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                  "_" + std::to_string(dumps_++) + ".ppm");
     }
     Rgb At(int x, int y) const {
-        uint32_t c = pixels_[size_t(y) * kWidth + x];
+        uint32_t c = pixels_[size_t(y) * width_ + x];
         return {int(c >> 16 & 0xff), int(c >> 8 & 0xff), int(c & 0xff)};
     }
     int Count(Box b, const Match& match) const {
         int n = 0;
-        for (int y = std::max(0, b.y0); y < std::min(kHeight, b.y1); ++y)
-            for (int x = std::max(0, b.x0); x < std::min(kWidth, b.x1); ++x) n += match(At(x, y));
+        for (int y = std::max(0, b.y0); y < std::min(height_, b.y1); ++y)
+            for (int x = std::max(0, b.x0); x < std::min(width_, b.x1); ++x) n += match(At(x, y));
         return n;
     }
     // How many pixel rows of the box hold a matching pixel.
@@ -177,7 +144,7 @@ protected:
         FILE* f = fopen(path.c_str(), "wb");
         if (!f)
             return;
-        fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+        fprintf(f, "P6\n%d %d\n255\n", width_, height_);
         for (uint32_t c : pixels_) {
             unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
                                     static_cast<unsigned char>(c)};
@@ -196,7 +163,6 @@ protected:
         ASSERT_EQ(title_->state, kTitleEndingFadeIn);
     }
 
-    Graphics* graphics_ = nullptr;
     TitlePhase* title_ = nullptr;
     std::vector<int> streams_;
     std::vector<uint32_t> pixels_;
@@ -206,11 +172,6 @@ protected:
         double clear;
     } saved_{};
 };
-
-#define START()                                                \
-    if (!Start()) {                                            \
-        GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
-    }
 
 TEST_F(TitleScreensPixelTest, EndingRollPiecesScrollWhereTheirCountersPutThem) {
     START();
@@ -287,13 +248,18 @@ TEST_F(TitleScreensPixelTest, ResultsShowRecordBesideABeatenBestOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
         s->heroine = 0;
-        s->chapter = 7;
+        s->chapter = 5;
         s->difficulty = 1;
         s->score = c.score;
         for (double& t : s->playTime) t = 0;
         s->playTime[5] = c.time;
         s->bestScore[0][1] = c.best;
         s->bestTime[0][1] = c.bestTime;
+        // The last chapter's clear stores the records; the results compare with those before it.
+        title_->state = kTitleHandBackCleared;
+        title_->counter = 0;
+        title_->Update();
+        ASSERT_EQ(title_->state, kTitleEndingFadeIn);
         title_->state = kTitleResults;
         title_->counter = 0;
         for (int i = 0; i < 128; ++i) title_->Update();
@@ -376,6 +342,63 @@ TEST_F(TitleScreensPixelTest, BonusPageShowsEarnedNamesAndGreyMarksForTheRest) {
             }
         }
         EXPECT_GT(Count({1024, 608, 1264, 648}, White), 60) << "PAGE : n/3";
+    }
+}
+
+// Every label is the same black, so a closed row is told by its plate: drawn in the grey row
+// colour, it is far darker than an open row's light plate, yet still there over the backdrop.
+// Probed left of the labels (x 8 to 30), clear of the selected row's shift and its cursor.
+TEST_F(TitleScreensPixelTest, ClosedRowsLieOnPlainlyDarkerPlatesThanOpenOnes) {
+    START();
+    struct Case {
+        const char* what;
+        int32_t state;
+        uint32_t clearFlags;
+        int32_t hasContinueFile;
+        std::vector<int> open, closed;
+    } cases[] = {
+        {"main menu without a save: continue closed", kTitleMainMenu, 0, 0, {2, 3, 4}, {1}},
+        {"main menu with a save: continue open", kTitleMainMenu, 0, 1, {1, 2, 3, 4}, {}},
+        {"scenarios after the first clear", kTitleScenarioList, 1, 0, {1}, {2, 3}},
+        {"difficulties before any clear: HARD closed", kTitleDifficultyList, 0, 0, {0}, {2}},
+        {"records before any clear", kTitleRecords, 0, 0, {4}, {1, 2, 3}},
+    };
+    auto plateMean = [&](int row) {
+        int y = 184 + 52 * row;
+        Box b = {8, y + 16, 30, y + 48};
+        double sum = 0;
+        int n = 0;
+        for (int py = b.y0; py < b.y1; ++py) {
+            for (int px = b.x0; px < b.x1; ++px, ++n) {
+                Rgb c = At(px, py);
+                sum += (c.r + c.g + c.b) / 3.0;
+            }
+        }
+        return sum / n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_->status->clearFlags = c.clearFlags;
+        title_->hasContinueFile = c.hasContinueFile;
+        title_->state = c.state;
+        title_->counter = 0;
+        title_->cursorAnim = 0;
+        title_->mainCursor = title_->prevMainCursor = 0;
+        title_->scenarioCursor = title_->prevScenarioCursor = 0;
+        title_->difficultyCursor = title_->prevDifficultyCursor = 1;
+        title_->recordsEntry = title_->prevRecordsEntry = 0;
+        Draw();
+        const double backdrop = plateMean(6);  // below every list: the menu backdrop alone
+        for (int open : c.open) {
+            SCOPED_TRACE(open);
+            EXPECT_GT(plateMean(open), 180) << "an open row's light plate";
+            for (int closed : c.closed)
+                EXPECT_GT(plateMean(open), plateMean(closed) + 60) << "closed row " << closed;
+        }
+        for (int closed : c.closed) {
+            SCOPED_TRACE(closed);
+            EXPECT_GT(plateMean(closed), backdrop + 25) << "the closed row's plate is still drawn";
+        }
     }
 }
 

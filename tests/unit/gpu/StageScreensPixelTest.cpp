@@ -1,26 +1,21 @@
 // The HUD, result and pause screens read back from the main target with the generated fonts
 // and atlases of the built pack: the gauges show through the portrait, minimap cells and door
-// letters, the tally's lines and digits, the pause tabs' names and the selected tab (real GL
-// under Xvfb; skipped without a display).
+// letters, the tally's lines and digits, the pause tabs' names and the selected tab, the pause
+// help bar, cursor and outgoing column, the loading picture held until the stage's first frame,
+// and the whole-target draws at another render size (real GL under Xvfb; skipped without a
+// display).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "GpuTestContext.h"
-#include "engine/Config.h"
-#include "engine/graphics/Graphics.h"
-#include "platform/gpu/Device.h"
-#include "platform/gpu/Sprite.h"
-#include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
-#include "stage/MainPhase.h"
 #include "stage/PauseRows.h"
-#include "stage/StageFixture.h"
+#include "stage/StageScreenFixture.h"
 #include "stage/agent/PlayerAgent.h"
 
 namespace {
@@ -31,39 +26,23 @@ struct Box {
     int x, y, w, h;
 };
 
-class StageScreensPixelTest : public StageFixture {
+class StageScreensPixelTest : public StageScreenFixture {
 protected:
-    void SetUp() override {
-        StageFixture::SetUp();
-        MountBuiltPack();
-        MakeConfig();
-        app_->config->RenderWidth = 1280;
-        app_->config->RenderHeight = 720;
-        app_->config->ShadowMapSize = 32;
-        graphics_ = MakeGraphics();
-    }
     void TearDown() override {
-        if (graphics_->device) {
+        if (graphics_->device)
             ReleaseArt();
-            graphics_->ReleaseTargets();
-        }
-        // The device belongs to the shared test context.
-        graphics_->device = nullptr;
-        StageFixture::TearDown();
+        StageScreenFixture::TearDown();
     }
     // The device, the targets, the pack's fonts and system textures, a stage in play mode.
     bool Start() {
-        if (!StartTestDevice())
+        if (!StartStage())
             return false;
         LoadArt();
-        EXPECT_NE(app_->texBaseUI, nullptr);
         EXPECT_NE(app_->texBar, nullptr);
-        stage_ = new MainPhase;
-        app_->mainPhase = stage_;
-        stage_->state = kStagePlay;
         return true;
     }
-    // The textures these screens draw from, into App's slots as the game loads them.
+    // The textures these screens draw from besides the UI atlas, into App's slots as the game
+    // loads them.
     std::vector<std::pair<const char*, gpu::Texture**>> Slots() {
         return {{"System\\Bar.png", &app_->texBar},
                 {"System\\StatusArea.png", &app_->texStatusArea},
@@ -71,26 +50,12 @@ protected:
                 {"System\\ItemIcon.png", &app_->texItemIcon},
                 {"System\\StageClear.png", &app_->texStageClear},
                 {"System\\BG_Menu.png", &app_->texBGMenu},
-                {"System\\BaseUI.png", &app_->texBaseUI}};
+                {"System\\Loading.png", &app_->texLoading}};
     }
     void LoadArt() {
-        static const char kAscii[] =
-            "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/=:!?#%& .abcdefghijklmnopqrstuvwxyz\\()";
-        graphics_->LoadTextureFile("System\\SystemFont.dds", &app_->systemFont, 0);
-        graphics_->asciiFont = app_->systemFont;
-        delete[] graphics_->asciiChars;
-        graphics_->asciiChars = new char[sizeof kAscii];
-        std::memcpy(graphics_->asciiChars, kAscii, sizeof kAscii);
-        for (int k = 0; k < kFontPages; ++k) {
-            char name[64];
-            std::snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
-            graphics_->LoadTextureFile(name, &app_->fontPages[k], 0);
-            graphics_->fontPages[k] = app_->fontPages[k];
-        }
-        graphics_->LoadFontList();
+        LoadFonts();
         for (auto& slot : Slots()) graphics_->LoadTextureFile(slot.first, slot.second, 0);
         graphics_->LoadTextureFile("System\\MapInfo.png", &app_->texMapInfo, 0xFF000000);
-        graphics_->uiAtlas = app_->texBaseUI;
     }
     void ReleaseArt() {
         std::vector<gpu::Texture**> all = {&app_->systemFont, &app_->texMapInfo};
@@ -115,12 +80,8 @@ protected:
         graphics_->device->SetRenderTarget(0, graphics_->mainSurface);
         graphics_->device->Clear(gpu::kClearTarget, colour, 1, 0);
     }
-    void Read() {
-        int w = 0, h = 0;
-        ASSERT_TRUE(graphics_->device->ReadPixels(graphics_->mainSurface, pixels_, w, h));
-        ASSERT_EQ(w, 1280);
-    }
-    uint32_t At(int x, int y) const { return pixels_[size_t(y) * 1280 + x] | 0xff000000u; }
+    void Read() { ReadMain(pixels_); }
+    uint32_t At(int x, int y) const { return pixels_[size_t(y) * width_ + x] | 0xff000000u; }
     static int Green(uint32_t c) { return int(c >> 8 & 0xff); }
     static int Luma(uint32_t c) { return (int(c >> 16 & 0xff) + int(c >> 8 & 0xff) + int(c & 0xff)) / 3; }
     // Pixels of the box at least as bright as `light` and at most as dark as `dark`.
@@ -150,15 +111,29 @@ protected:
         return m;
     }
 
-    Graphics* graphics_ = nullptr;
-    MainPhase* stage_ = nullptr;
+    // The pause menu over a black still, without its backdrop picture.
+    void DrawPauseOnBlack() {
+        ClearToBlack();
+        gpu::Texture* menu = app_->texBGMenu;
+        app_->texBGMenu = nullptr;
+        stage_->DrawPauseMenu();
+        app_->texBGMenu = menu;
+        Read();
+    }
+    // Pixels of the box in the cursor's yellow.
+    int CountCursorYellow(const Box& b) const {
+        int n = 0;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (int x = b.x; x < b.x + b.w; ++x) {
+                uint32_t c = At(x, y);
+                n += int(c >> 16 & 0xff) > 200 && Green(c) > 150 && int(c & 0xff) < 130;
+            }
+        }
+        return n;
+    }
+
     std::vector<uint32_t> pixels_;
 };
-
-#define START()                                                \
-    if (!Start()) {                                            \
-        GTEST_SKIP() << "no display or no OpenGL 3.3 context"; \
-    }
 
 // The LIFE and ETHER gauges fill 2M x shown / M pixels from x 208 and the track shows past
 // the fill; the portrait, drawn after them, leaves them and the level visible.
@@ -465,6 +440,160 @@ TEST_F(StageScreensPixelTest, PauseMapIsNotDrawnFromChapterFive) {
             EXPECT_GT(differ, none.size() / 2) << "the map's backdrop darkens its corner";
         else
             EXPECT_EQ(differ, 0u) << "nothing of the map is drawn";
+    }
+}
+
+// The help bar's strip is stretched over the whole width: its light edge line (the art's
+// 560 texels from x 64) runs to x 1120 and the strip's faded end lies beyond it.
+TEST_F(StageScreensPixelTest, PauseHelpBarSpansTheWholeWidth) {
+    START();
+    stage_->pauseState = 3;
+    stage_->pauseCounter = 0;
+    stage_->pauseTab = stage_->pauseShownTab = 0;
+    app_->status->drinksKnown = 0;  // no help text over the bar
+    DrawPauseOnBlack();
+    for (int x : {200, 500, 700, 900, 1000}) {
+        SCOPED_TRACE(x);
+        EXPECT_GT(int(At(x, 74) & 0xff), 150) << "the bar's edge line";
+        EXPECT_GT(Luma(At(x, 60)), 15) << "the strip's body";
+        EXPECT_LT(Luma(At(x, 60)), 80);
+    }
+    EXPECT_LT(int(At(1150, 74) & 0xff), 100) << "the line ends at the strip's faded end";
+}
+
+// The cursor shows on the first row of a tab with nothing to choose (the fifth page, no boots,
+// no weapons) as on the items tab.
+TEST_F(StageScreensPixelTest, PauseCursorShowsOnEveryTab) {
+    START();
+    gStageTick = 0;
+    app_->status->bootsOwned = 0;
+    app_->status->weaponsOwned = 0;
+    app_->status->etherMaxItems = 0;
+    stage_->pauseState = 3;
+    stage_->pauseCounter = 0;
+    for (int32_t tab : {0, 1, 2, 4}) {
+        SCOPED_TRACE(tab);
+        stage_->pauseTab = stage_->pauseShownTab = tab;
+        DrawPauseOnBlack();
+        EXPECT_GE(CountCursorYellow(Box{0, 176, 128, 96}), 100) << "the cursor beside row 0";
+        EXPECT_EQ(CountCursorYellow(Box{0, 272, 128, 96}), 0) << "and nowhere below";
+    }
+}
+
+// During a tab switch the outgoing column's cursor row keeps its highlight: at t = 6 both columns
+// are 216 px out to the left; the items tab's row 2 (its cursor; a grey plate, the item being
+// unknown) then reaches x 438 while its row 1 stops at 366, and the system tab's rows in front
+// stop at 302.
+TEST_F(StageScreensPixelTest, PauseOutgoingColumnKeepsItsHighlight) {
+    START();
+    stage_->pauseState = 4;
+    stage_->pauseCounter = 6;
+    stage_->pauseShownTab = 0;
+    stage_->pauseCursor[0][0] = stage_->pauseCursor[0][1] = 2;
+    stage_->pauseTab = 5;
+    DrawPauseOnBlack();
+    EXPECT_GT(Luma(At(400, 298 + 20)), 40) << "row 2's plate, shifted by the highlight";
+    EXPECT_LT(Luma(At(400, 246 + 20)), 10) << "row 1's plate ends before";
+}
+
+// The frame drawn between the end of the loading and the stage's first frame is the loading
+// picture at its last frame (the caption's strip on black), not the stage with its HUD.
+TEST_F(StageScreensPixelTest, StageStartKeepsTheLoadingPictureUntilTheFirstFrame) {
+    START();
+    AddHeroine(100, 100);
+    stage_->firstFramePending = true;
+    stage_->loadingFrame = 120;
+    ClearMain(0xFFFFFFFF);
+    stage_->Draw();
+    Read();
+    EXPECT_GT(Luma(At(300, 670)), 235) << "the loading caption";
+    EXPECT_LT(Luma(At(640, 200)), 10) << "on black";
+    EXPECT_LT(Luma(At(200, 560)), 10) << "no status panel";
+    delete stage_->agents[0];
+    stage_->agents[0] = nullptr;
+}
+
+// At a render size other than 1280 x 720 the fills and stretches meant for the whole target
+// reach its far corner.
+class StageScreensWideTargetTest : public StageScreensPixelTest {
+protected:
+    void SetUp() override {
+        width_ = 1600;
+        height_ = 900;
+        StageScreensPixelTest::SetUp();
+    }
+};
+
+TEST_F(StageScreensWideTargetTest, WholeTargetDrawsReachTheFarCorner) {
+    START();
+    const int x = 1590, y = 890;
+    // A white last scene: the result and cut-in screens stretch it over the target.
+    graphics_->device->SetRenderTarget(0, graphics_->subSurfaces[0]);
+    graphics_->device->Clear(gpu::kClearTarget, 0xFFFFFFFF, 1, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        int low, high;  // the corner's brightness
+    } cases[] = {
+        {"darkness 1",
+         [&] {
+             stage_->darkness = 1;
+             stage_->DrawDarkness();
+         },
+         0, 10},
+        {"darkness -1",
+         [&] {
+             stage_->darkness = -1;
+             stage_->DrawDarkness();
+         },
+         245, 255},
+        {"game over",
+         [&] {
+             stage_->gameOverTimer = 16;
+             stage_->DrawGameOverFade();
+         },
+         0, 10},
+        // The still in yellow at half brightness, then faded halfway to black.
+        {"result",
+         [&] {
+             stage_->resultState = 3;
+             stage_->Draw();
+         },
+         70, 100},
+        {"result fade",
+         [&] {
+             stage_->resultState = 4;
+             stage_->resultCounter = 16;
+             stage_->Draw();
+         },
+         30, 55},
+        {"cut-in",
+         [&] {
+             stage_->cutin = 1;
+             stage_->Draw();
+         },
+         150, 255},
+        {"pause fade out",
+         [&] {
+             stage_->pauseState = 5;
+             stage_->pauseCounter = 16;
+             stage_->DrawPauseMenu();
+         },
+         0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage_->state = std::string(c.what).rfind("result", 0) == 0 ? kStageClear : kStagePlay;
+        stage_->darkness = 0;
+        stage_->gameOverTimer = 0;
+        stage_->resultCounter = 0;
+        stage_->cutin = stage_->cutinTimer = 0;
+        stage_->pauseState = 0;
+        ClearMain(0xFF4080C0);
+        c.draw();
+        Read();
+        EXPECT_GE(Luma(At(x, y)), c.low);
+        EXPECT_LE(Luma(At(x, y)), c.high);
     }
 }
 

@@ -1,13 +1,18 @@
 // Mesh drawing through the stage's passes, as pixels under Xvfb (skipped without a
 // display): Lambert against toon shading, cascaded shadows on a plane, the shadow term in
 // the second colour output, the mirror pass, the glow pass with HDR, and the
-// fixed-function path with light and fog. Also the bounded reading of material tags.
+// fixed-function path with light and fog, material textures minified through their mip chain.
+// Also the bounded reading of material tags.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "MountedPacks.h"
 #include "SceneHarness.h"
 #include "engine/model/MeshTags.h"
+#include "engine/model/ModelTextureCache.h"
+#include "platform/gpu/DdsFormat.h"
+#include "platform/gpu/DdsWriter.h"
 #include "platform/gpu/FixedFunction.h"
 
 namespace {
@@ -217,6 +222,93 @@ TEST(MeshDrawTest, FixedFunctionPathDrawsWithLightAndFog) {
     uint32_t far = stage.At(px, farCentre);
     EXPECT_EQ(Red(far), 255);
     EXPECT_EQ(harness::Green(far), 0);
+}
+
+// A DDS of a 256 x 256 black and white checker of one-texel squares, followed by the given
+// lower levels, each of one colour.
+std::string CheckerFile(const std::vector<uint32_t>& lowerLevels) {
+    const int side = 256;
+    std::vector<uint8_t> file;
+    for (size_t level = 0; level <= lowerLevels.size(); ++level) {
+        gpu::DdsImage image;
+        image.width = image.height = side >> level;
+        image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                image.pixels[static_cast<size_t>(y) * image.width + x] = level > 0 ? lowerLevels[level - 1]
+                                                                         : ((x + y) & 1) ? 0xffffffffu
+                                                                                         : 0xff000000u;
+            }
+        }
+        std::vector<uint8_t> one;
+        EXPECT_TRUE(gpu::WriteDds(image, gpu::DdsEncoding::A8R8G8B8, one));
+        if (level == 0)
+            file = one;
+        else
+            file.insert(file.end(), one.begin() + gpu::kDdsFileHeaderBytes, one.end());
+    }
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    uint32_t flags = file[8] | file[9] << 8 | file[10] << 16 | uint32_t(file[11]) << 24;
+    put(8, flags | gpu::kDdsdMipMapCount);
+    put(28, static_cast<uint32_t>(lowerLevels.size() + 1));
+    return std::string(file.begin(), file.end());
+}
+
+// A model texture far away is drawn from the lower levels of its chain: those the file lacks are
+// made from the last one it holds (a checker of level 0 averages to grey, a file's own red
+// level 1 stays red below), and without a mip filter level 0 shows through.
+TEST(MeshDrawTest, MaterialTexturesMinifyThroughTheirFullMipChain) {
+    START_STAGE(stage, 1, 0, 0);
+    Graphics* g = stage.g();
+    PackWriter writer;
+    writer.Add("Test\\Checker.dds", CheckerFile({}));
+    writer.Add("Test\\CheckerRed.dds", CheckerFile({0xffff0000u}));
+    MountedPacks packs;
+    ASSERT_TRUE(packs.Mount(writer));
+    stage.SetLight({0, -1, 0});
+    const float lit = 255 * (0.25f + 0.6f);  // a white texel, straight under the light
+    struct Row {
+        const char* key;
+        gpu::TextureFilter mip;
+        const char* expected;  // "grey", "red", or "checker" (black or white)
+    } rows[] = {
+        {"TEST\\CHECKER.DDS", gpu::TextureFilter::Linear, "grey"},
+        {"TEST\\CHECKER.DDS", gpu::TextureFilter::Point, "grey"},
+        {"TEST\\CHECKER.DDS", gpu::TextureFilter::None, "checker"},
+        {"TEST\\CHECKERRED.DDS", gpu::TextureFilter::Linear, "red"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " mip filter " + std::to_string(static_cast<int>(row.mip)));
+        // A 2 x 2 plane about 18 units away covers a few pixels of the 64 x 64 picture.
+        auto plane = Model(Lit(Box({0, 0, 0}, {1, 1, 1}, "floor", kWhite, true)));
+        C3DMaterial& m = plane->materials[0];
+        m.cacheIndex = ModelTextureCache::Bind(row.key, &m.texture);
+        ASSERT_NE(m.texture, nullptr);
+        stage.SetUpFrame({0, 16, -8}, {0, 0, 0}, {});
+        stage.BeginScene(g->subSurfaces[0]);
+        gpu::SamplerStates& sampler = g->device->Sampler(0);
+        // Point sampling inside a level: only a lower level can give the checker's average.
+        sampler.minFilter = sampler.magFilter = gpu::TextureFilter::Point;
+        sampler.mipFilter = row.mip;
+        plane->Draw(gpu::Matrix::Identity(), -1, 1.0f);
+        sampler.mipFilter = gpu::TextureFilter::None;
+        sampler.minFilter = sampler.magFilter = gpu::TextureFilter::Linear;
+        uint32_t c = stage.At(stage.Read(g->subSurfaces[0]), {0, 0, 0});
+        int r = harness::Red(c), gr = harness::Green(c), b = harness::Blue(c);
+        std::string expected = row.expected;
+        if (expected == "grey") {
+            EXPECT_NEAR(r, lit / 2, 12) << std::hex << c;
+            EXPECT_NEAR(gr, r, 4) << std::hex << c;
+            EXPECT_NEAR(b, r, 4) << std::hex << c;
+        } else if (expected == "red") {
+            EXPECT_NEAR(r, lit, 6) << std::hex << c;
+            EXPECT_LT(gr + b, 10) << std::hex << c;
+        } else {
+            EXPECT_TRUE(r < lit / 3 || r > lit * 2 / 3) << std::hex << c;
+        }
+    }
 }
 
 }  // namespace

@@ -192,10 +192,9 @@ state CullMode None
     EXPECT_EQ(px[4 * 8 + 5], 0xff4080ffu);
 }
 
-// The effect shaders built on a thread of their own, in a context sharing the device's, while
-// this thread keeps drawing: once waited for they are all there and draw the pixels of the
-// shaders built in place.
-TEST(ShaderLoadTest, ShadersBuiltAsideDrawAsThoseBuiltInPlace) {
+// The effect shaders built again in place (as a device reset or a second start does) draw the
+// pixels of the first set, with no error report.
+TEST(ShaderLoadTest, ShadersBuiltAgainDrawAsTheFirstSet) {
     START_STAGE(stage, 1, 0, 0);
     Graphics* g = stage.g();
     const float white[4] = {1, 1, 1, 1};
@@ -211,14 +210,8 @@ TEST(ShaderLoadTest, ShadersBuiltAsideDrawAsThoseBuiltInPlace) {
     };
     std::vector<uint32_t> lambert = draw(g->lambertShader), toon = draw(g->toonShader);
     ASSERT_NE(harness::Red(stage.At(lambert, {0, 1, 0})), 0) << "the box is not drawn";
-    g->DeleteShaders();
-    ASSERT_TRUE(g->StartShaderBuild()) << "no shared context";
-    for (int i = 0; i < 4; ++i) {
-        stage.BeginScene(g->subSurfaces[1]);
-        stage.Read(g->subSurfaces[1]);
-    }
-    g->WaitForShaders();
-    EXPECT_EQ(g->currentShader, g->lambertShader);
+    g->CreateShaders();
+    EXPECT_EQ(g->currentShader, nullptr) << "the deleted shader is still current";
     for (BaseShader* s : {g->lambertShader, g->toonShader, g->noLightShader, g->noLightExShader,
                           g->shadowShader, g->blurShader, g->hdrMixShader, g->softShadowShader}) {
         ASSERT_NE(s, nullptr);
@@ -227,10 +220,6 @@ TEST(ShaderLoadTest, ShadersBuiltAsideDrawAsThoseBuiltInPlace) {
     EXPECT_EQ(stage.Log().find("Error Report"), std::string::npos) << stage.Log();
     EXPECT_TRUE(draw(g->lambertShader) == lambert);
     EXPECT_TRUE(draw(g->toonShader) == toon);
-    // A second wait has nothing to wait for and keeps the shaders.
-    BaseShader* kept = g->lambertShader;
-    g->WaitForShaders();
-    EXPECT_EQ(g->lambertShader, kept);
 }
 
 }  // namespace

@@ -239,24 +239,47 @@ TEST_F(InputTest, RemappedKeyFollowsTheSettings) {
     EXPECT_FALSE(input_->IsDown(10));
 }
 
-TEST_F(InputTest, KeyHeldWhileFocusIsLostIsNotPushedAgain) {
+// A keyboard that cannot be acquired (the window in the background) keeps both of its blocks:
+// a key pushed in the last read stays pushed, one held over two reads stays held and not
+// pushed, until the window is in front again; a release meanwhile is seen only then.
+TEST_F(InputTest, KeyboardOutOfFocusKeepsItsLastTwoStates) {
     StartInput();
-    input_->keyboard->OnKey(kScSpace, true);
+    const struct {
+        int readsHeld;  // reads of the held key before the focus goes
+        bool pushed;    // IsPushed while in the background
+    } rows[] = {{1, true}, {2, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.readsHeld) + " read(s) before the focus went");
+        input_->keyboard->OnKey(kScSpace, true);
+        for (int r = 0; r < row.readsHeld; ++r) Tick();
+        input_->keyboard->OnFocus(false);
+        input_->keyboard->OnKey(kScSpace, false);
+        for (int t = 0; t < 3; ++t) {
+            Tick();
+            EXPECT_TRUE(input_->IsDown(9)) << "tick " << t;
+            EXPECT_EQ(input_->IsPushed(9), row.pushed) << "tick " << t;
+        }
+        input_->keyboard->OnFocus(true);
+        Tick();
+        EXPECT_FALSE(input_->IsDown(9));
+        EXPECT_FALSE(input_->IsPushed(9));
+    }
+}
+
+TEST_F(InputTest, UnpluggedControllerKeepsItsLastTwoStates) {
+    ASSERT_TRUE(pad_.Attach(false, 2, 8, 1));
+    StartInput();
+    pad_.SetButton(5, true);
+    pad_.SetAxis(0, kRawMin);
     Tick();
-    ASSERT_TRUE(input_->IsPushed(9));
-    input_->keyboard->OnFocus(false);
+    ASSERT_TRUE(input_->IsPushed(5));
+    pad_.Detach();
     for (int t = 0; t < 3; ++t) {
         Tick();
-        EXPECT_FALSE(input_->IsPushed(9)) << "tick " << t;
-        EXPECT_TRUE(input_->IsDown(9)) << "the last state is kept in the background";
+        EXPECT_TRUE(input_->IsDown(5));
+        EXPECT_TRUE(input_->IsPushed(5)) << "the push of the last read stands";
+        EXPECT_EQ(input_->GetAxis(0), -1024);
     }
-    input_->keyboard->OnKey(kScSpace, false);
-    Tick();
-    EXPECT_TRUE(input_->IsDown(9)) << "not read while in the background";
-    input_->keyboard->OnFocus(true);
-    Tick();
-    EXPECT_FALSE(input_->IsDown(9));
-    EXPECT_FALSE(input_->IsPushed(9));
 }
 
 TEST_F(InputTest, NoControllerLogsDisableAndReadsNothing) {
@@ -365,22 +388,6 @@ TEST_F(InputTest, KnownPadReadsLikeTheOriginalPlatformsPad) {
     EXPECT_EQ(input_->joyState.lRy, 1024);
     EXPECT_EQ(input_->GetAxis(2), 1024) << "default analog input 2 is the right stick X";
     EXPECT_EQ(input_->GetAxis(3), -1024) << "default analog input 3 is the right stick Y";
-}
-
-TEST_F(InputTest, UnpluggedControllerKeepsItsLastStateWithoutNewPushes) {
-    ASSERT_TRUE(pad_.Attach(false, 2, 8, 1));
-    StartInput();
-    pad_.SetButton(5, true);
-    pad_.SetAxis(0, kRawMin);
-    Tick();
-    ASSERT_TRUE(input_->IsPushed(5));
-    pad_.Detach();
-    for (int t = 0; t < 3; ++t) {
-        Tick();
-        EXPECT_TRUE(input_->IsDown(5));
-        EXPECT_FALSE(input_->IsPushed(5));
-        EXPECT_EQ(input_->GetAxis(0), -1024);
-    }
 }
 
 // Crafted controller states against the binding rules.

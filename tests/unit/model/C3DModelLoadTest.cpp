@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "MeshFlags.h"
 #include "ModelFixtures.h"
 #include "TempFolder.h"
 #include "engine/Log.h"
@@ -136,18 +137,18 @@ TEST_F(ModelLoadTest, NamePrefixesSetFlagsAndAreRemoved) {
     struct Case {
         const char* name;
         const char* after;
-        int lodClass, billboard, visible, noShadow, drawAfter;
+        MeshFlags flags;
     } cases[] = {
-        {"<High><Low>rock", "rock", 3, 0, 1, 0, 0},
-        {"<Low>rock", "rock", 2, 0, 1, 0, 0},
-        {"<High>rock", "rock", 1, 0, 1, 0, 0},
-        {"<BB>tree", "tree", 0, 1, 1, 0, 0},
-        {"<select>weapon", "weapon", 0, 0, 0, 0, 0},
-        {"<noshadow>[fixed]AABB", "[fixed]AABB", 0, 0, 1, 1, 0},
-        {"<after>glass", "glass", 0, 0, 1, 0, 1},
-        {"<High><BB><after>!!x", "x", 1, 1, 1, 0, 1},
-        {"!!![rigid]Hips/capsule", "[rigid]Hips/capsule", 0, 0, 1, 0, 0},
-        {"abc<BB>", "BB>", 0, 1, 1, 0, 0},  // found anywhere, but the first four are cut
+        {"<High><Low>rock", "rock", {3, 0, 1, 0, 0}},
+        {"<Low>rock", "rock", {2, 0, 1, 0, 0}},
+        {"<High>rock", "rock", {1, 0, 1, 0, 0}},
+        {"<BB>tree", "tree", {0, 1, 1, 0, 0}},
+        {"<select>weapon", "weapon", {0, 0, 0, 0, 0}},
+        {"<noshadow>[fixed]AABB", "[fixed]AABB", {0, 0, 1, 1, 0}},
+        {"<after>glass", "glass", {0, 0, 1, 0, 1}},
+        {"<High><BB><after>!!x", "x", {1, 1, 1, 0, 1}},
+        {"!!![rigid]Hips/capsule", "[rigid]Hips/capsule", {0, 0, 1, 0, 0}},
+        {"abc<BB>", "BB>", {0, 1, 1, 0, 0}},  // found anywhere, but the first four are cut
     };
     for (const Case& c : cases) {
         M3dFile f;
@@ -158,11 +159,8 @@ TEST_F(ModelLoadTest, NamePrefixesSetFlagsAndAreRemoved) {
         const C3DMesh& mesh = m->meshes[0];
         EXPECT_STREQ(mesh.name, c.after) << c.name;
         EXPECT_STREQ(mesh.baseName, "base") << c.name;
-        EXPECT_EQ(mesh.lodClass, c.lodClass) << c.name;
-        EXPECT_EQ(mesh.billboard, c.billboard) << c.name;
-        EXPECT_EQ(mesh.visible, c.visible) << c.name;
-        EXPECT_EQ(mesh.noShadow, c.noShadow) << c.name;
-        EXPECT_EQ(mesh.drawAfter, c.drawAfter) << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectMeshFlags(mesh, c.flags);
         delete m;
     }
 }

@@ -1,8 +1,12 @@
 // Atomic writes as the system sees them: the file is synced before the rename and the folder
 // after it (traced with strace when it is installed).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -74,4 +78,92 @@ TEST(AtomicWrite, SyncsTheFileThenRenamesThenSyncsTheFolder) {
     std::regex folderOpen("openat\\([^\"]*\"" + temp.Path() + "\", [^)]*O_DIRECTORY[^)]*\\)[^=]*= (\\d+)");
     ASSERT_TRUE(std::regex_search(after, m, folderOpen)) << after;
     EXPECT_NE(FindSuccess(after, "fsync(" + m[1].str() + ")", m.position(0)), std::string::npos) << after;
+}
+
+namespace {
+
+std::string MakeSparse(const TempFolder& temp, const std::string& name, off_t size) {
+    std::string path = temp.File(name);
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f) {
+        if (ftruncate(fileno(f), size) != 0) {
+        }
+        fclose(f);
+    }
+    return path;
+}
+
+std::string Link(const TempFolder& temp, const std::string& name, const std::string& to) {
+    std::string path = temp.File(name);
+    if (symlink(to.c_str(), path.c_str()) != 0) {
+    }
+    return path;
+}
+
+}  // namespace
+
+// Files read whole are regular files of at most the caller's size: a device, a pipe or a huge
+// file is refused before anything is read.
+TEST(ReadWholeFile, RefusesWhatIsNoRegularFileOfTheCallersSize) {
+    TempFolder temp;
+    ASSERT_TRUE(os::WriteFileAtomic(temp.File("small"), "12345678", 8));
+    std::string fifo = temp.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        size_t limit;
+        bool read;
+        int error;
+    } cases[] = {
+        {temp.File("small"), 8, true, 0},
+        {temp.File("small"), 7, false, EFBIG},
+        {Link(temp, "zero", "/dev/zero"), 1 << 20, false, EINVAL},
+        {MakeSparse(temp, "sparse", off_t(1) << 30), 1 << 20, false, EFBIG},
+        {fifo, 1 << 20, false, EINVAL},
+        {temp.Path(), 1 << 20, false, EINVAL},
+        {temp.File("missing"), 1 << 20, false, ENOENT},
+    };
+    for (const Case& c : cases) {
+        std::string out = "left over";
+        errno = 0;
+        EXPECT_EQ(os::ReadWholeFile(c.path, out, c.limit), c.read) << c.path;
+        if (c.read) {
+            EXPECT_EQ(out, "12345678");
+        } else {
+            EXPECT_EQ(errno, c.error) << c.path;
+            EXPECT_TRUE(out.empty()) << c.path;
+        }
+    }
+}
+
+// Temporary files of a write that died are removed by the next write of the same file; files
+// that only look alike, and a live writer's locked file, stay.
+TEST(AtomicWrite, RemovesStaleTemporaryFilesOfItsOwnNameOnly) {
+    TempFolder temp;
+    std::string path = temp.File("Continue.dat");
+    const char* stale[] = {"Continue.dat.tmp.a1B2c3", "Continue.dat.tmp.ZZZZZZ"};
+    const char* foreign[] = {"Continue.dat.tmp.abc",  "Continue.dat.tmp.abcdefg", "Continue.dat.tmp.ab-def",
+                             "global.dat.tmp.a1B2c3", "Continue.dat.bak",         "xContinue.dat.tmp.a1B2c3"};
+    for (const char* name : stale) ASSERT_TRUE(os::WriteFileAtomic(temp.File(name), "x", 1));
+    for (const char* name : foreign) ASSERT_TRUE(os::WriteFileAtomic(temp.File(name), "y", 1));
+    // A link of our naming is not ours to remove, and neither is what it points at.
+    ASSERT_EQ(symlink(temp.File("Continue.dat.bak").c_str(), temp.File("Continue.dat.tmp.L1nk00").c_str()),
+              0);
+    // A live writer holds its temporary file locked.
+    std::string live = temp.File("Continue.dat.tmp.L1ve00");
+    ASSERT_TRUE(os::WriteFileAtomic(live, "z", 1));
+    int fd = open(live.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+
+    ASSERT_TRUE(os::WriteFileAtomic(path, "new", 3));
+    for (const char* name : stale) EXPECT_FALSE(os::FileExists(temp.File(name))) << name;
+    for (const char* name : foreign) EXPECT_TRUE(os::FileExists(temp.File(name))) << name;
+    struct stat st;
+    EXPECT_EQ(lstat(temp.File("Continue.dat.tmp.L1nk00").c_str(), &st), 0);
+    EXPECT_TRUE(os::FileExists(live));
+    close(fd);
+    std::string back;
+    ASSERT_TRUE(os::ReadWholeFile(path, back));
+    EXPECT_EQ(back, "new");
 }

@@ -2,6 +2,7 @@
 // moving shapes, wind, group switches, release order and recovery from jumps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -91,11 +92,13 @@ protected:
         return CookCloth(d, bytes) && mesh.Init(bytes.data(), bytes.size());
     }
     Cloth* MakeCloth(Scene& scene, const ClothMesh& mesh, Received& r, uint32_t group,
-                     void** handle = nullptr, Vec3 at = Vec3{0, 0, 0}) {
+                     void** handle = nullptr, Vec3 at = Vec3{0, 0, 0}, float thickness = 0.0001f,
+                     bool selfCollision = false) {
         ClothDesc d = DefaultClothDesc();
         d.globalPose.position = at;
         d.mesh = &mesh;
-        d.thickness = 0.0001f;
+        d.thickness = thickness;
+        d.selfCollision = selfCollision;
         d.bendingStiffness = 0.1f;
         d.stretchingStiffness = 0.9f;
         d.friction = 1.0f;
@@ -354,53 +357,6 @@ TEST_F(ClothLayer, ReleasingAnActorDropsItsPinsAndReleasingTheSceneReleasesItsCl
     EXPECT_EQ(scene_->ClothCount(), 0u);
 }
 
-// A suspended cloth leaves the world and its buffers alone; resumed, it hangs at rest in its
-// cooked shape from where its holder went meanwhile, and follows the holder again.
-TEST_F(ClothLayer, ASuspendedClothStandsStillAndResumesAtRestWhereItsHolderIs) {
-    Sheet s(4, 0.4f, 1.0f);
-    ClothMesh mesh;
-    Received r(s.points.size());
-    Actor* a = nullptr;
-    Cloth* cloth = HangSheet(s, mesh, r, a);
-    ASSERT_NE(cloth, nullptr);
-    for (int frame = 0; frame < 10; ++frame) {
-        scene_->Simulate(1.0f / 60.0f);
-    }
-    cloth->SetSuspended(true);
-    EXPECT_TRUE(cloth->Suspended());
-    EXPECT_EQ(scene_->SoftBodyCount(), 0u);
-    cloth->SetGroup(16);  // kept for the resume; no proxy is made meanwhile
-    const std::vector<Received::V> before = r.vertices;
-    const Vec3 moved{3, 1, 2};
-    for (int frame = 0; frame < 10; ++frame) {
-        a->MoveGlobalPosition(moved);
-        scene_->Simulate(1.0f / 60.0f);
-    }
-    EXPECT_EQ(std::memcmp(before.data(), r.vertices.data(), before.size() * sizeof before[0]), 0);
-
-    cloth->SetSuspended(false);
-    EXPECT_EQ(scene_->SoftBodyCount(), 1u);
-    EXPECT_EQ(cloth->Group(), 16u);
-    Vec3 shift = Sub(moved, Vec3{0, 1, 0});
-    for (size_t i = 0; i < s.points.size(); ++i) {
-        Vec3 want = Add(s.points[i], shift);
-        Vec3 got{r.vertices[i].p[0], r.vertices[i].p[1], r.vertices[i].p[2]};
-        ASSERT_LT(Length(Sub(got, want)), 1e-4f) << "vertex " << i;
-    }
-    a->MoveGlobalPosition(Add(moved, Vec3{0.2f, 0, 0}));
-    scene_->Simulate(1.0f / 60.0f);
-    EXPECT_NEAR(r.vertices[0].p[0], s.points[0].x + shift.x + 0.2f, 1e-3f);
-    EXPECT_LT(r.vertices.back().p[1], s.points.back().y + shift.y);  // the free rows fall again
-    EXPECT_TRUE(AllFinite(r));
-
-    // Released while suspended, it leaves nothing behind.
-    cloth->SetSuspended(true);
-    scene_->ReleaseCloth(*cloth);
-    EXPECT_EQ(scene_->ClothCount(), 0u);
-    EXPECT_EQ(scene_->SoftBodyCount(), 0u);
-    scene_->ReleaseActor(*a);
-}
-
 TEST_F(ClothLayer, FarJumpsAndRandomWindNeverTearOrBreakTheCloth) {
     Sheet s(6, 0.6f, 1.0f);
     ClothMesh mesh;
@@ -425,6 +381,52 @@ TEST_F(ClothLayer, FarJumpsAndRandomWindNeverTearOrBreakTheCloth) {
         for (const Received::V& v : r.vertices) {
             ASSERT_LT(Length(Sub(Vec3{v.p[0], v.p[1], v.p[2]}, base)), 2.0f) << "frame " << frame;
         }
+    }
+}
+
+// One cloth of two square layers, the upper 0.3 above the lower and node above node. Dropped
+// onto a box, the upper layer falls onto the lower: with self-collision it comes to rest on it,
+// its nodes the cloth's thickness above the lower layer's; without, it falls through and both
+// lie on the box, node on node.
+TEST_F(ClothLayer, ALayerOfAClothThatCollidesWithItselfRestsOnItsOtherLayer) {
+    const int n = 5;
+    const float side = 0.5f, thickness = 0.05f;
+    Sheet lower(n, side, 0.4f), upper(n, side, 0.7f);
+    Sheet s = lower;
+    const uint32_t offset = uint32_t(lower.points.size());
+    s.points.insert(s.points.end(), upper.points.begin(), upper.points.end());
+    for (uint32_t t : upper.tris) s.tris.push_back(t + offset);
+    ClothMesh mesh;
+    ASSERT_TRUE(Cook(s.Desc(), mesh));
+    ASSERT_EQ(mesh.NodeCount(), s.points.size());
+    for (bool self : {false, true}) {
+        SCOPED_TRACE(self ? "self-collision on" : "self-collision off");
+        Scene* scene = NewScene();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(scene->CreateActor(MakeActorDesc(BoxShape(Vec3{1, 0.1f, 1}, 1), KinematicBody(),
+                                                   Pose{IdentityQuat(), Vec3{0, -0.1f, -0.25f}})),
+                  nullptr);
+        Received r(s.points.size());
+        ASSERT_NE(MakeCloth(*scene, mesh, r, 3, nullptr, Vec3{0, 0, 0}, thickness, self), nullptr);
+        for (int frame = 0; frame < 90; ++frame) {
+            scene->Simulate(1.0f / 60.0f);
+        }
+        ASSERT_TRUE(AllFinite(r));
+        float nearest = 1e9f, rise = 1e9f;
+        for (uint32_t v = 0; v < offset; ++v) {
+            const float* p = r.vertices[v].p;
+            const float* q = r.vertices[v + offset].p;
+            nearest = std::min(nearest, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+            rise = std::min(rise, q[1] - p[1]);
+        }
+        EXPECT_LT(r.vertices[0].p[1], 0.1f);  // the lower layer lies on the box
+        if (self) {
+            EXPECT_GT(nearest, 0.9f * thickness);
+            EXPECT_GT(rise, 0.9f * thickness);
+        } else {
+            EXPECT_LT(nearest, 0.1f * thickness);
+        }
+        sdk_->ReleaseScene(*scene);
     }
 }
 

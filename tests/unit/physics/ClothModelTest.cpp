@@ -218,40 +218,6 @@ TEST_F(ClothModels, GroupSwitchesAndWindReachOnlyTheirCloth) {
     EXPECT_EQ(ClothOf(*cape)->WindAcceleration().x, 0.0f);  // not the skirt
 }
 
-// Out of sight the cape is drawn skinned and costs the simulation nothing; its switches still
-// reach it, and back in sight it hangs where the body is.
-TEST_F(ClothModels, ASuspendedCapeIsDrawnSkinnedAndResumesOnTheBody) {
-    C3DModel* golem = Generated("Agent\\Golem\\Golem.m3d", true);
-    if (!golem)
-        GTEST_SKIP() << "demo content not generated";
-    C3DMesh* cape = FindMesh(*golem, "[cloth]cape");
-    ASSERT_TRUE(cape && cape->cloth && cape->cloth->cloth);
-    const float at[3] = {4, 0, -3};
-    const gpu::Quaternion still = gpu::Quaternion::Identity();
-    Frame(*golem, at, still);
-    const uint32_t inWorld = Scene().SoftBodyCount();
-    golem->SuspendCloth(true);
-    EXPECT_EQ(cape->isCloth, 0);
-    EXPECT_EQ(Scene().SoftBodyCount(), inWorld - 1);
-    EXPECT_TRUE(golem->SetClothFlag(0));
-    EXPECT_EQ(ClothOf(*cape)->Group(), uint32_t(kClothOffGroup));
-    EXPECT_TRUE(golem->SetClothFlag(1));
-    const float away[3] = {-6, 0, 5};
-    for (int i = 0; i < 5; ++i) Frame(*golem, away, still);
-    golem->SuspendCloth(false);
-    EXPECT_EQ(cape->isCloth, 1);
-    EXPECT_EQ(Scene().SoftBodyCount(), inWorld);
-    EXPECT_EQ(ClothOf(*cape)->Group(), 15u);
-    for (int i = 0; i < 3; ++i) Frame(*golem, away, still);
-    // Every vertex hangs around the body where it is now, none was left behind.
-    const ClothData& c = *cape->cloth;
-    for (int32_t v = 0; v < c.numVertices; ++v) {
-        const float* p = c.vertices[v].position;
-        ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
-        EXPECT_LT(std::hypot(p[0] - away[0], p[2] - away[2]), 1.5f) << "vertex " << v;
-    }
-}
-
 TEST_F(ClothModels, SelectionAndHostileMeshesGiveNoClothAndDrawAsOrdinaryMeshes) {
     using namespace fixtures;
     M3dFile f;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptReach.h"
 #include "agent/AgentFixture.h"
 #include "engine/Config.h"
 #include "engine/ScriptState.h"
@@ -365,6 +366,56 @@ TEST_F(EventFunctions, SaveFileAndSetEventSkipWriteTheUserFiles) {
     delete map;
 }
 
+// The agent's SaveFile and the event's act alike: the snapshot is always the current map's, and
+// a map without explored cells leaves none (never an older map's).
+TEST_F(EventFunctions, SaveFileOfAnAgentAndOfAnEventActAlike) {
+    PlayerAgent* heroine = Place<PlayerAgent>(0, "");
+    heroine->life = 30;
+    Map* map = new Map;
+    stage_->map = map;
+    map->width = 3;
+    map->depth = 2;
+    map->height = 1;
+    struct Row {
+        const char* caller;
+        bool explored;
+    } rows[] = {{"agent", false}, {"event", false}, {"agent", true}, {"event", true}};
+    PlayerStatus& status = *app_->status;
+    for (const Row& r : rows) {
+        status.ReleaseSavedMap();
+        status.savedMap = new uint8_t[2]{7, 7};  // an older map's snapshot
+        status.savedMapWidth = 2;
+        status.savedMapDepth = status.savedMapHeight = 1;
+        delete[] map->explored;
+        map->explored = r.explored ? new uint8_t[6]{1, 0, 2, 0, 3, 0x84} : nullptr;
+        if (std::string(r.caller) == "agent") {
+            gCurrentAgentSlot = 0;
+            ASSERT_EQ(luaL_dostring(heroine->lua, "r = SaveFile(5)"), 0);
+            lua_getglobal(heroine->lua, "r");
+            EXPECT_EQ(lua_tonumber(heroine->lua, -1), 1) << r.caller;
+            lua_settop(heroine->lua, 0);
+        } else {
+            Run("r = SaveFile(5)");
+            EXPECT_EQ(Number("r"), 1) << r.caller;
+        }
+        EXPECT_EQ(status.life, 30) << r.caller;
+        EXPECT_EQ(status.continuePoint, 5) << r.caller;
+        if (!r.explored) {
+            EXPECT_EQ(status.savedMap, nullptr) << r.caller;
+            EXPECT_EQ(status.savedMapWidth, 0) << r.caller;
+            continue;
+        }
+        ASSERT_NE(status.savedMap, nullptr) << r.caller;
+        EXPECT_EQ(status.savedMapWidth, 3) << r.caller;
+        EXPECT_EQ(status.savedMapDepth, 2) << r.caller;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(status.savedMap), 6),
+                  std::string("\x01\x00\x02\x00\x03\x84", 6))
+            << r.caller;
+    }
+    stage_->map = nullptr;
+    delete map;
+}
+
 // Every function with arguments no script should pass: nothing outside a table is touched.
 TEST_F(EventFunctions, EveryFunctionTakesHostileArguments) {
     Place<PlayerAgent>(0);
@@ -387,10 +438,31 @@ TEST_F(EventFunctions, EveryFunctionTakesHostileArguments) {
         "1, -5, 2, big, 0, 0, 0",
         "",
     };
+    // The lists whose first number names no slot, flag, bit, event or cell (-1, 256, 1e300).
+    const std::set<size_t> outOfRange = {0, 1, 3};
+    // Functions that only read, and those whose first argument indexes a table.
+    const std::set<std::string> readers = {
+        "GetPos", "Command",  "WaitText",        "PostEffect",      "Chapter",       "ChapterView", "GetFlag",
+        "SetHP",  "SetMaxHP", "GetContinueFlag", "GetNowCharacter", "GetDifficulty", "MonsterExist"};
+    const std::set<std::string> indexed = {
+        "Init",          "InitEnemy",      "InitEnemyThread", "InitEnemyThreadEx", "DeleteEnemy",
+        "SetPos",        "SetDestPos",     "SetRot",          "SetDestRot",        "ResetPitch",
+        "SetState",      "SetCounter",     "SetBoss",         "ResetBoss",         "SetDeadEvent",
+        "SetVoice",      "Voice",          "StopVoice",       "SetContinuePoint",  "SetDeadFlag",
+        "RipSync",       "StopRipSync",    "LoadSE2D",        "PlaySE2D",          "PlaySESYS",
+        "StopSE",        "SetFlag",        "SetWeaponFlag",   "SetBootsFlag",      "MoveMapMesh",
+        "MoveMapPhyObj", "AllowEventSkip", "SetEventSkip"};
     for (const HostFunction& f : kEventFunctions) {
-        for (const char* args : argumentLists) {
+        for (size_t k = 0; k < sizeof argumentLists / sizeof argumentLists[0]; ++k) {
+            const char* args = argumentLists[k];
             SCOPED_TRACE(std::string(f.name) + "(" + args + ")");
+            ScriptReach before(*app_);
             Run(std::string(f.name) + "(" + args + ")");
+            ScriptReach after(*app_);
+            // Flag 256 is a flag like any other.
+            bool outside = outOfRange.count(k) && !(k == 1 && std::strcmp(f.name, "SetFlag") == 0);
+            if (readers.count(f.name) || (indexed.count(f.name) && outside))
+                for (const std::string& name : before.Changed(after)) ADD_FAILURE() << name << " changed";
         }
     }
     EXPECT_NE(dynamic_cast<PlayerAgent*>(stage_->agents[0]), nullptr) << "the heroine stays";

@@ -2,6 +2,7 @@
 // silences the agent's others and lowers the music, and the music switched by name and mute.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <lua.hpp>
 
 #include "agent/AgentFixture.h"
@@ -34,6 +35,9 @@ protected:
              {"Chapter\\1\\Hum.wav", "Chapter\\1\\voice\\A.wav", "Chapter\\1\\voice\\B.wav"})
             w.Add(name, tone);
         w.Add("BGM\\Piece.ogg", ogg);
+        w.Add("BGM\\1.ogg", ogg);
+        w.Add("Chapter\\1\\2.wav", tone);
+        w.Add("Chapter\\1\\voice\\3.wav", tone);
         Mount(w);
         agent_ = Place<EnemyAgent>(1);
         L_ = NewScriptState();
@@ -107,6 +111,22 @@ TEST_F(EventSound, MusicByNameStopAndMute) {
     EXPECT_FALSE(MusicPlaying()) << "but muted";
     Run("MuteBGM(0)");
     EXPECT_TRUE(MusicPlaying());
+}
+
+// A number where a name is expected names the file by its text.
+TEST_F(EventSound, NumbersNameTheirFilesByTheirText) {
+    struct Row {
+        const char* call;
+        std::function<bool()> loaded;
+    } rows[] = {
+        {"BGM(1)", [this] { return MusicPlaying(); }},
+        {"LoadSE2D(4, 2)", [this] { return stage_->eventSounds[4] != nullptr; }},
+        {"SetVoice(1, 5, 3)", [this] { return agent_->voiceBuffer[5] != nullptr; }},
+    };
+    for (const Row& r : rows) {
+        Run(r.call);
+        EXPECT_TRUE(r.loaded()) << r.call;
+    }
 }
 
 }  // namespace

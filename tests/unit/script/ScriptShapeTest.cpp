@@ -87,6 +87,31 @@ TEST_F(ScriptState, LongStringsAreCutOnACharacterBoundary) {
     EXPECT_STREQ(args.String(2, field, sizeof field), "");
 }
 
+int Echo(lua_State* L) {
+    char field[32];
+    lua_pushstring(L, ScriptArgs(L).String(1, field, sizeof field));
+    return 1;
+}
+
+TEST_F(ScriptState, StringsReadNumbersAsTheirTextAndOtherValuesAsEmpty) {
+    lua_register(L, "Echo", Echo);
+    struct Case {
+        const char* argument;
+        const char* text;
+    } cases[] = {
+        {"1", "1"},         {"0", "0"},     {"-3", "-3"}, {"1.5", "1.5"}, {"2^53", "9.007199254741e+15"},
+        {"'Stop'", "Stop"}, {"'12'", "12"}, {"nil", ""},  {"", ""},       {"{}", ""},
+        {"true", ""},       {"Echo", ""},
+    };
+    for (const Case& c : cases) {
+        std::string code = std::string("return Echo(") + c.argument + ")";
+        ASSERT_EQ(luaL_loadstring(L, code.c_str()), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+        EXPECT_STREQ(lua_tostring(L, -1), c.text) << c.argument;
+        lua_settop(L, 0);
+    }
+}
+
 TEST_F(ScriptState, IndicesOutsideTheirRangeAreNoSuchSlot) {
     struct Case {
         double value;

@@ -53,6 +53,7 @@ TEST_F(CameraPhysics, CastsAgainstTheGroups) {
         {-0.6f, -0.5f, 5, -1, StageCamera::HeightFactor(1) * 0.75f, 0},  // still 1 away, beyond the wall
         {-3.5f, -3, 8, -6, 0, 0},
         {-2.5f, -2, 14, -6, 0, -2},
+        {-10, -9.5f, 14, -6, 0, 0},  // beyond the eye: the look-at point stays in front of it
     };
     for (const Row& r : rows) {
         app_->physics->CreateScene();
@@ -61,6 +62,25 @@ TEST_F(CameraPhysics, CastsAgainstTheGroups) {
         EXPECT_NEAR(stage_->cameraEyeDest[2], r.eyeZ, 1e-3f) << r.group << " " << r.z1;
         EXPECT_NEAR(stage_->cameraEyeDest[1], r.eyeY, 1e-3f) << r.group << " " << r.z1;
         EXPECT_NEAR(stage_->cameraTargetDest[2], r.targetZ, 1e-3f) << r.group << " " << r.z1;
+    }
+}
+
+// Without the heroine both destinations keep their values: a wall cast from them would lift the
+// look-at point once more every frame, with no height of hers to take off again.
+TEST_F(CameraPhysics, WithoutTheHeroineTheDestinationsStayBeforeAWall) {
+    stage_->agents[0] = nullptr;
+    delete heroine_;
+    heroine_ = nullptr;
+    Wall(-3.5f, -3, 5);
+    const float target[3] = {0, 0, 0}, eye[3] = {0, 0, -6};
+    for (int i = 0; i < 3; ++i) {
+        stage_->cameraTargetDest[i] = target[i];
+        stage_->cameraEyeDest[i] = eye[i];
+    }
+    for (int frame = 0; frame < 10; ++frame) stage_->UpdateCamera();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stage_->cameraTargetDest[i], target[i]) << i;
+        EXPECT_EQ(stage_->cameraEyeDest[i], eye[i]) << i;
     }
 }
 

@@ -273,7 +273,8 @@ TEST_F(DemoContinueTest, AContinueStartsAtItsPointWithoutTheOpening) {
     EXPECT_EQ(boss->deadEvent, 7);
     EXPECT_EQ(stage_->bossActive, 1);
     EXPECT_EQ(stage_->bossMaxLife, boss->maxLife);
-    EXPECT_EQ(boss->maxLife, 30);
+    // A boss takes a fight: its LIFE grows with the difficulty, from 60 on EASY.
+    EXPECT_EQ(boss->maxLife, 60 + 20 * app_->status->difficulty);
 }
 
 TEST_F(DemoStageTest, WalkingAcrossTheMapStreamsTheBlocks) {

@@ -90,7 +90,11 @@ TEST_F(MainPhaseTest, FastLoadingStartsAtExactlyFrame120) {
     EXPECT_EQ(RunUntilStart(1), kEarliestStartFrame);
     ASSERT_NE(stage_->map, nullptr);
     EXPECT_EQ(stage_->map->cellState[0].load(), kCellPlaced);
+    // Until the first frame has placed camera and agents, the loading picture stays at its last frame.
+    EXPECT_TRUE(stage_->firstFramePending);
+    EXPECT_EQ(stage_->loadingFrame, kEarliestStartFrame);
     stage_->Update();  // no agents to wait for
+    EXPECT_FALSE(stage_->firstFramePending);
     EXPECT_EQ(stage_->map->cellState[0].load(), kBlockKeepFrames);
 }
 

@@ -1,5 +1,6 @@
 // The map description parser, the streaming set around a focus cell, the block loaders with
 // their callbacks, and the stage event pump.
+#include <algorithm>
 #include <lua.hpp>
 #include <set>
 #include <tuple>
@@ -153,6 +154,108 @@ TEST_F(MapTest, EveryKeyAndSectionIsRead) {
     EXPECT_EQ(m.doors[4], 'E');
     EXPECT_EQ(m.areas[1], 10);
     EXPECT_EQ(m.areas[2], 0xFF);
+}
+
+// The light colour and the fog stay as the graphics hold them (the previous stage's, or what a
+// script set) unless the map description gives the key.
+TEST_F(MapTest, LightAndFogKeysMissingKeepWhatTheGraphicsHold) {
+    Graphics* g = MakeGraphics();
+    const std::string first =
+        "LIGHT_COLOR\t0.5,0.25,1,1\nFOG_PARAM\t10,50\nFOG_COLOR\t0.1,0.2,0.3,0.4\nFOG_COLOR2\t0.6,0.7,0.8,0."
+        "9\n";
+    struct Row {
+        const char* what;
+        std::string second;
+        float lightColor[4], fogParam[4], fogColor[4], fogColor2[4];
+    } rows[] = {
+        {"no keys",
+         "",
+         {0.5f, 0.25f, 1, 1},
+         {10, 50, -100, -99},
+         {0.1f, 0.2f, 0.3f, 0.4f},
+         {0.6f, 0.7f, 0.8f, 0.9f}},
+        {"no FOG_COLOR",
+         "LIGHT_COLOR\t1,1,1,1\nFOG_PARAM\t5,6\nFOG_COLOR2\t0,0,0,1\n",
+         {1, 1, 1, 1},
+         {5, 6, -100, -99},
+         {0.1f, 0.2f, 0.3f, 0.4f},
+         {0, 0, 0, 1}},
+        {"no LIGHT_COLOR, FOG_COLOR2",
+         "FOG_COLOR\t1,0,0,1\n",
+         {0.5f, 0.25f, 1, 1},
+         {10, 50, -100, -99},
+         {1, 0, 0, 1},
+         {0.6f, 0.7f, 0.8f, 0.9f}},
+        {"FOG_HEIGHT alone",
+         "FOG_HEIGHT\t3,4\n",
+         {0.5f, 0.25f, 1, 1},
+         {10, 50, 3, 4},
+         {0.1f, 0.2f, 0.3f, 0.4f},
+         {0.6f, 0.7f, 0.8f, 0.9f}},
+    };
+    auto stage = [&](const std::string& keys) {
+        ClearPackDirectory();
+        Describe("WIDTH\t1\nDEPTH\t1\nHEIGHT\t1\n" + keys);
+        ResetStageLight(gStageLight);
+        Map m;
+        m.LoadMapInfo();
+        ReapUntilLoaded(m);
+        ApplyStageLight(gStageLight);
+    };
+    auto expect4 = [](const float* got, const float* want, const char* what, const char* field) {
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << what << " " << field << " " << i;
+    };
+    for (const Row& r : rows) {
+        stage(first);
+        stage(r.second);
+        expect4(g->lightColor, r.lightColor, r.what, "lightColor");
+        expect4(g->fogParam, r.fogParam, r.what, "fogParam");
+        expect4(g->fogColor, r.fogColor, r.what, "fogColor");
+        expect4(g->fogColor2, r.fogColor2, r.what, "fogColor2");
+    }
+    // A script's fog outlives its stage when the next map gives none.
+    const float scripted[4] = {1, 2, 3, 4};
+    std::copy(scripted, scripted + 4, g->fogParam);
+    stage("");
+    expect4(g->fogParam, scripted, "after a script", "fogParam");
+}
+
+// Every begin marker starts its cells afresh: a second #DATA, #MAP or #DOOR section does not
+// keep what the first one wrote.
+TEST_F(MapTest, ASecondSectionStartsItsCellsAfresh) {
+    struct Row {
+        const char* what;
+        std::string sections;
+        std::string letters, doors;
+        uint8_t explored0, area0;
+    } rows[] = {
+        {"second #DATA empty",
+         "#DATA_BEGIN\nabc\n#DATA_END\n#MONS_BEGIN\n5\n#MONS_END\n#DATA_BEGIN\n#DATA_END\n", "***", "", 0, 0},
+        {"second #DATA shorter", "#DATA_BEGIN\nabc\n#DATA_END\n#DATA_BEGIN\nb\n#DATA_END\n", "b**", "", 0, 0},
+        {"#MONS after the second #DATA",
+         "#DATA_BEGIN\nabc\n#DATA_END\n#DATA_BEGIN\n#DATA_END\n#MONS_BEGIN\n5\n#MONS_END\n", "***", "", 0, 5},
+        {"second #MAP and #DOOR",
+         "#DATA_BEGIN\na\n#DATA_END\n#MAP_BEGIN\n9\n#MAP_END\n#DOOR_BEGIN\nDD\n#DOOR_END\n#MAP_BEGIN\n#MAP_"
+         "END\n"
+         "#DOOR_BEGIN\n#DOOR_END\n",
+         "a**", "***", 0, 0},
+    };
+    for (const Row& r : rows) {
+        ClearPackDirectory();
+        Describe("WIDTH\t3\nDEPTH\t1\nHEIGHT\t1\n" + r.sections);
+        Map m;
+        m.LoadMapInfo();
+        ReapUntilLoaded(m);
+        ASSERT_NE(m.blockLetters, nullptr) << r.what;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(m.blockLetters), 3), r.letters) << r.what;
+        EXPECT_EQ(m.areas[0], r.area0) << r.what;
+        if (!r.doors.empty()) {
+            ASSERT_NE(m.doors, nullptr);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(m.doors), 3), r.doors) << r.what;
+            ASSERT_NE(m.explored, nullptr);
+            EXPECT_EQ(m.explored[0] & 0x7F, r.explored0) << r.what << " (bit 7: the start cell's visit)";
+        }
+    }
 }
 
 TEST_F(MapTest, OutsideInputStaysInsideTheArrays) {

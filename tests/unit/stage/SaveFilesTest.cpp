@@ -1,5 +1,6 @@
 // Continue.dat and global.dat: exact bytes, older versions, retry, hostile files, failed writes.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -345,6 +347,12 @@ TEST_F(SaveFilesTest, HostileContinueFilesAreRefusedAndChangeNothing) {
         b.replace(offset, 4, Le(value, 4));
         return b;
     };
+    // Play time k of the version-3 layout.
+    auto withTime = [&](int k, double t) {
+        std::string b = v3;
+        b.replace(220 + 8 * static_cast<size_t>(k), 8, Le(DoubleBits(t), 8));
+        return b;
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -375,6 +383,11 @@ TEST_F(SaveFilesTest, HostileContinueFilesAreRefusedAndChangeNothing) {
         {"snapshot larger than the file", with(1468, 5)},
         {"huge snapshot", with(1460, 0x7FFFFFFF).replace(1464, 8, Le(0x7FFFFFFF7FFFFFFFull, 8))},
         {"version 1 chapter 99", with(84, 99).substr(4, 1452)},
+        {"NaN play time", withTime(5, std::nan(""))},
+        {"infinite play time", withTime(0, HUGE_VAL)},
+        {"negative play time", withTime(15, -1.0)},
+        {"play time of centuries", withTime(3, 1.0e14)},
+        {"version 1 NaN play time", withTime(0, -std::nan("")).substr(4, 1452)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,6 +405,7 @@ TEST_F(SaveFilesTest, HostileContinueFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(s.bootsWorn, &s.boots[3]);
     }
     EXPECT_NE(LogText().find("Continue.dat: refused (chapter out of range)"), std::string::npos);
+    EXPECT_NE(LogText().find("Continue.dat: refused (play time out of range)"), std::string::npos);
 
     // The unchanged file loads, so every case above differs from it by its fault alone.
     PutFile(ContinuePath(), v3);
@@ -455,6 +469,9 @@ TEST_F(SaveFilesTest, HostileOrMissingGlobalRecordsLeaveThemCleared) {
         {"version 2 cut short", Le(2, 4) + good.substr(4, 203), true},
         {"version 4", Le(4, 4) + good.substr(4), true},
         {"version 0", Le(0, 4) + good.substr(4), true},
+        {"NaN best time", good.substr(0, 24) + Le(DoubleBits(std::nan("")), 8) + good.substr(32), true},
+        {"infinite best time", good.substr(0, 200) + Le(DoubleBits(HUGE_VAL), 8) + good.substr(208), true},
+        {"negative best time", good.substr(0, 40) + Le(DoubleBits(-5.0), 8) + good.substr(48), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -468,6 +485,34 @@ TEST_F(SaveFilesTest, HostileOrMissingGlobalRecordsLeaveThemCleared) {
         EXPECT_EQ(t.clearFlags, 0u);
         EXPECT_EQ(t.bestTime[0][0], 0.0);
     }
+}
+
+// A save file that is a link to a device or a huge sparse file is refused unread: at once and
+// without taking memory for it.
+TEST_F(SaveFilesTest, DevicesAndHugeFilesAreRefusedUnread) {
+    ASSERT_TRUE(os::CreateFolders(os::UserDataFolder()));
+    for (const std::string& path : {ContinuePath(), GlobalPath()}) {
+        for (bool device : {true, false}) {
+            SCOPED_TRACE(path + (device ? " -> /dev/zero" : " of 1 GiB"));
+            unlink(path.c_str());
+            if (device) {
+                ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            } else {
+                int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(ftruncate(fd, off_t(1) << 30), 0);
+                close(fd);
+            }
+            PlayerStatus s;
+            s.chapter = 9;
+            s.clearFlags = 3;
+            int32_t loaded = path == ContinuePath() ? LoadContinue(&s, 0) : LoadGlobal(&s);
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(s.chapter, 9);
+        }
+    }
+    EXPECT_NE(LogText().find("Continue.dat: refused (not a regular file"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("global.dat: refused (not a regular file"), std::string::npos) << LogText();
 }
 
 TEST_F(SaveFilesTest, FailedWritesAreReportedAndKeepThePreviousSave) {

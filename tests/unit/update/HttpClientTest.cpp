@@ -124,15 +124,28 @@ TEST(HttpClient, RefusesABodyOverItsBound) {
 }
 
 TEST(HttpClient, GivesUpOnAStalledServerAndAClosedPort) {
-    {
-        OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nab", 20000);
+    // A body that stops, and a server that never answers the request: both are stalls after
+    // connecting, told apart from a connection that never came about.
+    struct Stall {
+        const char* what;
+        std::string reply;
+        bool responded;
+    } stalls[] = {
+        {"body stops", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nab", true},
+        {"no answer", "", false},
+    };
+    for (const Stall& c : stalls) {
+        SCOPED_TRACE(c.what);
+        OneShotServer server(c.reply, 20000);
         net::HttpClient http;
         ASSERT_TRUE(http.Init("t"));
         http.stallTimeoutSeconds = 1;
         net::HttpTextReceiver receiver(4096);
         net::HttpResult result;
-        http.Get("127.0.0.1", server.Port(), "/", receiver, result);
+        EXPECT_EQ(http.Get("127.0.0.1", server.Port(), "/", receiver, result), c.responded);
         EXPECT_FALSE(result.complete) << "a stalled transfer ends as incomplete";
+        EXPECT_TRUE(result.connected);
+        EXPECT_TRUE(result.stalled);
         EXPECT_NE(result.error.find("imeout"), std::string::npos)
             << "ended by the stall timeout, not by the server: " << result.error;
     }
@@ -150,6 +163,8 @@ TEST(HttpClient, GivesUpOnAStalledServerAndAClosedPort) {
     net::HttpResult result;
     EXPECT_FALSE(http.Get("127.0.0.1", ntohs(addr.sin_port), "/", receiver, result));
     EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.connected);
+    EXPECT_FALSE(result.stalled);
 }
 
 }  // namespace
