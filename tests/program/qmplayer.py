@@ -28,9 +28,16 @@ and these, added for landmarks that are not log lines:
                                       heard in the mix
   hold_until_sound <keys> <sound> <s> hold keys until then
   attack_until_sound <sound> <s>      repeat the attack key until then
+  attack_up_to_sound <sound> <s>      the same, but at most <s> seconds and never failing: two
+                                      deaths in one tick sound as one, so a fight whose foes
+                                      may have fallen together ends after a while (what was
+                                      killed is read from the save afterwards)
   wait_message <s>                    until a message window waits for its confirmation
   hold_until_message <keys> <s>       hold keys until then
   attack_until_message <s>            repeat the attack key until then
+  hold_until_text <keys> <s>          hold keys until a message window waits with its text
+                                      seen beside its prompt in one look (in play an "EXP+"
+                                      number beside a damage number can pass for a prompt)
   wait_gone <s>                       until no message window waits any more
   tap_until_log <keys> "<text>" <s> [<ms>]   tap keys every <ms> (default 500) until the
                                       log line appears (a tally that waits for its confirm);
@@ -82,18 +89,21 @@ with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
     import audioop
 
-from qmtest import Game, WindowProbe, check_clean_end, read_pack, send_close_request
+from qmtest import Game, WindowProbe, check_clean_end, load_error_lines, read_pack, send_close_request
 
 TITLE = "QUELLMOOR"
 SCREEN_W, SCREEN_H = 1280, 720
 WINDOW_W, WINDOW_H = 1024, 576
 EASY, NORMAL, HARD = 0, 1, 2
 MENU_ROWS = 6  # the longest title list (the main menu in debug mode)
+DEBUG_ROW = 5  # the main menu's debug-play row
 NORMAL_ROW = 1
 ATTACK_KEY = "bracketleft"  # logical button 3, the heroine's attack
 CONFIRM_KEY = "Return"  # logical button 1: confirm, and the heroine's jump
 TAP_MS = 60
 ATTACK_EVERY_MS = 120
+PROMPT_BLINK_FRAMES = 8  # frames the prompt shows, and then stays away
+MESSAGE_TEXT = 40  # outlined white pixels that tell a message (a short line has some 200)
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
 
 # The mix is matched at a quarter of the output rate: enough for the demo's sounds, and cheap.
@@ -123,6 +133,7 @@ def read_continue(path):
         "header": i(0), "level": i(4), "exp": i(8), "life": i(20), "ether": i(24), "maxLife": i(28),
         "maxEther": i(32), "heroine": i(36), "chapter": chapter, "difficulty": i(88),
         "kills": stat(0), "damageTaken": stat(6), "continues": stat(7), "jumps": stat(11),
+        "chapterKills": [i(348 + 4 * k) for k in range(16)],
         "playTime": struct.unpack_from("<d", data, 220 + 8 * chapter)[0] if 0 <= chapter < 16 else 0.0,
         "score": struct.unpack_from("<q", data, 1436)[0], "continuePoint": i(1452), "size": len(data),
     }
@@ -289,6 +300,26 @@ def _prompt_pixel(p):
     return r > 200 and g > 200 and b < 80
 
 
+def _signature(pic):
+    """A coarse sample of the whole picture, which changes from frame to frame in play (the
+    capes and the skirt move, the blink, the lights)."""
+    return tuple(pic.px(x, y) for y in range(20, 720, 70) for x in range(20, 1280, 80))
+
+
+def _message_text_shown(pic):
+    """The message window's text: white strokes outlined in black where the stage writes its
+    messages (from x 64, at y 400 in play and 480 in an event). The white sky, lit floors and
+    the HUD's labels have no black edge there."""
+    n = 0
+    for y in range(396, 600, 2):
+        for x in range(60, 900, 2):
+            if min(pic.px(x, y)) > 220 and (max(pic.px(x - 3, y)) < 60 or max(pic.px(x + 3, y)) < 60):
+                n += 1
+                if n > MESSAGE_TEXT:
+                    return True
+    return False
+
+
 def _prompt_shown(pic):
     """The message window's prompt: a small patch of yellow with the message's white text
     left of it on its line. Larger yellow shapes (a burst of light, an "EXP+" number, a lit
@@ -378,7 +409,7 @@ class Player:
 
     # -- the program --------------------------------------------------------------------------
 
-    def start(self, timeout=60):
+    def start(self, timeout=120):
         """Starts QM (a run after an earlier one keeps the same per-user folder); the window id."""
         if os.path.exists(self.wave_path):
             os.remove(self.wave_path)
@@ -412,6 +443,9 @@ class Player:
         error line of a script, model, texture or sound."""
         code = self.close()
         check_clean_end(self.c, self.game, code, what)
+        bad = load_error_lines(self.game.log_text())
+        self.c.check(not bad, "%sthe log has no failure line of the chapters played (%r)" %
+                     ("[%s] " % what if what else "", bad[:3]))
         return code
 
     def cleanup(self):
@@ -420,6 +454,13 @@ class Player:
             self.probe = None
         if self.game:
             self.game.kill()
+        keep = os.environ.get("QM_TEST_KEEP")
+        if keep:
+            # What a failed run leaves to look at: the mix, the log, the saves.
+            target = tempfile.mkdtemp(prefix="kept_", dir=keep)
+            shutil.copytree(self.folder, os.path.join(target, "game"), symlinks=True)
+            if self.data_home:
+                shutil.copytree(self.data_home, os.path.join(target, "user"))
         if self.data_home:
             shutil.rmtree(self.data_home, ignore_errors=True)
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -460,8 +501,8 @@ class Player:
                     return True
                 if not self.running():
                     return met()
-                if tapping and time.time() >= next_tap:
-                    tap_keys, every = tapping
+                if tapping and time.time() >= next_tap and (len(tapping) < 3 or tapping[2]()):
+                    tap_keys, every = tapping[:2]
                     self.game.xdotool("keydown", *self._keys(tap_keys), "sleep", "%.3f" % (TAP_MS / 1000.0),
                                       "keyup", *self._keys(tap_keys))
                     next_tap = time.time() + every / 1000.0
@@ -483,18 +524,21 @@ class Player:
         pic = self.look()
         return pic is not None and shown(pic)
 
-    def _boss_down_watch(self, gone_for=1.0):
+    def _boss_down_watch(self, gone_for=1.0, patience=1.5):
         """A test for _hold_until: true once the boss gauge, seen at least once, has been off
         the screen for gone_for seconds (a single look without it may fall on a frame between
-        two pictures)."""
-        seen = {"gauge": False, "gone_since": None}
+        two pictures); and a pace for the attacks (ready): after a hit the player waits until
+        the gauge is seen to drop, or for a little patience when nothing changes, so every
+        step of the gauge reaches the screen however few pictures a loaded machine draws."""
+        seen = {"gauge": False, "gone_since": None, "width": None, "at_attack": None, "attacked": 0.0}
 
         def met():
             pic = self.look()
             if pic is None:
                 return False
-            if boss_gauge_width(pic) is not None:
-                seen["gauge"], seen["gone_since"] = True, None
+            width = boss_gauge_width(pic)
+            if width is not None:
+                seen["gauge"], seen["gone_since"], seen["width"] = True, None, width
                 return False
             if not seen["gauge"]:
                 return False
@@ -502,6 +546,14 @@ class Player:
                 seen["gone_since"] = time.time()
             return time.time() - seen["gone_since"] >= gone_for
 
+        def ready():
+            changed = seen["width"] != seen["at_attack"]
+            if changed or time.time() - seen["attacked"] >= patience:
+                seen["at_attack"], seen["attacked"] = seen["width"], time.time()
+                return True
+            return False
+
+        met.ready = ready
         return met
 
     def window_title(self):
@@ -525,10 +577,26 @@ class Player:
         return False
 
     def wait_gone(self, seconds=10):
+        """Until no message window waits: its text has left the window (two looks a little
+        apart), or its prompt stayed away over more frames than it blinks (a message that the
+        next one follows at once keeps text on the screen). Frames are told apart by the
+        picture changing, as a loaded machine may show one frame for a second."""
         deadline = time.time() + seconds
+        clear, frames, last = 0, 0, None
         while time.time() < deadline and self.running():
-            if not self.message_waiting(looks=6):
+            pic = self.look()
+            if pic is None:
+                continue
+            if _prompt_shown(pic):
+                clear, frames = 0, 0
+            else:
+                clear = clear + 1 if not _message_text_shown(pic) else 0
+                seen = _signature(pic)
+                frames += seen != last
+                last = seen
+            if clear >= 2 or frames > 2 * PROMPT_BLINK_FRAMES:
                 return True
+            time.sleep(0.1)
         return False
 
     def confirm(self, seconds=30):
@@ -536,9 +604,9 @@ class Player:
         prompt stays (a press can fall between two reads of the input under load)."""
         if not self.wait_message(seconds):
             raise RouteError("no message window waited within %s s" % seconds)
-        for _ in range(5):
+        for _ in range(3):
             self.tap(CONFIRM_KEY, 2 * TAP_MS)
-            if self.wait_gone(3):
+            if self.wait_gone(20):
                 return
         raise RouteError("the message window did not take the confirm key")
 
@@ -675,8 +743,9 @@ class Player:
             self.wait_row(at + (1 if at < row else -1), 5)
         raise RouteError("the menu's cursor did not reach row %d" % row)
 
-    def new_game(self, scenario=0, difficulty=EASY):
-        """New game, the scenario, the difficulty; the first chapter's stage then loads."""
+    def new_game(self, scenario=0, difficulty=EASY, wait_taken=True):
+        """New game, the scenario, the difficulty; the first chapter's stage then loads. Unless
+        wait_taken is false, returns once the difficulty list has taken the confirm and gone."""
         self.choose_row(0)
         # The scenario list (under its heading) opens on its first row, the difficulty list on NORMAL.
         if not self.wait_heading() or not self.wait_row(0):
@@ -687,22 +756,21 @@ class Player:
         elif not self.wait_row(NORMAL_ROW):
             raise RouteError("the difficulty list did not open")
         self.choose_row(difficulty)
+        if wait_taken and not self.confirm_taken(difficulty, True):
+            raise RouteError("the difficulty list did not take the confirm")
 
-    def continue_game(self, seconds=30, patience=5.0):
+    def continue_game(self, seconds=60, patience=5.0):
         """つづきから: the main menu's second row. Chosen, the menu fades to black at once; a
         confirm that falls while the list still takes no key leaves the menu as it was, and a
         player presses again (the menu still lit after a few seconds)."""
         self.choose_row(1)
-        deadline = time.time() + seconds
-        pressed = time.time()
-        while time.time() < deadline:
-            pic = self.look()
-            if pic is not None and not (_selected_row(pic, MENU_ROWS) == 1 and not _heading(pic)):
-                return
-            if time.time() - pressed > patience:
-                self.tap(CONFIRM_KEY, 100)
-                pressed = time.time()
-            time.sleep(0.2)
+        self.confirm_taken(1, False, seconds, patience)
+
+    def confirm_taken(self, row, heading, seconds=60, patience=5.0):
+        """After a confirm on `row` of a list (under a heading or not): true once the list has
+        left the screen; pressed again while it stays."""
+        return confirm_through(self.look, lambda: self.tap(CONFIRM_KEY, 100), [(row, heading)], seconds,
+                               patience, pressed=True)
 
     # -- routes -------------------------------------------------------------------------------
 
@@ -715,6 +783,7 @@ class Player:
         self.run_route(self.route_text(chapter), "chapter %d" % chapter)
 
     def run_route(self, text, name="route"):
+        began = len(self.log_text())
         for number, line in enumerate(text.splitlines(), 1):
             words = shlex.split(line, comments=True, posix=True)
             if not words:
@@ -723,7 +792,11 @@ class Player:
             try:
                 self.run_words(words)
             except RouteError as e:
-                raise RouteError("%s line %d (%s): %s" % (name, number, line.strip(), e))
+                # What the game logged meanwhile tells a lost heroine (the stage started again)
+                # from a route that went astray.
+                logged = self.log_text()[began:].strip().splitlines()[-6:]
+                raise RouteError("%s line %d (%s): %s; logged since the route began: %r" %
+                                 (name, number, line.strip(), e, logged))
 
     def run(self, line):
         self.run_words(shlex.split(line, comments=True, posix=True))
@@ -762,19 +835,25 @@ class Player:
             name, s = args[0], float(args[1])
             self.file_marks.setdefault(name, self._stamp(name))
             need(self._hold_until(keys, lambda: self._file_met(name), s, tapping), "a new %s" % name, s)
-        elif cmd in ("wait_sound", "hold_until_sound", "attack_until_sound"):
+        elif cmd in ("wait_sound", "hold_until_sound", "attack_until_sound", "attack_up_to_sound"):
             keys = args.pop(0) if cmd == "hold_until_sound" else ""
-            if cmd == "attack_until_sound":
+            if cmd in ("attack_until_sound", "attack_up_to_sound"):
                 tapping = (ATTACK_KEY, ATTACK_EVERY_MS)
             name, s = args[0], float(args[1])
             self.mix.cursor.setdefault(name, 0)
-            need(self._hold_until(keys, lambda: self._sound_met(name), s, tapping), "the sound %s" % name, s)
+            met = self._hold_until(keys, lambda: self._sound_met(name), s, tapping)
+            if cmd != "attack_up_to_sound":
+                need(met, "the sound %s" % name, s)
         elif cmd in ("wait_message", "hold_until_message", "attack_until_message"):
             keys = args.pop(0) if cmd == "hold_until_message" else ""
             if cmd == "attack_until_message":
                 tapping = (ATTACK_KEY, ATTACK_EVERY_MS)
             s = float(args[0])
             need(self._hold_until(keys, lambda: self.message_waiting(looks=2), s, tapping), "a message window", s)
+        elif cmd == "hold_until_text":
+            keys, s = args[0], float(args[1])
+            shown = lambda pic: _prompt_shown(pic) and _message_text_shown(pic)
+            need(self._hold_until(keys, lambda: self._seen(shown), s, tapping), "a message window with its text", s)
         elif cmd == "tap_until_log":
             keys, text, s = args[0], args[1], float(args[2])
             every = float(args[3]) if len(args) > 3 else 500
@@ -787,7 +866,8 @@ class Player:
             need(self._hold_until("", lambda: self._seen(ending_background), s, (keys, every)), "the ending", s)
         elif cmd == "attack_until_boss_down":
             s = float(args[0])
-            need(self._hold_until("", self._boss_down_watch(), s, (ATTACK_KEY, ATTACK_EVERY_MS)), "the boss's fall", s)
+            watch = self._boss_down_watch()
+            need(self._hold_until("", watch, s, (ATTACK_KEY, ATTACK_EVERY_MS, watch.ready)), "the boss's fall", s)
         elif cmd == "mark":
             self.on_mark(args[0])
         elif cmd == "wait_gone":
@@ -802,6 +882,59 @@ def _selected_row(pic, rows):
     found = [k for k in range(rows)
              if any(_arrow_pixel(pic.px(x, y)) for y in range(208 + 52 * k, 226 + 52 * k, 4) for x in range(40, 110, 3))]
     return found[0] if len(found) == 1 else None
+
+
+def confirm_through(look, press, lists, seconds=60, patience=5.0, pressed=False):
+    """Confirms title lists one after another: `lists` holds (row, heading) of each list as its
+    cursor stands when it is confirmed (under a heading or not); after the last, the lists leave
+    the screen. True once the last press is taken (see press_through)."""
+    stands = [lambda pic, row=row, heading=heading: _selected_row(pic, MENU_ROWS) == row and _heading(pic) == heading
+              for row, heading in lists]
+    last_heading = lists[-1][1]
+    return press_through(look, press, stands, seconds, patience, pressed,
+                         shown=lambda pic: _list_shown(pic, last_heading))
+
+
+def _list_shown(pic, heading):
+    """A title list is on the screen, wherever its arrow stands: between two rows while the
+    cursor's move replays (every 64 ticks, a frame of it shown for a second on a loaded
+    machine), the list is still there and a confirm may not have been taken."""
+    return _heading(pic) == heading and any(_arrow_pixel(pic.px(x, y)) for y in range(200, 212 + 52 * MENU_ROWS, 4)
+                                            for x in range(40, 110, 3))
+
+
+def press_through(look, press, stands, seconds=60, patience=5.0, pressed=False, gone_for=1.0, shown=None):
+    """Presses through screens one after another, each told by stands[k](picture): a screen is
+    pressed once seen, and again while it still shows patience seconds after a press (a press
+    falling while it takes no key is lost). The next screen seen, or for the last none for
+    gone_for seconds (a single look may fall between two pictures of a move), shows the press
+    taken; shown(picture), where given, tells the last screen still there in a form that takes
+    no press (it is not gone then). True once the last press is taken; pressed: the first press
+    was made already."""
+    deadline = time.time() + seconds
+    at = 0
+    pressed_at = time.time() if pressed else None
+    gone_since = None
+    while time.time() < deadline:
+        pic = look()
+        if pic is None:
+            time.sleep(0.1)
+            continue
+        if at + 1 < len(stands) and stands[at + 1](pic):
+            at, pressed_at = at + 1, None
+        if stands[at](pic):
+            gone_since = None
+            if pressed_at is None or time.time() - pressed_at > patience:
+                press()
+                pressed_at = time.time()
+        elif shown is not None and at + 1 == len(stands) and shown(pic):
+            gone_since = None
+        elif at + 1 == len(stands) and pressed_at is not None:
+            gone_since = gone_since or time.time()
+            if time.time() - gone_since >= gone_for:
+                return True
+        time.sleep(0.1)
+    return False
 
 
 def _heading(pic):
