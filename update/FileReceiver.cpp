@@ -9,7 +9,6 @@
 #include "ConsoleText.h"
 
 namespace {
-const long kHttpOk = 200;
 const int64_t kBytesPerKb = 1024;
 const int64_t kPercent = 100;
 }  // namespace
@@ -27,7 +26,7 @@ FileReceiver::FileReceiver(int fd, const std::string& localName, int64_t signedS
 FileReceiver::~FileReceiver() {}
 
 bool FileReceiver::OnStart(long status, int64_t contentLength) {
-    if (status != kHttpOk)
+    if (status != net::kHttpOk)
         return false;
     // A server announcing another length than the signed one is not read at all.
     if (contentLength >= 0 && contentLength != length_) {

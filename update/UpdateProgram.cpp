@@ -26,7 +26,6 @@ const int kExitDone = 0;
 const int kExitFailed = 1;
 const int kCreateAttempts = 10;
 const int kCreateRetryMs = 1000;
-const long kHttpOk = 200;
 const mode_t kProgramMode = 0755;
 const mode_t kDocumentMode = 0644;
 const char kUserAgent[] = "Quellmoor Update";
@@ -119,12 +118,12 @@ bool UpdateProgram::FetchText(const std::string& name, size_t maxBytes, std::str
         PrintError(NoResponse(result));
         return false;
     }
-    if (result.status == kHttpOk && !result.complete && !receiver.TooLong()) {
+    if (result.status == net::kHttpOk && !result.complete && !receiver.TooLong()) {
         PrintError("Cannot read " + name + " of release " + release_ + ": " +
                    BrokenTransfer(result, result.contentLength));
         return false;
     }
-    if (result.status != kHttpOk || receiver.TooLong() || !result.complete || receiver.Text().empty()) {
+    if (result.status != net::kHttpOk || receiver.TooLong() || !result.complete || receiver.Text().empty()) {
         PrintError("Cannot read " + name + " of release " + release_ + " (HTTP " +
                    std::to_string(result.status) + ").");
         return false;
@@ -213,7 +212,7 @@ bool UpdateProgram::Download(size_t index) {
         PrintFileError(receiver, local, NoResponse(result));
         return false;
     }
-    if (result.status != kHttpOk) {
+    if (result.status != net::kHttpOk) {
         PrintFileError(receiver, local, "Download failed (HTTP " + std::to_string(result.status) + ").");
         return false;
     }

@@ -126,7 +126,7 @@ int32_t UpdateCheck::CheckUpdate(VersionNumbers* out) {
     client.totalTimeoutMs = kVersionCheckDeadlineMs;
     VersionFileReceiver receiver(kMaxVersionFileBytes);
     net::HttpResult result;
-    if (!client.Get(host, port, kVersionFilePath, receiver, result) || result.status != 200)
+    if (!client.Get(host, port, kVersionFilePath, receiver, result) || result.status != net::kHttpOk)
         return -1;
     VersionNumbers remote = ParseVersionFile(os::Utf8ToCp932(receiver.Text()));
     VersionNumbers own = ParseVersion(productVersion_);

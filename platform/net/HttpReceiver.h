@@ -6,6 +6,9 @@
 
 namespace net {
 
+// The status of a response that carries the file asked for.
+const long kHttpOk = 200;
+
 class HttpReceiver {
 public:
     virtual ~HttpReceiver() {}
