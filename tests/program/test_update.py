@@ -8,16 +8,15 @@ TEST-ONLY key; the game folder's `update` has no key and refuses every release."
 import ctypes
 import ctypes.util
 import hashlib
-import http.server
 import os
 import shutil
 import socket
 import stat
 import subprocess
 import tempfile
-import threading
 import time
 
+from qmserver import Server
 from qmtest import Checker, Display, parse_args
 
 # TEST-ONLY signing key of the test release server; only the tests' copy of `update` trusts its public
@@ -30,40 +29,6 @@ SETTINGS_TITLE = "QUELLMOOR 環境設定"
 STUB = """#!/bin/sh
 echo "%s $(pwd)" >> "$(dirname "$0")/started.txt"
 """
-
-
-class Server:
-    """A loopback HTTP server over a folder, remembering the requests it saw. A path in `special`
-    is answered by its function instead (given the request handler)."""
-
-    def __init__(self, root):
-        self.requests = []
-        self.special = {}
-        server = self
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def __init__(self, *a, **k):
-                super().__init__(*a, directory=root, **k)
-
-            def do_GET(self):
-                server.requests.append((self.path, self.headers.get("User-Agent", "")))
-                answer = server.special.get(self.path)
-                if answer:
-                    answer(self)
-                else:
-                    super().do_GET()
-
-            def log_message(self, *a):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.httpd.server_address[1]
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
 
 
 def write(path, data, mode=0o644):

@@ -5,16 +5,15 @@ says which. The same for a 400-file release killed after 98 renames, for the nex
 place of the game, and for an install that can only be undone. A server that stops sending, before
 answering or in a body, is reported as such."""
 
-import http.server
 import os
 import shutil
 import signal
 import socket
 import subprocess
 import tempfile
-import threading
 import time
 
+from qmserver import Server
 from qmtest import Checker, Display, Game, check_clean_end, copy_game_folder, parse_args, send_close_request, TITLE
 
 # TEST-ONLY signing key; only the tests' copy of `update` trusts its public key.
@@ -26,37 +25,6 @@ UNDONE = ("An interrupted install of release %s was undone: the game folder hold
           % RELEASE)
 
 os.environ["no_proxy"] = os.environ["NO_PROXY"] = "127.0.0.1"
-
-
-class Server:
-    """A loopback HTTP server over a folder; a path in `special` is answered by its function."""
-
-    def __init__(self, root):
-        self.special = {}
-        server = self
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def __init__(self, *a, **k):
-                super().__init__(*a, directory=root, **k)
-
-            def do_GET(self):
-                answer = server.special.get(self.path)
-                if answer:
-                    answer(self)
-                else:
-                    super().do_GET()
-
-            def log_message(self, *a):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        self.port = self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
 
 
 def write(path, data):
