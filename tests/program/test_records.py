@@ -181,10 +181,13 @@ def press_seen(run, key, seen):
 def open_records(run, seconds=60):
     """From the main menu's first row down to the records row and in; the picture once the
     panel of the first scenario shows. Return is pressed again while the menu still stands on
-    the records row."""
+    the records row; the press counts as taken once the main menu has left."""
     if not to_row(run, 0, 2):
         return None
-    if not press_through(run.look, lambda: run.key("Return"), [lambda s: menu_row(s) == 2], seconds):
+    # The menu still standing with no row settled (a picture of a plate's move, held a second
+    # on a loaded machine) has not taken the press.
+    if not press_through(run.look, lambda: run.key("Return"), [lambda s: menu_row(s) == 2], seconds,
+                         shown=lambda s: menu_arriving(s) and not panel_shown(s)):
         return None
     return wait_shot(run, panel_shown, seconds)
 
