@@ -49,9 +49,10 @@ def window_name(display_name, wid):
     return name
 
 
-def wait_for_settings_window(g, display, timeout=30):
+def wait_for_settings_window(g, display, timeout=120):
     """The dialog's window, found by its class and checked by its title (GTK sets no WM_NAME for
-    this title, so a search by name finds nothing)."""
+    this title, so a search by name finds nothing). A loaded machine was seen to take over half a
+    minute to map it, as it does the game's."""
     deadline = time.time() + timeout
     while time.time() < deadline:
         ids = g.xdotool("search", "--onlyvisible", "--class", "Startup").stdout.split()
