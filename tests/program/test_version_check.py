@@ -13,6 +13,9 @@ from qmtest import TITLE, Checker, Display, Game, parse_args, send_close_request
 
 VERSION_PATH = "/quellmoor/update/version.txt"
 NO_CONNECTION = "インターネットに接続できませんでした．"
+LOG_OPENED = "LOG : "  # the log's heading, written as the program starts
+# Well under the check's 3 s deadline, well over a loaded machine's delay of a line.
+REFUSED_AT_ONCE = 1.5
 WINDOW_STEP = "VGA "  # the first line the start-up logs once its window and device exist
 
 STUB = """#!/bin/sh
@@ -65,7 +68,26 @@ def make_game_folder(game_dir, pending=()):
     return folder
 
 
-def wait_for_started(folder, timeout=10):
+def log_gap(g, first, second, timeout):
+    """Seconds from the first sight of `first` in the game's log to the first of `second` (the
+    log is written through at every line), or None if either is missing at the deadline or once
+    the program has ended."""
+    deadline = time.time() + timeout
+    seen = {}
+    while time.time() < deadline:
+        ended = g.proc.poll() is not None
+        log = g.log_text()
+        now = time.time()
+        for text in (first, second):
+            if text in log:
+                seen.setdefault(text, now)
+        if len(seen) == 2 or ended:
+            break
+        time.sleep(0.02)
+    return seen[second] - seen[first] if len(seen) == 2 else None
+
+
+def wait_for_started(folder, timeout=30):
     path = os.path.join(folder, "started.txt")
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -117,11 +139,15 @@ def newer_version_hands_over(c, display, game_dir):
 def pending_files_go_to_modify(c, display, game_dir):
     for pending, expected in ((("readme.tx_", "update.ex_"), "modify /R"), (("update.ex_",), "modify /U")):
         folder = make_game_folder(game_dir, pending)
-        start = time.time()
         g = Game(folder, display).start()  # the default closed port: no connection
         try:
+            # Timed from the log's opening, so the program's own start on a loaded machine does
+            # not count: a closed port fails at once, far inside the check's 3 s deadline.
+            took = log_gap(g, LOG_OPENED, NO_CONNECTION, 60)
             g.wait(30)
-            c.check(time.time() - start < 5, "a server that cannot be reached costs no wait")
+            c.check(took is not None and took < REFUSED_AT_ONCE,
+                    "a server that cannot be reached costs no wait (%s after the log opened)"
+                    % ("%.1f s" % took if took is not None else "no line"))
             c.check(NO_CONNECTION in g.log_text(), "the failed connection is logged")
             c.check(wait_for_started(folder) == expected, "%s hands over %s" % (pending, expected))
             c.check(WINDOW_STEP not in g.log_text(), "the game ends before it opens its window")
