@@ -50,6 +50,9 @@ public:
     // Physics objects and cloth of the tagged meshes (defined with the physics and cloth code).
     void CreatePhyobjs();
     bool PlacePhyobjs(const float* p, const gpu::Quaternion& q);
+    // The objects placed as the last PlacePhyobjs turned them, at position p: for a model
+    // moved without turning and with its pose unchanged since.
+    void MovePhyobjsTo(const float* p);
     void MovePhyobjActors();
     void GetPhyobjBounds(float* centre, float* halfSize);
     bool MovePhyobj(const char* name, float dx, float dy, float dz);

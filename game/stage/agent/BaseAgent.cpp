@@ -468,8 +468,12 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
     // Nothing pushed: the parts and bounds placed before the pass still hold.
     if (offset[0] == 0 && offset[1] == 0 && offset[2] == 0)
         return queries;
+    // The pass moves without turning and the pose has not changed since the placing: the
+    // parts keep their turns and only move.
     for (int k = 0; k < 3; ++k) pos[k] += offset[k];
-    PlaceAndReadBounds();
+    if (model)
+        model->MovePhyobjsTo(pos);
+    ReadBounds();
     for (int k = 0; k < 3; ++k) pos[k] = boundsCentre[k] - rel[k];
     return queries;
 }
