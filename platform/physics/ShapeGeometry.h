@@ -20,7 +20,8 @@ struct ShapeVolume {
 bool RaycastVolume(const ShapeVolume& shape, Vec3 origin, Vec3 dir, float maxDistance, float& distance,
                    Vec3& normal);
 // The same cast's distance alone, without the normal.
-bool RaycastVolumeDistance(const ShapeVolume& shape, Vec3 origin, Vec3 dir, float maxDistance, float& distance);
+bool RaycastVolumeDistance(const ShapeVolume& shape, Vec3 origin, Vec3 dir, float maxDistance,
+                           float& distance);
 bool SphereOverlaps(const Sphere& sphere, const ShapeVolume& shape);
 bool BoxOverlaps(const Box& box, const ShapeVolume& shape);
 // World-space bounds of a shape or a query volume.
