@@ -315,10 +315,17 @@ bool RaycastVolume(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistanc
 
 bool RaycastVolumeDistance(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance) {
     const Quat& q = s.pose.orientation;
+    // An unturned shape (every map block) needs no turn: the unit quaternion would change at
+    // most the sign of a zero, which no distance reads.
+    Vec3 o = Sub(origin, s.pose.position);
+    Vec3 d = dir;
+    if (s.type != ShapeType::kBox || !IsUnit(q)) {
+        o = InverseRotate(q, o);
+        d = InverseRotate(q, d);
+    }
     float t;
     Vec3 n;
-    if (!RaycastLocal(s, InverseRotate(q, Sub(origin, s.pose.position)), InverseRotate(q, dir), t, n) ||
-        t > maxDistance) {
+    if (!RaycastLocal(s, o, d, t, n) || t > maxDistance) {
         return false;
     }
     distance = t;

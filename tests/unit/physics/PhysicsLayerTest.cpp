@@ -300,6 +300,14 @@ TEST_F(PhysicsLayer, RayDistancesAreExactForEveryShapeKind) {
             ASSERT_EQ(n, 1u) << c.what;
             EXPECT_NEAR(report.distances[0], c.distance, 1e-4f) << c.what;
         }
+        // The shape's own cast, and its distance-only cast to the same float.
+        RaycastHit hit;
+        float distance = -1.0f;
+        bool met = a->GetShape().Raycast(c.ray, INFINITY, hit);
+        EXPECT_EQ(a->GetShape().RaycastDistance(c.ray, INFINITY, distance), met) << c.what;
+        if (met) {
+            EXPECT_EQ(distance, hit.distance) << c.what;
+        }
         scene_->ReleaseActor(*a);
     }
 }
