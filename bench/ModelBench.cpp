@@ -99,6 +99,8 @@ C3DModel* LoadGenerated(const char* packPath, const std::string& image) {
 void Pose(C3DModel* model, int frame) {
     model->SetAnime(0, model->animeSets[frame % model->numAnimeSets].name, static_cast<float>(frame % 60), 1);
     model->UpdatePose();
+    // The reference loop reads the matrices the game's skinning makes on demand.
+    model->UpdateSkinMatrices();
 }
 
 // The skinning loop as it was: every influence through the generic homogeneous transform.

@@ -5,19 +5,6 @@
 
 namespace phys {
 
-float Length(Vec3 a) {
-    return std::sqrt(Dot(a, a));
-}
-
-bool IsFinite(float v) {
-    return std::isfinite(v);
-}
-bool IsFinite(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-bool IsFinite(Quat q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 bool IsFinite(const Mat33& m) {
     for (const auto& row : m.m) {
         for (float v : row) {
@@ -27,15 +14,6 @@ bool IsFinite(const Mat33& m) {
         }
     }
     return true;
-}
-
-Quat Multiply(Quat a, Quat b) {
-    return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Quat Conjugate(Quat q) {
-    return Quat{-q.x, -q.y, -q.z, q.w};
 }
 
 bool Normalize(Quat q, Quat& out) {
@@ -48,16 +26,6 @@ bool Normalize(Quat q, Quat& out) {
     }
     out = Quat{float(q.x / len), float(q.y / len), float(q.z / len), float(q.w / len)};
     return true;
-}
-
-Vec3 Rotate(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = Scale(Cross(u, v), 2.0f);
-    return Add(Add(v, Scale(t, q.w)), Cross(u, t));
-}
-
-Vec3 InverseRotate(Quat q, Vec3 v) {
-    return Rotate(Conjugate(q), v);
 }
 
 Mat33 Mat33FromQuat(Quat q) {

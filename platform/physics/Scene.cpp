@@ -52,6 +52,29 @@ struct RayCandidates : public btBroadphaseRayCallback {
     std::vector<Actor*>& out;
 };
 
+// Two of the direction's components are zero.
+bool AlongAnAxis(Vec3 dir) {
+    return (dir.x == 0.0f) + (dir.y == 0.0f) + (dir.z == 0.0f) == 2;
+}
+
+// The box walk's candidates that the ray walk would take: the same slab test of the ray
+// against each leaf's box that the ray walk makes, so exactly its set (a ray along a box's face
+// is in the box walk's set and not in the ray's).
+struct RayOnBoxCandidates : public btBroadphaseAabbCallback {
+    RayOnBoxCandidates(const btVector3& f, const RayCandidates& r) : from(f), ray(r) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+        const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+        btScalar tmin = 1;
+        if (!btRayAabb2(from, ray.m_rayDirectionInverse, ray.m_signs, bounds, tmin, 0, ray.m_lambda_max)) {
+            return true;
+        }
+        return AddRigidActor(proxy, ray.out);
+    }
+    const btVector3& from;
+    const RayCandidates& ray;
+};
+
 bool Older(const Actor* a, const Actor* b) {
     return a->Serial() < b->Serial();
 }
@@ -404,8 +427,9 @@ uint32_t Scene::RaycastAllShapes(const Ray& ray, UserRaycastReport& report) {
     if (!(reach > 0.0f)) {
         reach = 0.0f;
     }
+    Vec3 end = Add(ray.origin, Scale(dir, reach + kRayBeyondWorld));
     btVector3 from = ToBt(ray.origin);
-    btVector3 to = ToBt(Add(ray.origin, Scale(dir, reach + kRayBeyondWorld)));
+    btVector3 to = ToBt(end);
     // The buffers are reused across casts; a report that casts again gets buffers of its own.
     std::vector<Actor*> ownCandidates;
     std::vector<RayHitFound> ownFound;
@@ -415,7 +439,17 @@ uint32_t Scene::RaycastAllShapes(const Ray& ray, UserRaycastReport& report) {
     candidates.clear();
     found.clear();
     RayCandidates callback(from, to, candidates);
-    world_->broadphase.rayTest(from, to, callback);
+    if (AlongAnAxis(dir)) {
+        // Such a ray (every ground test) meets only boxes that its segment's own box overlaps,
+        // and the box walk of the tree costs less than the ray walk.
+        const Vec3& o = ray.origin;
+        RayOnBoxCandidates onBox(from, callback);
+        world_->broadphase.aabbTest(
+            btVector3(std::min(o.x, end.x), std::min(o.y, end.y), std::min(o.z, end.z)),
+            btVector3(std::max(o.x, end.x), std::max(o.y, end.y), std::max(o.z, end.z)), onBox);
+    } else {
+        world_->broadphase.rayTest(from, to, callback);
+    }
     for (Actor* actor : candidates) {
         float distance;
         Vec3 normal;

@@ -38,23 +38,40 @@ ShapeVolume Shape::Volume() const {
     return ShapeVolume{desc_.type, actor_.GlobalPose(), desc_.dimensions, desc_.radius, desc_.height * 0.5f};
 }
 
-bool Shape::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) {
+namespace {
+
+// The ray's unit direction; false (reported when not finite) for a ray that casts nothing.
+bool UnitRay(Actor& actor, const Ray& ray, float maxDistance, Vec3& dir) {
     if (!IsFinite(ray.origin) || !IsFinite(ray.dir) || maxDistance != maxDistance) {
-        actor_.GetScene().Report(kCodeInvalidParameter, "ray is not finite", __FILE__, __LINE__);
+        actor.GetScene().Report(kCodeInvalidParameter, "ray is not finite", __FILE__, __LINE__);
         return false;
     }
     float len = Length(ray.dir);
     if (!(len > 0.0f)) {
         return false;
     }
-    Vec3 dir = Scale(ray.dir, 1.0f / len);
+    dir = Scale(ray.dir, 1.0f / len);
+    return true;
+}
+
+}  // namespace
+
+bool Shape::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) {
+    Vec3 dir;
     float distance;
     Vec3 normal;
-    if (!RaycastVolume(Volume(), ray.origin, dir, maxDistance, distance, normal)) {
+    if (!UnitRay(actor_, ray, maxDistance, dir) ||
+        !RaycastVolume(Volume(), ray.origin, dir, maxDistance, distance, normal)) {
         return false;
     }
     hit = RaycastHit{this, Add(ray.origin, Scale(dir, distance)), normal, distance};
     return true;
+}
+
+bool Shape::RaycastDistance(const Ray& ray, float maxDistance, float& distance) {
+    Vec3 dir;
+    return UnitRay(actor_, ray, maxDistance, dir) &&
+           RaycastVolumeDistance(Volume(), ray.origin, dir, maxDistance, distance);
 }
 
 }  // namespace phys

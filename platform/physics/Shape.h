@@ -33,6 +33,8 @@ public:
 
     // First hit of the ray on this shape within maxDistance; a ray starting inside hits at 0.
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit);
+    // The same cast's distance alone (no hit point, no normal), for callers that cast many.
+    bool RaycastDistance(const Ray& ray, float maxDistance, float& distance);
 
 private:
     friend class Actor;

@@ -264,20 +264,19 @@ void Expand(Bounds& b, Vec3 p) {
 
 }  // namespace
 
-bool RaycastVolume(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance,
-                   Vec3& normal) {
-    const Quat& q = s.pose.orientation;
-    Vec3 o = InverseRotate(q, Sub(origin, s.pose.position));
-    Vec3 d = InverseRotate(q, dir);
-    float t = 0.0f;
-    Vec3 n{0.0f, 0.0f, 0.0f};
+namespace {
+
+// The ray in the shape's own frame (o, d): the distance t and the local normal n, not unit.
+bool RaycastLocal(const ShapeVolume& s, Vec3 o, Vec3 d, float& t, Vec3& n) {
+    t = 0.0f;
+    n = Vec3{0.0f, 0.0f, 0.0f};
     switch (s.type) {
         case ShapeType::kSphere:
             if (!RaySphere(Vec3{0.0f, 0.0f, 0.0f}, s.radius, o, d, t)) {
                 return false;
             }
             n = Add(o, Scale(d, t));
-            break;
+            return true;
         case ShapeType::kBox: {
             int axis;
             float sign;
@@ -285,15 +284,23 @@ bool RaycastVolume(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistanc
                 return false;
             }
             n = axis < 0 ? Scale(d, -1.0f) : Scale(Axis(axis), sign);
-            break;
+            return true;
         }
         case ShapeType::kCapsule:
-            if (!RayCapsuleLocal(o, d, s.radius, s.halfHeight, t, n)) {
-                return false;
-            }
-            break;
+            return RayCapsuleLocal(o, d, s.radius, s.halfHeight, t, n);
     }
-    if (t > maxDistance) {
+    return false;
+}
+
+}  // namespace
+
+bool RaycastVolume(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance,
+                   Vec3& normal) {
+    const Quat& q = s.pose.orientation;
+    Vec3 d = InverseRotate(q, dir);
+    float t;
+    Vec3 n;
+    if (!RaycastLocal(s, InverseRotate(q, Sub(origin, s.pose.position)), d, t, n) || t > maxDistance) {
         return false;
     }
     float len = Length(n);
@@ -303,6 +310,25 @@ bool RaycastVolume(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistanc
     }
     distance = t;
     normal = Rotate(q, Scale(n, 1.0f / len));
+    return true;
+}
+
+bool RaycastVolumeDistance(const ShapeVolume& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance) {
+    const Quat& q = s.pose.orientation;
+    // An unturned shape (every map block) needs no turn: the unit quaternion would change at
+    // most the sign of a zero, which no distance reads.
+    Vec3 o = Sub(origin, s.pose.position);
+    Vec3 d = dir;
+    if (s.type != ShapeType::kBox || !IsUnit(q)) {
+        o = InverseRotate(q, o);
+        d = InverseRotate(q, d);
+    }
+    float t;
+    Vec3 n;
+    if (!RaycastLocal(s, o, d, t, n) || t > maxDistance) {
+        return false;
+    }
+    distance = t;
     return true;
 }
 

@@ -19,6 +19,9 @@ struct ShapeVolume {
 // dir must be unit length; maxDistance may be infinite.
 bool RaycastVolume(const ShapeVolume& shape, Vec3 origin, Vec3 dir, float maxDistance, float& distance,
                    Vec3& normal);
+// The same cast's distance alone, without the normal.
+bool RaycastVolumeDistance(const ShapeVolume& shape, Vec3 origin, Vec3 dir, float maxDistance,
+                           float& distance);
 bool SphereOverlaps(const Sphere& sphere, const ShapeVolume& shape);
 bool BoxOverlaps(const Box& box, const ShapeVolume& shape);
 // World-space bounds of a shape or a query volume.

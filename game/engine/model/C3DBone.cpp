@@ -19,7 +19,8 @@ C3DBone::C3DBone()
       bindMatrix(PoseZeroMatrix()),
       skinMatrix(gpu::Matrix::Identity()),
       rotation(gpu::Quaternion::Identity()),
-      position{0, 0, 0} {}
+      position{0, 0, 0},
+      posed(0) {}
 
 C3DBone::~C3DBone() {
     for (int32_t i = 0; i < childCount && childNames; ++i) {

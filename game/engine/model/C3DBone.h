@@ -31,7 +31,8 @@ public:
     float bindExtra2[3];
     int32_t bindFlags;
     gpu::Matrix bindMatrix;  // the file's matrix, transposed
-    gpu::Matrix skinMatrix;
+    gpu::Matrix skinMatrix;  // made from the pose when the model skins (UpdateSkinMatrices)
     gpu::Quaternion rotation;
     float position[3];
+    int32_t posed;  // the last pose reached the bone: its skinning matrix follows the pose
 };

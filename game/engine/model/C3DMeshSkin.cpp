@@ -230,6 +230,7 @@ void SkinGeneral(const SkinVertex* source, const std::vector<const SkinVertex*>&
 }  // namespace
 
 bool C3DMesh::SkinVertices(bool blur) {
+    model->UpdateSkinMatrices();
     const size_t count = Count(numVertices);
     const SkinVertex* source = static_cast<const SkinVertex*>(sourceVB->Lock());
     DrawVertex* out = static_cast<DrawVertex*>(drawVB->Lock());

@@ -25,7 +25,8 @@ C3DModel::C3DModel()
       shapeName{},
       physicsOff(0),
       parentOffset{0, 0, 0},
-      motionBlur(0) {}
+      motionBlur(0),
+      skinMatricesStale(false) {}
 
 C3DModel::~C3DModel() {
     DeletePhyobjs();

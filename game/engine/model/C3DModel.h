@@ -42,6 +42,9 @@ public:
     bool SetAnime(int track, const char* setName, float time, float weight);
     void UpdatePose();
     void EvalBone(int boneIndex);
+    // The bones' skinning matrices of the last pose; the skinning asks for them, so a pose
+    // that is never drawn (an update without a drawn frame, a model out of sight) makes none.
+    void UpdateSkinMatrices();
     void EvalMorph(int meshIndex);
     void SetMorphWeight(const char* meshName, float weight);
     void SetMeshVisible(const char* meshName, int32_t visible);
@@ -50,6 +53,9 @@ public:
     // Physics objects and cloth of the tagged meshes (defined with the physics and cloth code).
     void CreatePhyobjs();
     bool PlacePhyobjs(const float* p, const gpu::Quaternion& q);
+    // The objects placed as the last PlacePhyobjs turned them, at position p: for a model
+    // moved without turning and with its pose unchanged since.
+    void MovePhyobjsTo(const float* p);
     void MovePhyobjActors();
     void GetPhyobjBounds(float* centre, float* halfSize);
     bool MovePhyobj(const char* name, float dx, float dy, float dz);
@@ -80,6 +86,8 @@ public:
     int32_t motionBlur;
 
 private:
+    bool skinMatricesStale;
+
     void DeletePhyobjs();
     void DrawPhyobjsDebug();
     void LinkBones();

@@ -103,9 +103,11 @@ bool C3DModel::TrackEvaluated(int track) const {
 }
 
 void C3DModel::UpdatePose() {
+    // A bone no root reaches keeps the identity.
     for (int32_t b = 0; b < numBones; ++b) {
-        bones[b].skinMatrix = gpu::Matrix::Identity();
+        bones[b].posed = 0;
     }
+    skinMatricesStale = true;
     for (int32_t m = 0; m < numMeshes; ++m) {
         meshes[m].morphWeight = 0;
     }
@@ -130,6 +132,7 @@ void C3DModel::EvalBone(int boneIndex) {
     // accepts child links that form a tree, so every bone is visited at most once.
     // Every bone is pushed at most once, so the stack never holds more than numBones; small
     // skeletons (every agent's, every frame) keep it on the thread's stack.
+    skinMatricesStale = true;
     C3DBone* local[kLocalBoneStack];
     std::vector<C3DBone*> heap;
     C3DBone** pending = local;
@@ -174,13 +177,25 @@ void C3DModel::EvalBone(int boneIndex) {
             bone.position[2] = parent.position[2] + turned.z;
             bone.rotation = gpu::Multiply(q, parent.rotation);
         }
-        bone.skinMatrix = PoseSkinMatrix(bone.bindPosition, bone.rotation, bone.position);
+        bone.posed = 1;
         for (int32_t c = bone.childCount - 1; c >= 0 && depth < numBones; --c) {
             if (bone.children[c]) {
                 pending[depth++] = bone.children[c];
             }
         }
     }
+}
+
+void C3DModel::UpdateSkinMatrices() {
+    if (!skinMatricesStale) {
+        return;
+    }
+    for (int32_t b = 0; b < numBones; ++b) {
+        C3DBone& bone = bones[b];
+        bone.skinMatrix = bone.posed ? PoseSkinMatrix(bone.bindPosition, bone.rotation, bone.position)
+                                     : gpu::Matrix::Identity();
+    }
+    skinMatricesStale = false;
 }
 
 void C3DModel::EvalMorph(int meshIndex) {

@@ -51,12 +51,24 @@ bool C3DModel::PlacePhyobjs(const float* p, const gpu::Quaternion& q) {
         const C3DBone& bone = *object->bone;
         gpu::Vector3 turned =
             PoseRotate(gpu::Vector3{bone.position[0], bone.position[1], bone.position[2]}, q);
-        object->posePosition[0] = p[0] + turned.x;
-        object->posePosition[1] = p[1] + turned.y;
-        object->posePosition[2] = p[2] + turned.z;
+        object->poseTurn[0] = turned.x;
+        object->poseTurn[1] = turned.y;
+        object->poseTurn[2] = turned.z;
         object->poseRotation = gpu::Normalize(gpu::Multiply(bone.rotation, q));
     }
+    MovePhyobjsTo(p);
     return true;
+}
+
+void C3DModel::MovePhyobjsTo(const float* p) {
+    for (C3DPhyobj* object : phyobjs) {
+        if (!object->bone) {
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            object->posePosition[k] = p[k] + object->poseTurn[k];
+        }
+    }
 }
 
 void C3DModel::MovePhyobjActors() {
@@ -86,13 +98,11 @@ void C3DModel::GetPhyobjBounds(float* centre, float* halfSize) {
         // The box's own axes are in model space: only the pose turns them. The two ends of an
         // axis are each other's negatives, and so are they turned (the rotation only multiplies
         // and adds them), so one turn gives both.
+        const float(&axes)[3][3] = object->WorldHalfAxes();
         for (int a = 0; a < 3; ++a) {
-            gpu::Vector3 local{object->boxAxes[a][0] * object->boxExtents[a] * 0.5f,
-                               object->boxAxes[a][1] * object->boxExtents[a] * 0.5f,
-                               object->boxAxes[a][2] * object->boxExtents[a] * 0.5f};
-            gpu::Vector3 p = PoseRotate(local, object->poseRotation);
+            const float* p = axes[a];
             for (float sign : {-1.0f, 1.0f}) {
-                float point[3] = {at[0] + sign * p.x, at[1] + sign * p.y, at[2] + sign * p.z};
+                float point[3] = {at[0] + sign * p[0], at[1] + sign * p[1], at[2] + sign * p[2]};
                 for (int k = 0; k < 3; ++k) {
                     lo[k] = point[k] < lo[k] ? point[k] : lo[k];
                     hi[k] = point[k] > hi[k] ? point[k] : hi[k];

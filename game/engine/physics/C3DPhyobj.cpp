@@ -40,10 +40,12 @@ C3DPhyobj::C3DPhyobj()
       localRotation(gpu::Quaternion::Identity()),
       posePosition{0, 0, 0},
       poseRotation(gpu::Quaternion::Identity()),
+      poseTurn{0, 0, 0},
       isBase(0),
       isFlow(0),
       actor(nullptr),
-      bone(nullptr) {}
+      bone(nullptr),
+      turns_{} {}
 
 C3DPhyobj::~C3DPhyobj() {
     phys::Scene* scene = CurrentPhysicsScene();
@@ -150,13 +152,40 @@ void C3DPhyobj::CreateActor(C3DModel& model, const PhyobjTag& tag, PhyobjShape s
     }
 }
 
-void C3DPhyobj::WorldPose(float position[3], gpu::Quaternion& rotation) const {
+const C3DPhyobj::PoseTurns& C3DPhyobj::Turns() const {
+    // Compared bit for bit: the same bits turn everything the same way.
+    if (turns_.made && std::memcmp(&turns_.rotation, &poseRotation, sizeof poseRotation) == 0) {
+        return turns_;
+    }
     gpu::Vector3 offset =
         PoseRotate(gpu::Vector3{localOffset[0], localOffset[1], localOffset[2]}, poseRotation);
-    position[0] = posePosition[0] + offset.x;
-    position[1] = posePosition[1] + offset.y;
-    position[2] = posePosition[2] + offset.z;
-    rotation = gpu::Normalize(gpu::Multiply(localRotation, poseRotation));
+    turns_.offset[0] = offset.x;
+    turns_.offset[1] = offset.y;
+    turns_.offset[2] = offset.z;
+    turns_.world = gpu::Normalize(gpu::Multiply(localRotation, poseRotation));
+    for (int a = 0; a < 3; ++a) {
+        gpu::Vector3 local{boxAxes[a][0] * boxExtents[a] * 0.5f, boxAxes[a][1] * boxExtents[a] * 0.5f,
+                           boxAxes[a][2] * boxExtents[a] * 0.5f};
+        gpu::Vector3 turned = PoseRotate(local, poseRotation);
+        turns_.halfAxes[a][0] = turned.x;
+        turns_.halfAxes[a][1] = turned.y;
+        turns_.halfAxes[a][2] = turned.z;
+    }
+    turns_.rotation = poseRotation;
+    turns_.made = true;
+    return turns_;
+}
+
+void C3DPhyobj::WorldPose(float position[3], gpu::Quaternion& rotation) const {
+    const PoseTurns& turns = Turns();
+    position[0] = posePosition[0] + turns.offset[0];
+    position[1] = posePosition[1] + turns.offset[1];
+    position[2] = posePosition[2] + turns.offset[2];
+    rotation = turns.world;
+}
+
+const float (&C3DPhyobj::WorldHalfAxes() const)[3][3] {
+    return Turns().halfAxes;
 }
 
 void C3DPhyobj::DrawDebug(Graphics* graphics, int32_t debugView,

@@ -33,6 +33,8 @@ public:
     void DrawDebug(Graphics* graphics, int32_t debugView, C3DModel* const (&primitives)[kPhyobjPrimitives]);
     // The object's pose in the world (pose data turned and moved by its local offset).
     void WorldPose(float position[3], gpu::Quaternion& rotation) const;
+    // The box's half axes in the world: axis a scaled by half its extent, turned by the pose.
+    const float (&WorldHalfAxes() const)[3][3];
 
     int32_t boneIndex;
     char name[kPhyobjNameSize];
@@ -45,12 +47,29 @@ public:
     gpu::Quaternion localRotation;
     float posePosition[3];
     gpu::Quaternion poseRotation;
+    // The bone's place turned by the model's rotation, as the last placing added it to the
+    // model's position.
+    float poseTurn[3];
     int32_t isBase;
     int32_t isFlow;
     phys::Actor* actor;
     C3DBone* bone;
 
 private:
+    // What the pose rotation turns of the object's fixed data, worked out for one rotation
+    // and kept until it changes: a model placed again at another spot without turning, its
+    // bounds and its actors' moves all read the same turns.
+    struct PoseTurns {
+        gpu::Quaternion rotation;
+        float offset[3];
+        gpu::Quaternion world;
+        float halfAxes[3][3];
+        bool made;
+    };
+
     bool FitBox(C3DMesh& mesh, PhyobjShape shape);
     void CreateActor(C3DModel& model, const PhyobjTag& tag, PhyobjShape shape);
+    const PoseTurns& Turns() const;
+
+    mutable PoseTurns turns_;
 };

@@ -434,17 +434,16 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
                 }
                 phys::Ray ray{{c[0] + offset[0] - d[0], c[1] + offset[1] - d[1], c[2] + offset[2] - d[2]},
                               {u[0], u[1], u[2]}};
-                phys::RaycastHit hit{};
-                if (!shape->Raycast(ray, 2 * L, hit) || hit.distance > 2 * L)
+                float t = 0;
+                if (!shape->RaycastDistance(ray, 2 * L, t) || t > 2 * L)
                     continue;
-                float push[3] = {u[0] * hit.distance - 2 * d[0], u[1] * hit.distance - 2 * d[1],
-                                 u[2] * hit.distance - 2 * d[2]};
+                float push[3] = {u[0] * t - 2 * d[0], u[1] * t - 2 * d[1], u[2] * t - 2 * d[2]};
                 float length = Length3(push);
                 // A ray that starts inside the obstacle meets no surface: its push is the whole
                 // extent whichever way the obstacle lies, and taking it would carry the agent
                 // through a long low box, a step, to its far end. It counts only when no ray
                 // found a surface.
-                bool fromInside = hit.distance <= 0;
+                bool fromInside = t <= 0;
                 bool better =
                     winner < 0 || (fromInside == winnerFromInside ? length < bestLength : !fromInside);
                 if (better) {
@@ -469,8 +468,12 @@ int32_t BaseAgent::PushOutPass(phys::Scene* scene, uint32_t mask, const float (*
     // Nothing pushed: the parts and bounds placed before the pass still hold.
     if (offset[0] == 0 && offset[1] == 0 && offset[2] == 0)
         return queries;
+    // The pass moves without turning and the pose has not changed since the placing: the
+    // parts keep their turns and only move.
     for (int k = 0; k < 3; ++k) pos[k] += offset[k];
-    PlaceAndReadBounds();
+    if (model)
+        model->MovePhyobjsTo(pos);
+    ReadBounds();
     for (int k = 0; k < 3; ++k) pos[k] = boundsCentre[k] - rel[k];
     return queries;
 }

@@ -75,6 +75,7 @@ TEST(FastSkinning, EveryVertexOfTheGeneratedModelsMatchesTheFullTransform) {
         for (int set = 0; set < model.numAnimeSets; ++set) {
             model.SetAnime(0, model.animeSets[set].name, 7.5f, 1);
             model.UpdatePose();
+            model.UpdateSkinMatrices();
             for (int i = 0; i < model.numMeshes; ++i) {
                 if (model.meshes[i].morphBase) {
                     model.meshes[i].morphWeight = 0.25f + 0.5f * static_cast<float>(i % 2);

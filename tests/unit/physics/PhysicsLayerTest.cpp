@@ -208,6 +208,29 @@ TEST_F(PhysicsLayer, ARayThroughThreeShapesReportsAllNearestFirst) {
     EXPECT_EQ(scene_->RaycastAllShapes(Ray{Vec3{0, 0, 0}, Vec3{1, 0, 0}}, once), 1u);
 }
 
+// Which boxes a ray is tested against is the broadphase ray walk's choice: a ray running
+// exactly along a box's face is not tested against it, along an axis (as every ground test
+// runs) as well as askew.
+TEST_F(PhysicsLayer, ARayAlongABoxFaceIsNotTestedAgainstIt) {
+    Kinematic(BoxShape(Vec3{1.0f, 1.0f, 1.0f}, 5), Vec3{0.0f, 0.0f, 0.0f}, "block");
+    const struct {
+        Vec3 origin, dir;
+        uint32_t hits;
+    } cases[] = {
+        {{0.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 1},   // down through the top
+        {{1.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 0},   // down along the face x = 1
+        {{1.0f, 5.0f, 1.0f}, {0.0f, -1.0f, 0.0f}, 0},   // down along an edge
+        {{-5.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, 0},   // across along the face z = 1
+        {{-5.0f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.0f}, 1},   // across through it
+        {{0.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.01f}, 1},  // askew through the top
+    };
+    for (const auto& c : cases) {
+        CollectingReport report(kAllGroups);
+        EXPECT_EQ(scene_->RaycastAllShapes(Ray{c.origin, c.dir}, report), c.hits)
+            << c.origin.x << " " << c.origin.y << " " << c.origin.z;
+    }
+}
+
 TEST_F(PhysicsLayer, RaysStartingInsideHitAtZeroAndHaveNoLengthLimit) {
     Kinematic(BoxShape(Vec3{1.0f, 1.0f, 1.0f}, 5), Vec3{0.0f, 0.0f, 0.0f}, "around");
     Actor* deep = Kinematic(SphereShape(1.0f, 5), Vec3{0.0f, -50000.0f, 0.0f}, "deep");
@@ -276,6 +299,14 @@ TEST_F(PhysicsLayer, RayDistancesAreExactForEveryShapeKind) {
         } else {
             ASSERT_EQ(n, 1u) << c.what;
             EXPECT_NEAR(report.distances[0], c.distance, 1e-4f) << c.what;
+        }
+        // The shape's own cast, and its distance-only cast to the same float.
+        RaycastHit hit;
+        float distance = -1.0f;
+        bool met = a->GetShape().Raycast(c.ray, INFINITY, hit);
+        EXPECT_EQ(a->GetShape().RaycastDistance(c.ray, INFINITY, distance), met) << c.what;
+        if (met) {
+            EXPECT_EQ(distance, hit.distance) << c.what;
         }
         scene_->ReleaseActor(*a);
     }
