@@ -8,7 +8,8 @@ import os
 import tempfile
 import time
 
-from qmplayer import CONFIRM_KEY, DEBUG_ROW, NORMAL, Player, RouteError, _heading, ending_background
+from qmplayer import (CONFIRM_KEY, DEBUG_ROW, MENU_ROWS, NORMAL, Player, RouteError, _heading, _list_shown,
+                      _selected_row, ending_background, press_through)
 from qmrun import game_run
 from qmsaves import read_global, write_global
 from qmtest import parse_args
@@ -114,6 +115,11 @@ class EndingRun:
         once its chapter's stage has started."""
         p = self.p
         p.choose_row(DEBUG_ROW)
+        # The main menu's confirm is made again while the menu still stands on the row (a press
+        # that falls while its cursor moves is not taken), until the menu has left.
+        press_through(p.look, lambda: p.tap(CONFIRM_KEY, 100),
+                      [lambda pic: not _heading(pic) and _selected_row(pic, MENU_ROWS) == DEBUG_ROW], 30,
+                      pressed=True, shown=lambda pic: _list_shown(pic, False))
         if self.wait_look(lambda pic: _heading(pic) and plate(pic, DEBUG_ROWS - 1), 20) is None:
             raise RouteError("the debug list did not open")
         if not self.wait_row(0):
@@ -134,6 +140,11 @@ class EndingRun:
             time.sleep(0.5)
         time.sleep(0.3)
         p.tap(CONFIRM_KEY, 100)
+        # Again while the list still stands on the checkpoint, until the list has left.
+        row = min(k, DEBUG_ROWS - 1)
+        press_through(p.look, lambda: p.tap(CONFIRM_KEY, 100),
+                      [lambda pic: _heading(pic) and _selected_row(pic, DEBUG_ROWS) == row], 60,
+                      pressed=True, shown=lambda pic: _list_shown(pic, True, DEBUG_ROWS))
         return p.wait_log("Stage %d started" % chapter, 120)
 
     def press_and_wait(self, moved):

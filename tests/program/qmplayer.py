@@ -895,11 +895,11 @@ def confirm_through(look, press, lists, seconds=60, patience=5.0, pressed=False)
                          shown=lambda pic: _list_shown(pic, last_heading))
 
 
-def _list_shown(pic, heading):
+def _list_shown(pic, heading, rows=MENU_ROWS):
     """A title list is on the screen, wherever its arrow stands: between two rows while the
     cursor's move replays (every 64 ticks, a frame of it shown for a second on a loaded
     machine), the list is still there and a confirm may not have been taken."""
-    return _heading(pic) == heading and any(_arrow_pixel(pic.px(x, y)) for y in range(200, 212 + 52 * MENU_ROWS, 4)
+    return _heading(pic) == heading and any(_arrow_pixel(pic.px(x, y)) for y in range(200, 212 + 52 * rows, 4)
                                             for x in range(40, 110, 3))
 
 
