@@ -42,11 +42,8 @@ protected:
         AgentFixture::SetUp();
         MountBuiltPack();
         ASSERT_TRUE(StartPhysics());
-        audio::AudioDevice* device = soundtest::OpenLoopbackUnformatted();
-        ASSERT_NE(device, nullptr);
-        app_->sound = new Sound;
-        app_->sound->InitOn(device, &config_, false);
-        ASSERT_NE(app_->sound->device, nullptr);
+        app_->sound = soundtest::NewLoopbackSound(&config_);
+        ASSERT_NE(app_->sound, nullptr);
         const float lookAt[3] = {0, 0, 1}, eye[3] = {0, 0, 0}, still[3] = {0, 0, 0};
         app_->sound->SetListener(lookAt, eye, still);
 

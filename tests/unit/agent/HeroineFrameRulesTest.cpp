@@ -169,10 +169,8 @@ protected:
     LockSound() : soundConfig_("/nonexistent/QM.ini") {}
     void SetUp() override {
         HeroineRules::SetUp();
-        audio::AudioDevice* device = soundtest::OpenLoopbackUnformatted();
-        ASSERT_NE(device, nullptr);
-        app_->sound = new Sound;
-        app_->sound->InitOn(device, &soundConfig_, false);
+        app_->sound = soundtest::NewLoopbackSound(&soundConfig_);
+        ASSERT_NE(app_->sound, nullptr);
         PackWriter w;
         w.Add("System\\Tone.wav", soundtest::SineWave(soundtest::kRate, 440, 0.5));
         Mount(w);

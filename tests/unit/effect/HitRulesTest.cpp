@@ -293,11 +293,8 @@ protected:
     HitSoundRules() : config_("/nonexistent/QM.ini") {}
     void SetUp() override {
         HitRules::SetUp();
-        audio::AudioDevice* device = soundtest::OpenLoopbackUnformatted();
-        ASSERT_NE(device, nullptr);
-        app_->sound = new Sound;
-        app_->sound->InitOn(device, &config_, false);
-        ASSERT_NE(app_->sound->device, nullptr);
+        app_->sound = soundtest::NewLoopbackSound(&config_);
+        ASSERT_NE(app_->sound, nullptr);
         const float lookAt[3] = {0, 0, 1}, origin[3] = {0, 0, 0}, still[3] = {0, 0, 0};
         ASSERT_TRUE(app_->sound->SetListener(lookAt, origin, still));
         PackWriter w;

@@ -22,11 +22,8 @@ protected:
     EventSound() : config_("/nonexistent/QM.ini") {}
     void SetUp() override {
         AgentFixture::SetUp();
-        audio::AudioDevice* device = soundtest::OpenLoopbackUnformatted();
-        ASSERT_NE(device, nullptr);
-        app_->sound = new Sound;
-        app_->sound->InitOn(device, &config_, false);
-        ASSERT_NE(app_->sound->device, nullptr);
+        app_->sound = soundtest::NewLoopbackSound(&config_);
+        ASSERT_NE(app_->sound, nullptr);
         std::string ogg = soundtest::ReadFile(soundtest::StageFile("QM_Pack/BGM/StageClear.ogg"));
         ASSERT_FALSE(ogg.empty()) << "demo content not generated";
         PackWriter w;

@@ -13,6 +13,7 @@
 #include "TempFolder.h"
 #include "engine/PackFile.h"
 #include "engine/PackWriter.h"
+#include "engine/sound/Sound.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WaveFormat.h"
 #include "platform/audio/WaveWriter.h"
@@ -30,6 +31,22 @@ inline audio::AudioDevice* OpenLoopbackUnformatted() {
         return nullptr;
     }
     return device;
+}
+
+// The game's sound on an unformatted loopback device (no mixing thread: the test renders), or
+// null when it does not start.
+inline Sound* NewLoopbackSound(Config* settings) {
+    audio::AudioDevice* device = OpenLoopbackUnformatted();
+    if (!device) {
+        return nullptr;
+    }
+    Sound* sound = new Sound;
+    sound->InitOn(device, settings, false);
+    if (!sound->device) {
+        delete sound;
+        return nullptr;
+    }
+    return sound;
 }
 
 inline audio::AudioDevice* OpenLoopback() {
