@@ -20,6 +20,7 @@ START_VOLUME = 20
 
 class Shot:
     def __init__(self, path):
+        self.path = path
         self.w, self.h, self.rows = read_png(path)
 
     def px(self, x, y):
@@ -206,6 +207,18 @@ def contrast(a, b):
     return (la + 0.05) / (lb + 0.05)
 
 
+def mark_label_gap(s, top):
+    """Pixels between the check mark's rightmost yellow and the first dark outline pixel of the
+    label to its right, in the row band from top; None when either is missing."""
+    right = max((x for x in range(112, 200) for y in range(top, top + 48)
+                 if is_cursor_yellow(s.px(x, y))), default=None)
+    if right is None:
+        return None
+    outline = min((x for x in range(right + 1, 240) for y in range(top, top + 48)
+                   if brightness(s.px(x, y)) < 12), default=None)
+    return None if outline is None else outline - right - 1
+
+
 def arrow_top(s):
     """The top row of the settings page's yellow cursor arrow (left of the labels), or None."""
     for y in range(100, 700, 2):
@@ -354,6 +367,13 @@ def main():
         c.check(graphics is not None and marked_before is not None and marked_after is not None
                 and has_mark(marked_before) != has_mark(marked_after),
                 "confirm on the soft-shadow switch toggles its check mark (SoftShadow was %s)" % shadow_before)
+        marked = next((s for s in (marked_before, marked_after) if s is not None and has_mark(s)), None)
+        if marked is not None:
+            if os.environ.get("QM_KEEP_SHOT"):
+                shutil.copy(marked.path, os.environ["QM_KEEP_SHOT"])
+            # The mark sits in its box, clear of the label's first letter and its outline.
+            gap = mark_label_gap(marked, 472)
+            c.check(gap is not None and gap >= 4, "the check mark leaves a gap before its label (%s px)" % gap)
 
         quiet = rms(run.wave, quiet_from, quiet_to)
         loud = rms(run.wave, loud_from, loud_to)

@@ -327,10 +327,11 @@ Image BaseUI(Font& font) {
     font.Draw(img, "ページ切替", 516, 674, 26, Argb(255, 255, 255, 255));
     FillRect(img, 768, 736, 128, 32, Argb(255, 192, 200, 208));
     FillRect(img, 0, 768, 64, 64, Argb(192, 0, 0, 0));
-    // The check mark (136, 774, 48, 48): white, tinted where it is drawn.
-    for (int t = 0; t < 36; ++t) {
+    // The check mark (136, 774, 48, 48): white, tinted where it is drawn. It ends 12 pixels
+    // short of the cell's right edge: the label's first letter starts there on the settings page.
+    for (int t = 0; t < 31; ++t) {
         int x = 142 + t;
-        int y = t < 12 ? 798 + t : 810 - (t - 12) * 28 / 24;
+        int y = t < 10 ? 800 + t : 810 - (t - 10) * 26 / 20;
         for (int d = -4; d <= 4; ++d) Blend(img, x, y + d, kOpaqueWhite, 255);
     }
     // The cursor strip: six frames of 128 x 96 at y 896, the arrow swinging towards the row.
