@@ -1,7 +1,8 @@
 """The heroine shoots a Golem with real key presses: the chapter's own event script runs from
 QM_Pack2.dat with one Golem standing on her way east, 18 units ahead of her start, in place of
 the second block's chasers (so the shots and the fall are that one Golem's). Past the
-opening message she walks toward it, locks on and fires her weapon's shot; each shot that lands pops its damage over the
+opening message she swings once where she stands (her weapon drawn for the swing and put away
+after it), then walks toward the Golem, locks on and fires her weapon's shot; each shot that lands pops its damage over the
 Golem, and shot after shot the Golem falls: its ringing knell (a 2960 Hz tone no other demo sound holds) is heard in the
 mix OpenAL Soft writes to a WAV file, and its ether orbs reach her, each with the rising chime
 of a pick-up. The log holds no script error and closing the window ends the game normally."""
@@ -34,6 +35,7 @@ WINDOW = 1024  # 23 ms of the mix per analysis window
 KNELL = 2960.0
 KNELL_WINDOWS = 5  # windows in a row the knell's tone holds before it counts as heard
 MAX_SHOTS = 30  # far more than the Golem takes
+WEAPON_SEEN = 25  # violet pixels (of a ninth of the picture's) the drawn weapon shows at least
 LOCK_RING = 150  # red pixels (of a third of the picture's) the lock's ring adds to the scene's
 # The pick-up chime glides from 1500 to 2500 Hz in 0.3 s.
 CHIME = [1550.0 + 50.0 * i for i in range(19)]
@@ -242,6 +244,43 @@ def popped_digits(seen):
     return n
 
 
+def weapon_pixels(seen):
+    """Pixels of the heroine's weapon: a violet that nothing else in the demo wears, lit or in
+    shade (blue and red both well above green)."""
+    n = 0
+    for y in range(0, 576, 3):
+        for x in range(0, 1024, 3):
+            r, g, b = seen.px(x, y)
+            if r > 60 and b > 70 and 2 * g < min(r, b):
+                n += 1
+    return n
+
+
+def swing_shows_weapon(c, run, seconds):
+    """Swings until her weapon is seen drawn, then waits for it to be put away; before the first
+    swing no weapon shows. A loaded machine may draw a picture every second or two, so she
+    swings again until one of them falls inside a swing."""
+    looks = [s for s in (run.look() for _ in range(3)) if s is not None]
+    idle = min(weapon_pixels(s) for s in looks) if looks else None
+    c.check(idle is not None and idle < WEAPON_SEEN, "no weapon drawn while she stands (%s pixels)" % idle)
+    most = 0
+    deadline = time.time() + seconds
+    while time.time() < deadline and most < WEAPON_SEEN:
+        run.key("bracketleft")
+        swing = time.time() + 1.5
+        while time.time() < swing and most < WEAPON_SEEN:
+            s = run.look()
+            most = max(most, weapon_pixels(s) if s is not None else 0)
+    c.check(most >= WEAPON_SEEN, "her weapon is drawn while she swings (%d pixels at most)" % most)
+    put_away = False
+    deadline = time.time() + seconds
+    while time.time() < deadline and not put_away:
+        s = run.look()
+        put_away = s is not None and weapon_pixels(s) < WEAPON_SEEN
+        time.sleep(0.1)
+    c.check(put_away, "she puts the weapon away after the swing")
+
+
 def enter_play(c, run, before_confirm=None):
     """From the title to play: window, main menu, a new game, the stage, and its opening
     message shown (before_confirm() is called then) and closed with Return. False when a step
@@ -298,6 +337,7 @@ def main():
     try:
         if not enter_play(c, run):
             return
+        swing_shows_weapon(c, run, 30)
         # A few steps toward the Golem (18 units east, in reach of her shot), well short of the
         # hint's trigger before the step (13 units east), which would hold her in its message
         # however long a loaded machine lets the key's hold run. Unlocked, her shots fly past
