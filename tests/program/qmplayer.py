@@ -89,7 +89,8 @@ with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
     import audioop
 
-from qmtest import Game, WindowProbe, check_clean_end, load_error_lines, read_pack, send_close_request
+from qmtest import (Game, WindowProbe, check_clean_end, load_error_lines, press_key_alone, read_pack,
+                    send_close_request)
 
 TITLE = "QUELLMOOR"
 SCREEN_W, SCREEN_H = 1280, 720
@@ -484,6 +485,9 @@ class Player:
     def hold(self, keys, ms):
         self._focus()
         k = self._keys(keys)
+        if k == ["Shift_R"]:
+            press_key_alone(self.game.env["DISPLAY"], "Shift_R", ms / 1000.0)
+            return
         self.game.xdotool("keydown", *k, "sleep", "%.3f" % (ms / 1000.0), "keyup", *reversed(k))
 
     def tap(self, keys, ms=TAP_MS):

@@ -175,6 +175,37 @@ def send_close_request(display_name, window_id):
     x11.XCloseDisplay(dpy)
 
 
+def press_key_alone(display_name, keysym_name, seconds):
+    """Holds one key through XTest, nothing else with it. xdotool presses Shift_L before a
+    Shift_R (it takes the key for a shifted one), which a game that binds both keys reads as
+    both pressed."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display_name)
+    try:
+        code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(keysym_name.encode()))
+        if code == 0:
+            raise RuntimeError("no key for " + keysym_name)
+        xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
+        x11.XFlush(dpy)
+        time.sleep(seconds)
+        xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 class _XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),

@@ -3,8 +3,11 @@ along chapter 1's route: the opening is confirmed, the heroine walks and fights 
 (its death sound and the sounds of its ether orbs taken are in the recorded mix), reaches the
 continue point ("Continue.dat" holds it), clears the chapter (the tally's lines reveal one by
 one and the score rolls), and the confirm loads chapter 2, for which "Continue.dat" holds
-continue point 0. A second start of the program continues (つづきから) in chapter 2."""
+continue point 0. A second start of the program continues (つづきから) in chapter 2, from a
+Continue.dat whose saved gauge a longer run had filled: her spin opens with the cut-in, the
+screen that stands in for the stage for its 40 frames."""
 
+import struct
 import time
 
 from qmplayer import EASY
@@ -12,6 +15,8 @@ from qmrun import game_run
 from qmtest import parse_args
 
 DEAD = "System\\Dead.wav"
+GAUGE_AT = 1456  # Continue.dat: the heroine's gauge, after the run's fields
+GAUGE_FULL = 3000
 ORB = "System\\Ether.wav"
 
 
@@ -55,6 +60,37 @@ def watch_tally(c, p):
     c.check(len(scores) >= 3, "the score rolls during the tally (%d different pictures)" % len(scores))
 
 
+def fill_gauge(path):
+    """Writes a full gauge into a Continue.dat."""
+    with open(path, "r+b") as f:
+        f.seek(GAUGE_AT)
+        f.write(struct.pack("<i", GAUGE_FULL))
+
+
+def cut_in_shown(pic):
+    """The cut-in stands in for the stage: its white flash, then its picture layer, a pale
+    square about (550, 400) that covers the middle of the screen, where play shows her and
+    the ground."""
+    points = [pic.px(x, y) for y in range(300, 500, 20) for x in range(450, 650, 20)]
+    return sum(1 for q in points if min(q) > 200) >= 0.9 * len(points)
+
+
+def spin_with_cut_in(p, seconds):
+    """Spins until a picture of the cut-in is seen (a loaded machine draws few of its 40
+    frames; the gauge stays full, so every spin opens one). The spins made."""
+    spins = 0
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        p.tap("Shift_R")
+        spins += 1
+        watch = time.time() + 2.0
+        while time.time() < watch:
+            pic = p.look()
+            if pic is not None and cut_in_shown(pic):
+                return spins
+    return None
+
+
 def main():
     args = parse_args()
     with game_run(args) as (c, _, p):
@@ -82,12 +118,19 @@ def main():
         c.check(p.running(), "chapter 2 runs")
         p.finish("chapter 2 reached")
 
-        # Started again: つづきから resumes the run in chapter 2.
+        # Started again: つづきから resumes the run in chapter 2, with the gauge filled.
+        fill_gauge(p.user_file("Continue.dat"))
         p.start()
         p.reach_menu()
         p.continue_game()
         c.check(p.wait_log("Stage 2 started", 120), "つづきから starts chapter 2")
-        time.sleep(2.0)
+        p.run("wait 2500")
+        p.run("confirm")
+        p.run("wait_gone 10")
+        pic = p.look()
+        c.check(pic is not None and not cut_in_shown(pic), "play shows no cut-in before she spins")
+        spins = spin_with_cut_in(p, 40)
+        c.check(spins is not None, "with the gauge full her spin opens with the cut-in (spins: %s)" % spins)
         c.check(p.running(), "the continued chapter runs")
         p.finish("continued")
 
