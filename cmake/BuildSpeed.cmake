@@ -55,6 +55,10 @@ set(QM_TEST_PRECOMPILE_MIN_SOURCES 8)
 function(qm_test_build_speed)
   foreach(target ${ARGN})
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    # The cases' own code is tables and checks: compiled without optimisation and with line
+    # tables only, it builds in about half the time; the game and layers they call keep the
+    # build's flags.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
     get_target_property(sources ${target} SOURCES)
     list(LENGTH sources count)
     # ccache passes over every source compiled with a precompiled header: a build through it

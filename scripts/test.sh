@@ -31,7 +31,9 @@ if [ "${QM_SKIP_SANITIZERS:-0}" != "1" ]; then
     -DCMAKE_UNITY_BUILD=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST > /dev/null
   cmake --build build-sanitize -j"$jobs" --target qm_tests qm_window_tests qm_startup_tests
   export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ./build-sanitize/tests/qm_tests
+  # One shard of the unit and layer tests per core, on one display.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    scripts/shards.sh "$jobs" build-sanitize/qm_tests.log ./build-sanitize/tests/qm_tests
   python3 tests/own_display.py ./build-sanitize/tests/qm_window_tests
   python3 tests/own_display.py ./build-sanitize/tests/startup/qm_startup_tests
 fi

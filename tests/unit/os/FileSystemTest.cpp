@@ -54,7 +54,9 @@ TEST(AtomicWrite, SyncsTheFileThenRenamesThenSyncsTheFolder) {
     TempFolder temp;
     std::string path = temp.File("file.dat");
     std::string trace = temp.File("trace.txt");
-    std::string command = std::string(kTargetVariable) + "='" + path + "' strace -f -o '" + trace +
+    // The traced run is this one test alone: a sharded run's settings would leave it out.
+    std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(kTargetVariable) +
+                          "='" + path + "' strace -f -o '" + trace +
                           "' -e trace=openat,fsync,rename,close /proc/" + std::to_string(getpid()) +
                           "/exe --gtest_filter=AtomicWrite.WritesTheWholeFile >/dev/null 2>&1";
     ASSERT_EQ(system(command.c_str()), 0) << command;
