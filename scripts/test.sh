@@ -7,11 +7,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 cd "$top"
-jobs=$(nproc)
-# One test per core, but a program test's game at most on every second core (two at the least):
-# the program tests wait on the game's own clock, and its pictures come from the software
-# renderer on a core and a half or more, fewer of them on a crowded core.
-games=$(( jobs / 2 > 2 ? jobs / 2 : 2 ))
+cores=$(nproc)
+# A program test's game on every second core, three at the least: the program tests wait on the
+# game's own clock, and its pictures come from the software renderer on a core and a half or
+# more, fewer of them on a crowded core (on two cores, three games side by side take a quarter
+# less time than two, their checks read what a player reads at any frame rate). One test per
+# core otherwise, and room for every game.
+games=$(( cores / 2 > 3 ? cores / 2 : 3 ))
+jobs=$(( cores > games ? cores : games ))
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"games": [{"id": "0", "slots": %d}]}]}\n' \
   "$games" > "$top/build/resources.json"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
@@ -29,11 +32,11 @@ if [ "${QM_SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake -S . -B build-sanitize -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQM_TEST_GAME_DIR="$top/build/game" \
     -DCMAKE_UNITY_BUILD=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST > /dev/null
-  cmake --build build-sanitize -j"$jobs" --target qm_tests qm_window_tests qm_startup_tests
+  cmake --build build-sanitize -j"$cores" --target qm_tests qm_window_tests qm_startup_tests
   export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   # One shard of the unit and layer tests per core, on one display.
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    scripts/shards.sh "$jobs" build-sanitize/qm_tests.log ./build-sanitize/tests/qm_tests
+    scripts/shards.sh "$cores" build-sanitize/qm_tests.log ./build-sanitize/tests/qm_tests
   python3 tests/own_display.py ./build-sanitize/tests/qm_window_tests
   python3 tests/own_display.py ./build-sanitize/tests/startup/qm_startup_tests
 fi

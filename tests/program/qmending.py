@@ -1,7 +1,8 @@
-"""A story scenario's last chapter to its records, as a player meets it in debug mode (the
-automated player of qmplayer.py at the keys): the debug list's checkpoint of the chapter, its
-clear and tally, the ending roll, the results with "RECORD!!", the logo again, the records file,
-the title's lists and the records screen. Every wait has a deadline; every screen is read from
+"""A story scenario from the title to its records, as a player meets it (the automated player of
+qmplayer.py at the keys): a new game and its chapters one after another, the last one's clear and
+tally, the ending roll, the results with "RECORD!!", the logo again, the records file, the
+title's lists and the records screen; and the debug list's checkpoints, which the chapter tests
+start from. Every wait has a deadline; every screen is read from
 the window's pixels."""
 
 import os
@@ -167,17 +168,6 @@ class EndingRun:
         pic = pic or self.p.look()
         return tuple(pic.px(x, y) for y in range(200, 236, 3) for x in range(120, 600, 5)) if pic else None
 
-    def through_tally(self, seconds=180):
-        """Confirms the stage's texts and its tally about once a second until the ending's
-        background shows; its picture."""
-        deadline = time.time() + seconds
-        while time.time() < deadline and self.p.running():
-            pic = self.wait_look(ending_background, 0.8)
-            if pic is not None:
-                return pic
-            self.p.tap(CONFIRM_KEY, 100)
-        return None
-
     def watch_roll(self, hold_confirm, seconds):
         """The roll's pieces in the order seen and the seconds from the ending's start to the
         results page (None when it did not come); confirm held through it when asked."""
@@ -302,11 +292,20 @@ class EndingRun:
         raise RouteError("the list's cursor did not reach row %d" % row)
 
     def open_scenario_list(self):
+        """From the main menu into the scenario list, its cursor then on row 0 (the list opens
+        on the scenario played last). The confirm is made again while the main menu still
+        stands on its first row (a press that falls while its cursor moves is not taken)."""
         p = self.p
         p.choose_row(0)
-        if self.wait_look(lambda q: _heading(q) and plate(q, 3) and p.selected_row(4) == 0, 20) is None:
-            raise RouteError("the scenario list did not open")
+        deadline = time.time() + 40
+        while self.wait_look(lambda q: _heading(q) and plate(q, 3), 8) is None:
+            pic = p.look()
+            if time.time() > deadline:
+                raise RouteError("the scenario list did not open")
+            if pic is not None and not _heading(pic) and _selected_row(pic, MENU_ROWS) == 0:
+                p.tap(CONFIRM_KEY, 100)
         time.sleep(0.4)
+        self.move_to(0)
 
     def start_hard(self, scenario, chapter):
         """From the scenario list: scenario, then HARD; True once its first stage started."""
@@ -321,11 +320,33 @@ class EndingRun:
         return p.wait_log("Stage %d started" % chapter, 120)
 
 
-def play_ending(checkpoint, chapter, scenario, clear_flags, check_roll, check_scenarios):
-    """The ending test both scenarios run: the debug checkpoint's chapter is started and clears
-    by itself, the tally is confirmed, the roll is watched (check_roll(c, seen, took) judges it),
-    the results, the logo and the records screen follow, check_scenarios(c, run) judges the
-    scenario list, and HARD of the scenario starts its first chapter; the game ends normally."""
+def play_story_chapters(c, p, scenario, chapters):
+    """A new game of the scenario on NORMAL from the main menu, then every chapter's route one
+    after another in the same run: each chapter's tally hands on to the next (no debug
+    checkpoint), and Continue.dat then holds that chapter at its start. The last route ends as
+    the ending begins. Prints the time each chapter took."""
+    p.new_game(scenario, NORMAL)
+    took = []
+    for i, chapter in enumerate(chapters):
+        if i > 0:
+            c.check(p.replay_log_line("Stage %d started" % chapter),
+                    "chapter %d's tally hands on to chapter %d" % (chapters[i - 1], chapter))
+        start = time.time()
+        p.play_route(chapter)
+        took.append(time.time() - start)
+        if i + 1 < len(chapters):
+            d = p.continue_data()
+            c.check(d is not None and (d["heroine"], d["chapter"], d["continuePoint"]) == (scenario, chapters[i + 1], 0),
+                    "after chapter %d Continue.dat holds chapter %d at its start: %r" % (chapter, chapters[i + 1], d))
+    print("seconds per chapter: " + ", ".join("%d: %.0f" % (ch, t) for ch, t in zip(chapters, took)))
+
+
+def play_ending(scenario, chapters, clear_flags, check_roll, check_scenarios):
+    """The story test both scenarios run, as a new player meets it: from the title a new game,
+    the scenario's chapters played one after another to the ending (play_story_chapters), the
+    roll watched with confirm held (check_roll(c, seen, took) judges it), the results, the logo
+    and the records screen, check_scenarios(c, run) judging the scenario list, and HARD of the
+    scenario starting its first chapter; the game ends normally."""
     args = parse_args()
 
     def ending_run(c, display):
@@ -335,9 +356,7 @@ def play_ending(checkpoint, chapter, scenario, clear_flags, check_roll, check_sc
         p = run.p
         p.start()
         p.reach_menu()
-        c.check(run.start_checkpoint(checkpoint, chapter),
-                "debug checkpoint %d starts chapter %d" % (checkpoint, chapter))
-        c.check(run.through_tally() is not None, "the chapter's clear and tally lead to the ending")
+        play_story_chapters(c, p, scenario, chapters)
         seen, took = run.watch_roll(hold_confirm=True, seconds=240)
         check_roll(c, seen, took)
         run.results_and_logo(scenario, NORMAL)

@@ -66,6 +66,7 @@ Interface for tests (kept stable):
   Player(checker, display, game_dir, debug_key="", data_home=None, ini=None, env=None)
   .on_mark = function(name) called at every "mark" of a route (set by the test)
   .start() -> window id; .reach_menu(); .new_game(scenario=0, difficulty=EASY); .continue_game()
+  .replay_log_line(text): the next route may wait again for a line the last one ended on
   .play_route(chapter) / .run_route(text, name); .run(command line)
   .tap(keys, ms=60), .hold(keys, ms), .key_down(keys), .key_up(keys)
   .wait_log(text, s) -> bool, .wait_file(name, s) -> bool, .wait_sound(sound, s) -> bool,
@@ -628,6 +629,17 @@ class Player:
 
     def wait_log(self, text, seconds=30):
         return self._hold_until("", lambda: self._log_met(text), seconds)
+
+    def replay_log_line(self, text):
+        """Moves the log cursor back to the start of the last line holding text that it has
+        passed: one chapter's route ends on the next chapter's start line, which that chapter's
+        route waits for first. False when no such line was passed."""
+        log = self.log_text()
+        at = log.rfind(text, 0, self.log_cursor)
+        if at < 0:
+            return False
+        self.log_cursor = log.rfind("\n", 0, at) + 1
+        return True
 
     def user_file(self, name):
         return os.path.join(self.game.user_dir, name)

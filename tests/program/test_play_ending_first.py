@@ -1,5 +1,6 @@
-"""The first scenario's last story chapter cleared in debug mode, with no scenario cleared before:
-debug checkpoint 10 starts chapter 5, which clears by itself from there; the tally is confirmed;
+"""The first scenario's story played from the title, with no scenario cleared before: a new game on
+NORMAL with the first heroine and chapters 1 to 5 by their routes, one after another in one run
+(each tally hands on to the next chapter, no debug checkpoint; the time each took is printed);
 the ending roll runs its pieces in order at its own pace (the first clear cannot hurry it); the
 results show score and time with "RECORD!!" and the notice; "global.dat" gains clear bit 0 with
 the new best; confirm brings the logo back; the title's scenario list then accepts the second
@@ -21,5 +22,5 @@ def check_scenarios(c, run):
 
 
 if __name__ == "__main__":
-    play_ending(checkpoint=10, chapter=5, scenario=0, clear_flags=0, check_roll=check_roll,
+    play_ending(scenario=0, chapters=[1, 2, 3, 4, 5], clear_flags=0, check_roll=check_roll,
                 check_scenarios=check_scenarios)

@@ -1,7 +1,8 @@
-"""The second scenario's last story chapter cleared in debug mode over a records file in which
-the first scenario is cleared: debug checkpoint 22 starts chapter 6, which clears by itself from
-there; the tally is confirmed; held confirm hurries the ending roll through its pieces; the
-results show score and time with "RECORD!!" and the notice; "global.dat" gains clear bit 1 with
+"""The second scenario's story played from the title over a records file in which the first
+scenario is cleared (which opens it): a new game on NORMAL with the second heroine and chapters
+1 to 4 and her own last chapter 6 by their routes, one after another in one run (each tally
+hands on to the next, no debug checkpoint; the time each took is printed); held confirm hurries
+the ending roll through its pieces; the results show score and time with "RECORD!!" and the notice; "global.dat" gains clear bit 1 with
 the new best; confirm brings the logo back; the title's scenario list then accepts the third and
 fourth scenarios, the records screen shows the new best, and HARD of the second scenario starts
 its first chapter. Real key presses throughout; the game ends normally."""
@@ -22,5 +23,5 @@ def check_scenarios(c, run):
 
 
 if __name__ == "__main__":
-    play_ending(checkpoint=22, chapter=6, scenario=1, clear_flags=1, check_roll=check_roll,
+    play_ending(scenario=1, chapters=[1, 2, 3, 4, 6], clear_flags=1, check_roll=check_roll,
                 check_scenarios=check_scenarios)

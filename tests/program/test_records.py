@@ -163,26 +163,30 @@ def wait_row(run, row, timeout=10):
     return True
 
 
-def to_row(run, frm, to):
-    """Down (or Up) from one main-menu row to another, each step seen; a press the list did not
-    take (it ignores keys while its plates move) is made again."""
-    step = 1 if to > frm else -1
-    for row in range(frm + step, to + step, step):
-        if not any(press_seen(run, "Down" if step > 0 else "Up", lambda: wait_row(run, row, 5)) for _ in range(4)):
-            return False
-    return True
-
-
-def press_seen(run, key, seen):
-    run.key(key)
-    return seen()
+def to_row(run, to, seconds=60):
+    """To a main-menu row from the one selected, a press of Down or Up at a time toward it, each
+    press waited on until the settled row changes: a press the list did not take (it ignores
+    keys while its plates move) is made again after a while, and a row passed (a slow picture
+    that showed a taken press late) is walked back."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        shot = wait_shot(run, lambda s: menu_row(s) is not None, 10)
+        row = menu_row(shot) if shot is not None else None
+        if row is None:
+            continue
+        if row == to:
+            time.sleep(0.3)  # the list ignores the keys for 12 ticks after a move
+            return True
+        run.key("Down" if row < to else "Up")
+        wait_shot(run, lambda s: menu_row(s) not in (None, row), 8)
+    return False
 
 
 def open_records(run, seconds=60):
     """From the main menu's first row down to the records row and in; the picture once the
     panel of the first scenario shows. Return is pressed again while the menu still stands on
     the records row; the press counts as taken once the main menu has left."""
-    if not to_row(run, 0, 2):
+    if not to_row(run, 2):
         return None
     # The menu still standing with no row settled (a picture of a plate's move, held a second
     # on a loaded machine) has not taken the press.
@@ -270,7 +274,7 @@ def main():
 
         run.key("BackSpace")
         c.check(wait_row(run, 2), "Backspace returns to the main menu on the records row")
-        to_row(run, 2, 4)
+        to_row(run, 4)
         run.key("Return")
         try:
             code = run.game.wait(60)
