@@ -141,16 +141,29 @@ class Game:
         shutil.rmtree(self.data_home, ignore_errors=True)
 
 
-def send_close_request(display_name, window_id):
-    """Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message."""
+def _xlib():
+    """Xlib through ctypes, with the signatures of the calls every user here makes."""
     x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def _open_display(x11, display_name):
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display_name)
+    return dpy
+
+
+def send_close_request(display_name, window_id):
+    """Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message."""
+    x11 = _xlib()
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -160,9 +173,7 @@ def send_close_request(display_name, window_id):
     class XEvent(ctypes.Union):
         _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
-    dpy = x11.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display " + display_name)
+    dpy = _open_display(x11, display_name)
     ev = XEvent()
     ev.xclient.type = 33  # ClientMessage
     ev.xclient.window = window_id
@@ -179,20 +190,14 @@ def press_key_alone(display_name, keysym_name, seconds):
     """Holds one key through XTest, nothing else with it. xdotool presses Shift_L before a
     Shift_R (it takes the key for a shifted one), which a game that binds both keys reads as
     both pressed."""
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    x11 = _xlib()
     xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XStringToKeysym.restype = ctypes.c_ulong
     x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
     x11.XKeysymToKeycode.restype = ctypes.c_ubyte
     x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    dpy = x11.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display " + display_name)
+    dpy = _open_display(x11, display_name)
     try:
         code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(keysym_name.encode()))
         if code == 0:
@@ -218,18 +223,13 @@ class WindowProbe:
     poll several times a second, unlike the game's own screenshots)."""
 
     def __init__(self, display_name):
-        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11 = _xlib()
         x11.XGetImage.restype = ctypes.POINTER(_XImage)
         x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x11 = x11
-        self.dpy = x11.XOpenDisplay(display_name.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display " + display_name)
+        self.dpy = _open_display(x11, display_name)
         # A window that goes away mid-read must not end the test process.
         handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
         self._handler = handler
