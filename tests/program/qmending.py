@@ -2,15 +2,14 @@
 qmplayer.py at the keys): a new game and its chapters one after another, the last one's clear and
 tally, the ending roll, the results with "RECORD!!", the logo again, the records file, the
 title's lists and the records screen; and the debug list's checkpoints, which the chapter tests
-start from. Every wait has a deadline; every screen is read from
-the window's pixels."""
+start from. Every wait has a deadline; every screen is read from the window's pixels."""
 
 import os
 import tempfile
 import time
 
 from qmplayer import (CONFIRM_KEY, DEBUG_ROW, MENU_ROWS, NORMAL, Player, RouteError, _heading, _list_shown,
-                      _selected_row, ending_background, press_through)
+                      _selected_row, press_through)
 from qmrun import game_run
 from qmsaves import read_global, write_global
 from qmtest import parse_args
