@@ -8,13 +8,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 cd "$top"
 cores=$(nproc)
-# A program test's game on every second core, three at the least: the program tests wait on the
-# game's own clock, and its pictures come from the software renderer on a core and a half or
-# more, fewer of them on a crowded core (on two cores, three games side by side take a quarter
-# less time than two, their checks read what a player reads at any frame rate). One test per
-# core otherwise, and room for every game.
-games=$(( cores / 2 > 3 ? cores / 2 : 3 ))
-jobs=$(( cores > games ? cores : games ))
+# One test per core, but a program test's game at most on every second core (two at the least):
+# the program tests wait on the game's own clock, and its pictures come from the software
+# renderer on a core and a half or more, fewer of them on a crowded core. (Three games on two
+# cores with a busy loop on each fell behind the game's clock: a fight ran past its deadline.)
+games=$(( cores / 2 > 2 ? cores / 2 : 2 ))
+jobs=$cores
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"games": [{"id": "0", "slots": %d}]}]}\n' \
   "$games" > "$top/build/resources.json"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \

@@ -742,7 +742,7 @@ class Player:
             time.sleep(0.1)
         return False
 
-    def choose_row(self, row, seconds=30):
+    def choose_row(self, row, seconds=60):
         """Moves the list's cursor to `row` (a key press at a time, each waited for on the
         screen, since the list takes no key while its cursor moves) and confirms it."""
         deadline = time.time() + seconds
