@@ -110,16 +110,20 @@ class EndingRun:
             time.sleep(0.1)
         return None
 
+    def leave_main_menu(self, row):
+        """Confirms the main menu's row: the confirm is made again while the menu still stands
+        on the row (a press that falls while its cursor moves is not taken), until it has left."""
+        p = self.p
+        p.choose_row(row)
+        press_through(p.look, lambda: p.tap(CONFIRM_KEY, 100),
+                      [lambda pic: not _heading(pic) and _selected_row(pic, MENU_ROWS) == row], 40,
+                      pressed=True, shown=lambda pic: _list_shown(pic, False))
+
     def start_checkpoint(self, k, chapter):
         """From the main menu to debug checkpoint k (rows 0 to 9, then the list scrolls); True
         once its chapter's stage has started."""
         p = self.p
-        p.choose_row(DEBUG_ROW)
-        # The main menu's confirm is made again while the menu still stands on the row (a press
-        # that falls while its cursor moves is not taken), until the menu has left.
-        press_through(p.look, lambda: p.tap(CONFIRM_KEY, 100),
-                      [lambda pic: not _heading(pic) and _selected_row(pic, MENU_ROWS) == DEBUG_ROW], 30,
-                      pressed=True, shown=lambda pic: _list_shown(pic, False))
+        self.leave_main_menu(DEBUG_ROW)
         if self.wait_look(lambda pic: _heading(pic) and plate(pic, DEBUG_ROWS - 1), 20) is None:
             raise RouteError("the debug list did not open")
         if not self.wait_row(0):
@@ -294,15 +298,9 @@ class EndingRun:
         """From the main menu into the scenario list, its cursor then on row 0 (the list opens
         on the scenario played last). The confirm is made again while the main menu still
         stands on its first row (a press that falls while its cursor moves is not taken)."""
-        p = self.p
-        p.choose_row(0)
-        deadline = time.time() + 40
-        while self.wait_look(lambda q: _heading(q) and plate(q, 3), 8) is None:
-            pic = p.look()
-            if time.time() > deadline:
-                raise RouteError("the scenario list did not open")
-            if pic is not None and not _heading(pic) and _selected_row(pic, MENU_ROWS) == 0:
-                p.tap(CONFIRM_KEY, 100)
+        self.leave_main_menu(0)
+        if self.wait_look(lambda q: _heading(q) and plate(q, 3), 20) is None:
+            raise RouteError("the scenario list did not open")
         time.sleep(0.4)
         self.move_to(0)
 

@@ -88,6 +88,7 @@ def spin_with_cut_in(p, seconds):
             pic = p.look()
             if pic is not None and cut_in_shown(pic):
                 return spins
+            time.sleep(0.05)
     return None
 
 

@@ -20,7 +20,6 @@ START_VOLUME = 20
 
 class Shot:
     def __init__(self, path):
-        self.path = path
         self.w, self.h, self.rows = read_png(path)
 
     def px(self, x, y):
@@ -369,8 +368,6 @@ def main():
                 "confirm on the soft-shadow switch toggles its check mark (SoftShadow was %s)" % shadow_before)
         marked = next((s for s in (marked_before, marked_after) if s is not None and has_mark(s)), None)
         if marked is not None:
-            if os.environ.get("QM_KEEP_SHOT"):
-                shutil.copy(marked.path, os.environ["QM_KEEP_SHOT"])
             # The mark sits in its box, clear of the label's first letter and its outline.
             gap = mark_label_gap(marked, 472)
             c.check(gap is not None and gap >= 4, "the check mark leaves a gap before its label (%s px)" % gap)
