@@ -706,18 +706,11 @@ class Player:
     # -- the title ----------------------------------------------------------------------------
 
     def reach_menu(self, seconds=120):
-        """Past the caution page, the logo and the title's prompt to the main menu. A press is
-        only sent after a while without the menu, so none is left over for the menu itself."""
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            wait_until = time.time() + 3.0
-            while time.time() < wait_until:
-                pic = self.look()
-                if pic is not None and _selected_row(pic, MENU_ROWS) is not None and not _heading(pic):
-                    return True
-                time.sleep(0.1)
-            self.tap(CONFIRM_KEY, 100)
-        raise RouteError("the main menu did not open")
+        """Past the caution page, the logo and the title's prompt to the main menu."""
+        shown = lambda pic: _selected_row(pic, MENU_ROWS) is not None and not _heading(pic)
+        if not answer_title_prompt(self.look, lambda: self.tap(CONFIRM_KEY, 100), shown, seconds):
+            raise RouteError("the main menu did not open")
+        return True
 
     def selected_row(self, rows=MENU_ROWS):
         pic = self.look()
@@ -950,6 +943,42 @@ def press_through(look, press, stands, seconds=60, patience=5.0, pressed=False, 
             if time.time() - gone_since >= gone_for:
                 return True
         time.sleep(0.1)
+    return False
+
+
+TITLE_FADE_IN_SECONDS = 1.2  # the title's fade-in after the logo (64 ticks): it takes no press
+MENU_WAIT_SECONDS = 3.0  # a press the prompt took shows the menu within this, however slow the frames
+
+
+def logo_shown(pic):
+    """The maker's logo: a white screen to its corners."""
+    return all(sum(255 - v for v in pic.px(x, y)) < 40 for x, y in ((40, 40), (1240, 680)))
+
+
+def answer_title_prompt(look, press, menu_shown, seconds=120):
+    """From the game's start past the caution page and the logo to the main menu: True once
+    menu_shown(picture) holds. The prompt takes a press only after the title's fade-in that
+    follows the logo; a press goes again only when no menu has come for a while, since one that
+    reached the menu would choose its first row."""
+    deadline = time.time() + seconds
+    seen_logo = False
+    # The logo, then its end (a run that never shows it, from a slow start, goes on at half time).
+    while time.time() < deadline - seconds / 2:
+        pic = look()
+        if pic is not None and logo_shown(pic):
+            seen_logo = True
+        elif pic is not None and seen_logo:
+            break
+        time.sleep(0.1)
+    time.sleep(TITLE_FADE_IN_SECONDS)
+    while time.time() < deadline:
+        press()
+        wait_until = time.time() + MENU_WAIT_SECONDS
+        while time.time() < wait_until:
+            pic = look()
+            if pic is not None and menu_shown(pic):
+                return True
+            time.sleep(0.1)
     return False
 
 

@@ -11,10 +11,10 @@ import subprocess
 import tempfile
 import time
 
-from qmplayer import press_through
+from qmplayer import answer_title_prompt, press_through
 from qmsaves import write_global
 from qmtest import Checker, Display, check_clean_end, parse_args
-from test_title import TITLE, TitleRun, is_logo
+from test_title import TITLE, TitleRun
 
 ROW_Y0, ROW_PITCH = 192, 52  # the light band of row i starts at ROW_Y0 + ROW_PITCH * i
 GLYPH = 38  # pen advance of a Shift-JIS glyph
@@ -131,17 +131,8 @@ def menu_arriving(shot):
 
 
 def reach_menu(run, timeout=120):
-    """Waits for the logo to pass, then presses Return until the main menu shows. Once its plates
-    are in, no further Return: on the main menu it would open the scenario list."""
-    if wait_shot(run, is_logo, timeout) is None:
-        return False
-    deadline = time.time() + 60
-    while time.time() < deadline:
-        time.sleep(0.5)
-        run.key("Return")
-        if wait_shot(run, menu_arriving, 1.5) is not None:
-            return wait_row(run, 0)
-    return False
+    """From the game's start to the main menu with row 0 selected."""
+    return answer_title_prompt(run.look, lambda: run.key("Return"), menu_arriving, timeout) and wait_row(run, 0)
 
 
 def menu_row(shot):

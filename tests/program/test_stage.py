@@ -4,35 +4,21 @@ play ends the program with exit code 0 and the last log line."""
 
 import time
 
-from qmplayer import NORMAL_ROW, confirm_through
+from qmplayer import NORMAL_ROW, answer_title_prompt, confirm_through
 from qmtest import Checker, Display, send_close_request, parse_args
-from test_title import TITLE, TitleRun, diff, is_logo
+from test_title import TITLE, TitleRun, diff
 
 LAST_LINE = "アプリケーションが正常に終了しました．"
 STARTED = "Stage 1 started"
 
 
 def reach_menu(run):
-    """Waits for the logo to pass, then presses Return until the main menu shows."""
-    deadline = time.time() + 90
-    seen_logo = False
-    while time.time() < deadline and not seen_logo:
-        s = run.screenshot()
-        seen_logo = s is not None and is_logo(s)
-        time.sleep(0.3)
-    # A press goes only after a while without the menu: one sent while the menu slides in would
-    # open the scenario list.
-    for _ in range(20):
-        time.sleep(0.5)
-        run.key("Return")
-        wait_until = time.time() + 3.0
-        while time.time() < wait_until:
-            s = run.look()
-            if s and diff(s.px(440, 216), s.px(440, 268)) > 30:
-                time.sleep(1.0)  # the list takes no key while it slides in
-                return True
-            time.sleep(0.1)
-    return False
+    """From the game's start to the main menu, with Return at the title's prompt."""
+    if not answer_title_prompt(run.look, lambda: run.key("Return"),
+                               lambda s: diff(s.px(440, 216), s.px(440, 268)) > 30):
+        return False
+    time.sleep(1.0)  # the list takes no key while it slides in
+    return True
 
 
 def new_game(run):

@@ -9,6 +9,7 @@ import shutil
 import tempfile
 import time
 
+from qmplayer import logo_shown as is_logo
 from qmtest import Checker, Display, Game, WindowProbe, parse_args, read_png
 
 TITLE = "QUELLMOOR"
@@ -115,10 +116,6 @@ def is_caution(s):
 
 def is_black(s):
     return all(diff(s.px(x, y), (0, 0, 0)) < 24 for x, y in ((40, 40), (640, 201), (640, 360), (1240, 680)))
-
-
-def is_logo(s):
-    return diff(s.px(40, 40), (255, 255, 255)) < 40 and diff(s.px(1240, 680), (255, 255, 255)) < 40
 
 
 MENU_ROWS_DEBUG = 6
