@@ -3,8 +3,12 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/input/Joypad.h"
 #include "platform/input/Keyboard.h"
+#include "platform/input/VirtualJoypad.h"
 
 namespace input {
 
@@ -55,9 +59,11 @@ InputSystem::InputSystem()
       window_(nullptr),
       windowId_(0),
       watching_(false),
-      joysticksStarted_(false) {}
+      joysticksStarted_(false),
+      standIn_(nullptr) {}
 
 InputSystem::~InputSystem() {
+    delete standIn_;
     if (watching_) {
         SDL_DelEventWatch(&EventWatch::Call, this);
     }
@@ -78,6 +84,7 @@ bool InputSystem::Init(void* nativeWindow) {
     // The controller is a background device: SDL would drop its events while unfocused.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     joysticksStarted_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+    AttachStandIn();
     SDL_AddEventWatch(&EventWatch::Call, this);
     watching_ = true;
     return true;
@@ -92,6 +99,18 @@ Keyboard* InputSystem::CreateKeyboard() {
     std::lock_guard<std::mutex> hold(devicesLock_);
     keyboard_ = keyboard;
     return keyboard;
+}
+
+void InputSystem::AttachStandIn() {
+    const char* wanted = std::getenv("QM_VIRTUAL_JOYPAD");
+    if (!joysticksStarted_ || !wanted || std::strcmp(wanted, "1") != 0) {
+        return;
+    }
+    standIn_ = new VirtualJoypad;
+    if (!standIn_->Attach(true, kStandInAxes, kStandInButtons, 0)) {
+        delete standIn_;
+        standIn_ = nullptr;
+    }
 }
 
 int InputSystem::JoypadCount() const {

@@ -10,6 +10,7 @@ namespace input {
 
 class Keyboard;
 class Joypad;
+class VirtualJoypad;
 
 class InputSystem {
 public:
@@ -17,7 +18,9 @@ public:
     virtual ~InputSystem();
 
     // nativeWindow is the game window's SDL_Window* (null without a window: the keyboard then
-    // counts as focused). False when SDL's event queue cannot be started.
+    // counts as focused). False when SDL's event queue cannot be started. With QM_VIRTUAL_JOYPAD
+    // set to 1 a virtual game controller at rest is attached first: a machine without a
+    // controller (a test run, a headless server) then starts as one with a pad plugged in.
     bool Init(void* nativeWindow);
     // The system keyboard; null before Init. The caller deletes it before this object.
     Keyboard* CreateKeyboard();
@@ -37,6 +40,12 @@ public:
 private:
     friend struct EventWatch;
 
+    // A standard pad's axes and buttons (see VirtualJoypad::Attach).
+    static const int kStandInAxes = 6;
+    static const int kStandInButtons = 15;
+
+    void AttachStandIn();
+
     std::mutex devicesLock_;  // the watch against device creation and deletion
     Keyboard* keyboard_;
     Joypad* joypad_;
@@ -44,6 +53,7 @@ private:
     unsigned windowId_;
     bool watching_;
     bool joysticksStarted_;
+    VirtualJoypad* standIn_;  // the controller QM_VIRTUAL_JOYPAD asks for, when it does
 };
 
 }  // namespace input

@@ -70,6 +70,9 @@ class Game:
         e.setdefault("SDL_AUDIODRIVER", "dummy")
         # A closed loopback port: the start-up version check fails at once, never asking a real host.
         e.setdefault("QM_UPDATE_SERVER", "127.0.0.1:9")
+        # A controller at rest, as a player with a pad plugged in has: the game then opens without
+        # its 4.8 s caution page. A test of the caution page asks for "0".
+        e.setdefault("QM_VIRTUAL_JOYPAD", "1")
         if display is not None:
             e["DISPLAY"] = display.name
         else:
@@ -83,7 +86,10 @@ class Game:
 
     def start(self, program="QM"):
         self.program = os.path.join(self.game_dir, program)
-        self.proc = subprocess.Popen([self.program] + self.args, cwd=self.cwd, env=self.env,
+        # The stand-in controller is the game's alone: the settings and update programs meet
+        # the machine's own devices.
+        env = self.env if program == "QM" else {k: v for k, v in self.env.items() if k != "QM_VIRTUAL_JOYPAD"}
+        self.proc = subprocess.Popen([self.program] + self.args, cwd=self.cwd, env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         return self
 

@@ -1,7 +1,7 @@
 """QM opens on the caution page (no controller), plays the logo, answers the title prompt and
 moves through the main menu with real key presses; debug-mode screenshots show the selected
 plate shifted right and, without a save file, the continue row's plate plainly darker; choosing
-exit ends the program with exit code 0."""
+exit ends the program with exit code 0. With a controller attached it opens on the logo."""
 
 import glob
 import os
@@ -42,7 +42,7 @@ def diff(a, b):
 
 
 class TitleRun:
-    def __init__(self, c, display, game_dir, debug_key, data_home=None):
+    def __init__(self, c, display, game_dir, debug_key, data_home=None, controller=True):
         # A private game folder: the real program and packs, plus the debug unlock file; the
         # per-user folder may be one the test has put save files in.
         self.folder = tempfile.mkdtemp(prefix="qm_title_")
@@ -51,7 +51,8 @@ class TitleRun:
         with open(os.path.join(self.folder, "QMBoot_Debug.dat"), "wb") as f:
             f.write(bytes.fromhex(debug_key))
         self.c = c
-        self.game = Game(game_dir, display, cwd=self.folder, data_home=data_home).start()
+        self.game = Game(game_dir, display, cwd=self.folder, data_home=data_home,
+                         env={"QM_VIRTUAL_JOYPAD": "1" if controller else "0"}).start()
         self.shots = set()
 
     def key(self, name, hold=0.12):
@@ -129,32 +130,52 @@ def selected_row(s):
     return odd[0] if len(odd) == 1 else None
 
 
+def intro_pages(run, until_logo=False, seconds=90):
+    """The pages the game opens on, each kind once in the order shown, to the first picture
+    after the logo (or the logo itself). Probed from the X server several times a second: the
+    4.8 s caution page and the 4.3 s logo cannot fall between two looks, however slow the
+    frames are."""
+    seen = []
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        s = run.look()
+        if s is None:
+            time.sleep(0.1)
+            continue
+        kind = "caution" if is_caution(s) else ("logo" if is_logo(s) else ("black" if is_black(s) else "other"))
+        if not seen or seen[-1] != kind:
+            seen.append(kind)
+        if kind == "logo" and until_logo or "logo" in seen and kind == "other":
+            break
+        time.sleep(0.1)
+    return seen
+
+
+def with_controller(c, display, args):
+    """With a controller attached the game opens on the logo, after a black screen."""
+    run = TitleRun(c, display, args.game_dir, args.debug_key, controller=True)
+    try:
+        run.wid = run.game.wait_for_window(TITLE)
+        seen = intro_pages(run, until_logo=True) if run.wid is not None else []
+        c.check("logo" in seen and "caution" not in seen,
+                "with a controller attached the logo comes without the caution page (%s)" % seen)
+    finally:
+        run.close()
+
+
 def main():
     args = parse_args()
     c = Checker()
     display = Display()
     run = None
     try:
-        run = TitleRun(c, display, args.game_dir, args.debug_key)
+        # No controller: the game opens on its caution page.
+        run = TitleRun(c, display, args.game_dir, args.debug_key, controller=False)
         run.wid = run.game.wait_for_window(TITLE)
         c.check(run.wid is not None, "the window opens")
         if run.wid is None:
             return
-        seen = []
-        deadline = time.time() + 90
-        # Probed from the X server several times a second: the 4.8 s caution page and the
-        # 4.3 s logo cannot fall between two looks, however slow the frames are.
-        while time.time() < deadline:
-            s = run.look()
-            if s is None:
-                time.sleep(0.1)
-                continue
-            kind = "caution" if is_caution(s) else ("logo" if is_logo(s) else ("black" if is_black(s) else "other"))
-            if not seen or seen[-1] != kind:
-                seen.append(kind)
-            if "logo" in seen and kind == "other":
-                break
-            time.sleep(0.1)
+        seen = intro_pages(run)
         # Fades show as "other" between the pages; the first page itself is the caution page.
         first = [k for k in seen if k in ("caution", "logo")][:1]
         c.check(first == ["caution"], "the first screen is the caution page (%s)" % seen)
@@ -201,6 +222,9 @@ def main():
         run.key("Return")
         code = run.game.wait(30)
         c.check(code == 0, "choosing exit ends the program with exit code 0 (got %s)" % code)
+        run.close()
+        run = None
+        with_controller(c, display, args)
     finally:
         if run:
             run.close()
