@@ -10,10 +10,7 @@ A scenario's last chapter hands on to the ending instead: its route ends once th
 background shows, and no save is written for it, so Continue.dat still holds the chapter's
 continue point with the kills made before it. Its start as a run brings it (story flags of the
 chapter before it set) is reached through a lead-in: the earlier chapter from a later
-checkpoint, played by its own route file to its tally's hand-on.
-
-Also the frame a load-only test uses: a started chapter runs a while and closes cleanly
-(run_then_close)."""
+checkpoint, played by its own route file to its tally's hand-on."""
 
 import os
 import time
@@ -21,7 +18,7 @@ import time
 from qmending import EndingRun
 from qmplayer import CONTENT
 from qmrun import game_run
-from qmtest import check_clean_end, load_error_lines, parse_args, send_close_request
+from qmtest import parse_args
 from test_play_new_game import tally_rows
 
 def chapter_kills(p, chapter):
@@ -33,26 +30,6 @@ def chapter_kills(p, chapter):
 def continue_stamp(p):
     """Continue.dat's modification time, size and inode: any write changes it."""
     return p._stamp("Continue.dat")
-
-
-def keeps_running(game, timeout):
-    """True when the program is still running after the given seconds."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if game.proc.poll() is not None:
-            return False
-        time.sleep(0.5)
-    return True
-
-
-def run_then_close(c, display, game, wid, tag):
-    """A started chapter runs a few seconds with no error line of this test's wider marks (besides
-    the ones every test checks at the end); then closing the window ends the game cleanly."""
-    c.check(keeps_running(game, 6), "%s the chapter runs" % tag)
-    bad = load_error_lines(game.log_text())
-    c.check(not bad, "%s the log has no error line (%r)" % (tag, bad[:3]))
-    send_close_request(display.name, wid)
-    check_clean_end(c, game, game.wait(60), tag)
 
 
 def wait_tally(p, seconds=60):

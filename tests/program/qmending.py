@@ -317,12 +317,27 @@ class EndingRun:
         return p.wait_log("Stage %d started" % chapter, 120)
 
 
-def play_story_chapters(c, p, scenario, chapters):
-    """A new game of the scenario on NORMAL from the main menu, then every chapter's route one
-    after another in the same run: each chapter's tally hands on to the next (no debug
-    checkpoint), and Continue.dat then holds that chapter at its start. The last route ends as
-    the ending begins. Prints the time each chapter took."""
-    p.new_game(scenario, NORMAL)
+def check_hand_on_save(c, p, heroine, chapter, next_chapter):
+    """A story chapter's hand-on saves the run at the next chapter's start; a boss rush's is never
+    saved, so Continue.dat still holds the chapter just played, from its continue point."""
+    d = p.continue_data()
+    if next_chapter < 7:
+        c.check(d is not None and (d["heroine"], d["chapter"], d["continuePoint"]) == (heroine, next_chapter, 0),
+                "after chapter %d Continue.dat holds chapter %d at its start: %r" % (chapter, next_chapter, d))
+    else:
+        c.check(d is not None and (d["heroine"], d["chapter"]) == (heroine, chapter) and d["continuePoint"] > 0,
+                "after chapter %d no save for chapter %d: Continue.dat still holds chapter %d from its continue point: %r"
+                % (chapter, next_chapter, chapter, d))
+
+
+def play_story_chapters(c, p, scenario, chapters, difficulty=NORMAL, chapter_done=None):
+    """A new game of the scenario (NORMAL unless told) from the main menu, then every chapter's
+    route one after another in the same run: each chapter's tally hands on to the next (no debug
+    checkpoint), with the save check_hand_on_save expects. The last route ends as
+    the ending begins. chapter_done(chapter), when given, is called as each route ends. Prints
+    the time each chapter took."""
+    p.new_game(scenario, difficulty)
+    heroine = scenario % 2  # the boss rushes, 2 and 3, are the heroines' in turn
     took = []
     for i, chapter in enumerate(chapters):
         if i > 0:
@@ -331,10 +346,10 @@ def play_story_chapters(c, p, scenario, chapters):
         start = time.time()
         p.play_route(chapter)
         took.append(time.time() - start)
+        if chapter_done:
+            chapter_done(chapter)
         if i + 1 < len(chapters):
-            d = p.continue_data()
-            c.check(d is not None and (d["heroine"], d["chapter"], d["continuePoint"]) == (scenario, chapters[i + 1], 0),
-                    "after chapter %d Continue.dat holds chapter %d at its start: %r" % (chapter, chapters[i + 1], d))
+            check_hand_on_save(c, p, heroine, chapter, chapters[i + 1])
     print("seconds per chapter: " + ", ".join("%d: %.0f" % (ch, t) for ch, t in zip(chapters, took)))
 
 

@@ -1,16 +1,20 @@
-"""A boss-rush chapter played with real key presses over a records file in which both stories are
-cleared: the third scenario on EASY starts chapter 9; the automated player walks chapter 9's route
-to the arena and fights its boss; the boss gauge at the top of the screen shows full and falls in
-steps, leaving the screen as the boss falls; the tally then hands on to chapter 10 (the route's end). The game ends normally."""
+"""The first heroine's boss rush played with real key presses over a records file in which both
+stories are cleared: the third scenario on EASY starts chapter 9, and the automated player plays
+chapters 9 to 13 by their routes one after another, each tally handing on to the next, to the
+ending. In chapter 9 the boss gauge at the top of the screen shows full and falls in steps,
+leaving the screen as the boss falls. The game ends normally, with no error in its log."""
 
 import os
 import tempfile
 import threading
 import time
 
+from qmending import play_story_chapters
 from qmplayer import BOSS_GAUGE_W as GAUGE_W, EASY, Picture, Player, RouteError, WINDOW_H, WINDOW_W, boss_gauge_width
 from qmsaves import write_global
 from qmtest import Checker, Display, WindowProbe, parse_args
+
+RUSH = [9, 10, 11, 12, 13]  # the first heroine's boss rush
 
 
 class GaugeWatch(threading.Thread):
@@ -52,12 +56,15 @@ def main():
     try:
         wid = p.start()
         p.reach_menu()
-        p.new_game(scenario=2, difficulty=EASY)
         watch = GaugeWatch(display.name, wid)
         watch.start()
-        p.play_route(9)  # it ends once the tally has handed on to chapter 10
-        watch.stop = True
-        watch.join(5)
+
+        def chapter_done(chapter):
+            if chapter == 9:
+                watch.stop = True
+                watch.join(5)
+
+        play_story_chapters(c, p, 2, RUSH, EASY, chapter_done)
         widths = watch.widths
         # The gauge fills up as it appears: its fall is read from its fullest.
         peak = widths.index(max(widths)) if widths else 0
