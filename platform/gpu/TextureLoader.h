@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace gpu {
 
@@ -12,6 +13,9 @@ class Texture;
 
 // colorKey 0 keys nothing. Null for a damaged or unsupported file.
 Texture* CreateTextureFromDds(const uint8_t* data, size_t size, uint32_t colorKey);
+// The same texture, checked now and decoded later (Texture::DeferFill), from bytes it keeps
+// until then.
+Texture* CreateDeferredTextureFromDds(std::shared_ptr<const uint8_t> data, size_t size, uint32_t colorKey);
 
 int NextPowerOfTwo(int n);
 

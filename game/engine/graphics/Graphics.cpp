@@ -82,7 +82,7 @@ Graphics::Graphics()
       shadowSurface(nullptr),
       shadowDepth(nullptr),
       fogTexture(nullptr),
-      prefetch(nullptr),
+      deferTextureDecode(false),
       lockableTexture(nullptr),
       lockableSurface(nullptr),
       depthFormat(0),

@@ -1,12 +1,12 @@
 // The 2D drawing helpers of Graphics: sprites, the ASCII font, the Shift-JIS font pages,
 // filled rectangles, texture loading and the glyph list.
 #include <cstring>
+#include <memory>
 
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
 #include "engine/graphics/Graphics.h"
-#include "engine/graphics/TexturePrefetch.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Texture.h"
@@ -239,11 +239,14 @@ void Graphics::LoadTextureFile(const char* name, gpu::Texture** slot, uint32_t c
         return;
     strcpy(dot + 1, "dds");
     gpu::Texture* texture = nullptr;
-    if (!prefetch || !prefetch->Take(path, colorKey, &texture)) {
-        PackFile* file = OpenPackFile(path);
-        texture = file ? gpu::CreateTextureFromDds(file->data, file->size, colorKey) : nullptr;
-        if (file)
-            ClosePackFile(file);
+    PackFile* file = OpenPackFile(path);
+    if (file && deferTextureDecode) {
+        // The texture keeps the file's bytes until it is decoded.
+        std::shared_ptr<const uint8_t> bytes(file->data, [file](const uint8_t*) { ClosePackFile(file); });
+        texture = gpu::CreateDeferredTextureFromDds(bytes, file->size, colorKey);
+    } else if (file) {
+        texture = gpu::CreateTextureFromDds(file->data, file->size, colorKey);
+        ClosePackFile(file);
     }
     if (!texture) {
         LogPrintf("%sの読み込みに失敗．\n", path);

@@ -1,0 +1,108 @@
+// Start-up textures checked at once and decoded later: the same pixels as a load, whether a
+// reader or the fill worker makes them, a damaged file refused in place, and a texture
+// deleted before its turn left out of the worker's list.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/DdsWriter.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureLoader.h"
+
+namespace {
+
+std::vector<uint8_t> DdsFile(int width, int height, uint32_t seed, gpu::DdsEncoding encoding) {
+    gpu::DdsImage image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i)
+        image.pixels.push_back(0xff000000u | (seed * 2654435761u + i * 40503u));
+    image.pixels[3] = image.pixels[0];  // a second texel for the colour key
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(gpu::WriteDds(image, encoding, bytes));
+    return bytes;
+}
+
+std::shared_ptr<const uint8_t> Shared(const std::vector<uint8_t>& bytes) {
+    uint8_t* copy = new uint8_t[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return std::shared_ptr<const uint8_t>(copy, std::default_delete<const uint8_t[]>());
+}
+
+bool SamePixels(gpu::Texture& a, gpu::Texture& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Levels() != b.Levels())
+        return false;
+    for (int level = 0; level < a.Levels(); ++level) {
+        size_t bytes = static_cast<size_t>(a.LevelWidth(level)) * a.LevelHeight(level) * 4;
+        if (std::memcmp(a.LevelPixels(level), b.LevelPixels(level), bytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+struct Case {
+    int width, height;
+    gpu::DdsEncoding encoding;
+    bool byWorker;  // the fill worker decodes it, else the first read
+};
+
+}  // namespace
+
+TEST(DeferredTexture, DecodesTheSamePixelsAsALoadWhoeverMakesThem) {
+    const Case cases[] = {{6, 5, gpu::DdsEncoding::Dxt1, false},
+                          {13, 7, gpu::DdsEncoding::Dxt5, true},
+                          {3, 3, gpu::DdsEncoding::A8R8G8B8, false},
+                          {20, 12, gpu::DdsEncoding::A8R8G8B8, true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = DdsFile(c.width, c.height, static_cast<uint32_t>(c.width), c.encoding);
+        std::unique_ptr<gpu::Texture> loaded(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
+        std::unique_ptr<gpu::Texture> later(gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0));
+        ASSERT_TRUE(loaded && later) << c.width;
+        if (c.byWorker) {
+            std::atomic<bool> stop{false};
+            gpu::FillDeferredTextures(stop);
+        }
+        EXPECT_TRUE(SamePixels(*loaded, *later)) << c.width << "x" << c.height;
+    }
+}
+
+TEST(DeferredTexture, KeysTheSameTexelsAsALoad) {
+    std::vector<uint8_t> file = DdsFile(8, 8, 5, gpu::DdsEncoding::A8R8G8B8);
+    std::unique_ptr<gpu::Texture> probe(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
+    ASSERT_TRUE(probe);
+    uint32_t key = reinterpret_cast<const uint32_t*>(probe->Pixels())[0];
+    std::unique_ptr<gpu::Texture> loaded(gpu::CreateTextureFromDds(file.data(), file.size(), key));
+    std::unique_ptr<gpu::Texture> later(gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), key));
+    ASSERT_TRUE(loaded && later);
+    EXPECT_EQ(0u, reinterpret_cast<const uint32_t*>(later->Pixels())[3]);
+    EXPECT_TRUE(SamePixels(*loaded, *later));
+}
+
+TEST(DeferredTexture, ADamagedFileIsRefusedAtOnce) {
+    std::vector<uint8_t> file = DdsFile(8, 8, 1, gpu::DdsEncoding::Dxt5);
+    file.resize(file.size() - 1);
+    EXPECT_EQ(nullptr, gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0));
+    const std::string notDds = "DDS but nothing more";
+    std::vector<uint8_t> bytes(notDds.begin(), notDds.end());
+    EXPECT_EQ(nullptr, gpu::CreateDeferredTextureFromDds(Shared(bytes), bytes.size(), 0));
+    EXPECT_EQ(nullptr, gpu::CreateDeferredTextureFromDds(nullptr, 0, 0));
+}
+
+TEST(DeferredTexture, TheWorkerSkipsDeletedTexturesAndStopsWhenAsked) {
+    std::vector<uint8_t> file = DdsFile(16, 16, 9, gpu::DdsEncoding::Dxt1);
+    std::unique_ptr<gpu::Texture> loaded(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
+    // Deleted before the worker's turn: its entry must be gone, not read after the free.
+    delete gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0);
+    std::unique_ptr<gpu::Texture> kept(gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0));
+    ASSERT_TRUE(kept);
+    std::atomic<bool> stop{true};
+    gpu::FillDeferredTextures(stop);
+    // Stopped before it began: the texture is still made when it is first read.
+    stop = false;
+    gpu::FillDeferredTextures(stop);
+    EXPECT_TRUE(SamePixels(*loaded, *kept));
+}
