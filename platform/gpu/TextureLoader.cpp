@@ -57,15 +57,31 @@ Texture* CreateTextureFromDds(const uint8_t* data, size_t size, uint32_t colorKe
     return texture;
 }
 
-Texture* CreateDeferredTextureFromDds(std::shared_ptr<const uint8_t> data, size_t size, uint32_t colorKey) {
-    DdsLayout layout;
-    if (!data || !ReadDdsLayout(data.get(), size, layout)) {
+Texture* CreateDeferredTextureFromDds(const uint8_t* head, size_t headBytes, size_t fileSize,
+                                      uint32_t colorKey, FileRead read) {
+    DdsLayout checked;
+    if (!read || !CheckDdsHead(head, headBytes, fileSize, checked)) {
         return nullptr;
     }
-    Texture* texture = NewTextureFor(layout);
-    // The layout points into the file's bytes, which the fill keeps.
-    texture->DeferFill([layout, data, colorKey](int level, uint32_t* pixels, size_t rowPixels) {
-        DecodeLevel(layout, colorKey, level, pixels, rowPixels);
+    Texture* texture = NewTextureFor(checked);
+    // The file is read at the first level and let go with the fill, after the last.
+    struct Source {
+        FileRead read;
+        size_t size;
+        std::shared_ptr<const uint8_t> bytes;
+        DdsLayout layout;
+        bool readable;
+    };
+    auto source = std::make_shared<Source>(Source{std::move(read), fileSize, nullptr, checked, false});
+    texture->DeferFill([source, colorKey](int level, uint32_t* pixels, size_t rowPixels) {
+        if (level == 0) {
+            source->bytes = source->read();
+            source->readable =
+                source->bytes && ReadDdsLayout(source->bytes.get(), source->size, source->layout);
+        }
+        // A file that could not be read again leaves the texture transparent black.
+        if (source->readable && level < source->layout.levels)
+            DecodeLevel(source->layout, colorKey, level, pixels, rowPixels);
     });
     return texture;
 }

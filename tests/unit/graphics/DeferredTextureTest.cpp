@@ -1,6 +1,6 @@
-// Start-up textures checked at once and decoded later: the same pixels as a load, whether a
-// reader or the fill worker makes them, a damaged file refused in place, and a texture
-// deleted before its turn left out of the worker's list.
+// Start-up textures checked at once from their header and decoded later: the same pixels as
+// a load, whether a reader or the fill worker makes them, a damaged file refused in place,
+// and a texture deleted before its turn left out of the worker's list.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,10 +27,16 @@ std::vector<uint8_t> DdsFile(int width, int height, uint32_t seed, gpu::DdsEncod
     return bytes;
 }
 
-std::shared_ptr<const uint8_t> Shared(const std::vector<uint8_t>& bytes) {
-    uint8_t* copy = new uint8_t[bytes.size()];
-    std::memcpy(copy, bytes.data(), bytes.size());
-    return std::shared_ptr<const uint8_t>(copy, std::default_delete<const uint8_t[]>());
+// Checked from its header alone; the whole file is read when the texture is decoded.
+gpu::Texture* Deferred(const std::vector<uint8_t>& file, uint32_t colorKey, bool readable = true) {
+    return gpu::CreateDeferredTextureFromDds(
+        file.data(), file.size(), file.size(), colorKey, [file, readable]() {
+            if (!readable)
+                return std::shared_ptr<const uint8_t>();
+            uint8_t* copy = new uint8_t[file.size()];
+            std::memcpy(copy, file.data(), file.size());
+            return std::shared_ptr<const uint8_t>(copy, std::default_delete<const uint8_t[]>());
+        });
 }
 
 bool SamePixels(gpu::Texture& a, gpu::Texture& b) {
@@ -60,7 +66,7 @@ TEST(DeferredTexture, DecodesTheSamePixelsAsALoadWhoeverMakesThem) {
     for (const Case& c : cases) {
         std::vector<uint8_t> file = DdsFile(c.width, c.height, static_cast<uint32_t>(c.width), c.encoding);
         std::unique_ptr<gpu::Texture> loaded(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
-        std::unique_ptr<gpu::Texture> later(gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0));
+        std::unique_ptr<gpu::Texture> later(Deferred(file, 0));
         ASSERT_TRUE(loaded && later) << c.width;
         if (c.byWorker) {
             std::atomic<bool> stop{false};
@@ -76,7 +82,7 @@ TEST(DeferredTexture, KeysTheSameTexelsAsALoad) {
     ASSERT_TRUE(probe);
     uint32_t key = reinterpret_cast<const uint32_t*>(probe->Pixels())[0];
     std::unique_ptr<gpu::Texture> loaded(gpu::CreateTextureFromDds(file.data(), file.size(), key));
-    std::unique_ptr<gpu::Texture> later(gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), key));
+    std::unique_ptr<gpu::Texture> later(Deferred(file, key));
     ASSERT_TRUE(loaded && later);
     EXPECT_EQ(0u, reinterpret_cast<const uint32_t*>(later->Pixels())[3]);
     EXPECT_TRUE(SamePixels(*loaded, *later));
@@ -85,19 +91,32 @@ TEST(DeferredTexture, KeysTheSameTexelsAsALoad) {
 TEST(DeferredTexture, ADamagedFileIsRefusedAtOnce) {
     std::vector<uint8_t> file = DdsFile(8, 8, 1, gpu::DdsEncoding::Dxt5);
     file.resize(file.size() - 1);
-    EXPECT_EQ(nullptr, gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0));
+    EXPECT_EQ(nullptr, Deferred(file, 0));
     const std::string notDds = "DDS but nothing more";
     std::vector<uint8_t> bytes(notDds.begin(), notDds.end());
-    EXPECT_EQ(nullptr, gpu::CreateDeferredTextureFromDds(Shared(bytes), bytes.size(), 0));
-    EXPECT_EQ(nullptr, gpu::CreateDeferredTextureFromDds(nullptr, 0, 0));
+    EXPECT_EQ(nullptr, Deferred(bytes, 0));
+    // A header alone, whatever the size it claims for the file, is not the whole file's check.
+    std::vector<uint8_t> whole = DdsFile(8, 8, 1, gpu::DdsEncoding::Dxt5);
+    auto none = [] { return std::shared_ptr<const uint8_t>(); };
+    EXPECT_EQ(nullptr, gpu::CreateDeferredTextureFromDds(whole.data(), 64, whole.size(), 0, none));
+    EXPECT_EQ(nullptr,
+              gpu::CreateDeferredTextureFromDds(whole.data(), whole.size(), whole.size() - 1, 0, none));
+}
+
+TEST(DeferredTexture, AFileThatCannotBeReadAgainLeavesItTransparentBlack) {
+    std::vector<uint8_t> file = DdsFile(8, 8, 4, gpu::DdsEncoding::Dxt1);
+    std::unique_ptr<gpu::Texture> later(Deferred(file, 0, false));
+    ASSERT_TRUE(later);
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(later->Pixels());
+    for (int i = 0; i < later->Width() * later->Height(); ++i) ASSERT_EQ(0u, p[i]) << i;
 }
 
 TEST(DeferredTexture, TheWorkerSkipsDeletedTexturesAndStopsWhenAsked) {
     std::vector<uint8_t> file = DdsFile(16, 16, 9, gpu::DdsEncoding::Dxt1);
     std::unique_ptr<gpu::Texture> loaded(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
     // Deleted before the worker's turn: its entry must be gone, not read after the free.
-    delete gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0);
-    std::unique_ptr<gpu::Texture> kept(gpu::CreateDeferredTextureFromDds(Shared(file), file.size(), 0));
+    delete Deferred(file, 0);
+    std::unique_ptr<gpu::Texture> kept(Deferred(file, 0));
     ASSERT_TRUE(kept);
     std::atomic<bool> stop{true};
     gpu::FillDeferredTextures(stop);
