@@ -232,6 +232,7 @@ bool App::Init() {
     window = new Window;
     window->Create();
     graphics = new Graphics;
+    graphics->preloadedConnection = driverPreload_->TakeConnection();
     graphics->Init(config, window->hwnd);
     EndDriverPreload();
     // Without a window or a device the game would run unseen: it ends instead.

@@ -20,6 +20,10 @@ public:
     bool Start();
     // Waits for the thread and closes its connection; at once when none was started.
     void Finish();
+    // Waits for the thread and hands its connection (an X Display, its driver set up) to the
+    // caller, who closes it; null when it has none. The contexts can use it rather than set
+    // the driver up again on a connection of their own.
+    void* TakeConnection();
 
 private:
     void Load();

@@ -176,6 +176,9 @@ public:
     // Set during start-up: LoadTextureFile checks each file at once but decodes it later
     // (gpu::FillDeferredTextures, or the first use), after the first picture.
     bool deferTextureDecode;
+    // An X connection with the driver already set up, for the device's contexts (null: none);
+    // taken by Init.
+    void* preloadedConnection;
     gpu::Texture* lockableTexture;
     gpu::Surface* lockableSurface;
     int32_t depthFormat;
