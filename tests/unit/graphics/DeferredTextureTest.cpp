@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/DdsWriter.h"
@@ -124,4 +125,21 @@ TEST(DeferredTexture, TheWorkerSkipsDeletedTexturesAndStopsWhenAsked) {
     stop = false;
     gpu::FillDeferredTextures(stop);
     EXPECT_TRUE(SamePixels(*loaded, *kept));
+}
+
+TEST(DeferredTexture, AWorkerAndTheDrawingThreadMeetOnTheSameTextures) {
+    std::vector<uint8_t> file = DdsFile(64, 32, 11, gpu::DdsEncoding::Dxt5);
+    std::unique_ptr<gpu::Texture> loaded(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
+    std::vector<std::unique_ptr<gpu::Texture>> textures;
+    for (int i = 0; i < 256; ++i) textures.emplace_back(Deferred(file, 0));
+    std::atomic<bool> stop{false};
+    std::thread worker([&stop] { gpu::FillDeferredTextures(stop); });
+    // In the worker's own order, so deletes and reads meet the textures it is taking.
+    for (size_t i = 0; i < textures.size(); ++i) {
+        if (i % 2 == 0)
+            textures[i].reset();
+        else
+            EXPECT_TRUE(SamePixels(*loaded, *textures[i])) << i;
+    }
+    worker.join();
 }
