@@ -2,8 +2,8 @@
 // system's driver (for a software renderer, its whole compiler back end), which is most of
 // the window's creation time. A thread started early opens a display connection of its own
 // and asks it for its GLX extensions, which loads that same driver; the window's own load
-// then finds it in memory. The connection is kept until the device exists, as closing it
-// would unload the driver again.
+// then finds it in memory. The connection, its driver set up, then serves the device's
+// contexts (TakeConnection); the library stays loaded until Finish.
 #pragma once
 
 #include <thread>
