@@ -44,8 +44,8 @@ void C3DModel::Release() {
     if (!isInstance) {
         delete[] meshes;
         delete[] materials;
-        delete[] animeSets;
     }
+    animeSetsOwner_.reset();
     delete[] bones;
     meshes = nullptr;
     materials = nullptr;
