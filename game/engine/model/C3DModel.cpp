@@ -46,6 +46,7 @@ void C3DModel::Release() {
         delete[] materials;
     }
     animeSetsOwner_.reset();
+    clothMeshes_.clear();
     delete[] bones;
     meshes = nullptr;
     materials = nullptr;

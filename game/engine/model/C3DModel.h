@@ -102,6 +102,11 @@ private:
     void BuildMaterials(const char* path, M3dFile& file);
     void BuildBones(M3dFile& file);
     void BuildAnimeSets(const char* path, M3dFile& file);
+    // The meshes with a cloth record, in mesh order.
+    const std::vector<int32_t>& ClothMeshes();
 
     std::shared_ptr<C3DAnimeSet> animeSetsOwner_;  // holds animeSets unless an instance
+    // The meshes given a cloth, in mesh order: the per-frame cloth calls visit these alone
+    // rather than every mesh of every agent.
+    std::vector<int32_t> clothMeshes_;
 };
