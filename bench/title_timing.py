@@ -49,8 +49,16 @@ class BlackDisplay:
         self.proc.wait(10)
 
 
+class XShmSegmentInfo(ctypes.Structure):
+    _fields_ = [("shmseg", ctypes.c_ulong), ("shmid", ctypes.c_int), ("shmaddr", ctypes.c_void_p),
+                ("readOnly", ctypes.c_int)]
+
+
 class Screen:
-    """Reads the root window's pixels through Xlib."""
+    """Reads the root window's pixels through Xlib: into shared memory where the server offers
+    it (MIT-SHM), else over the connection. A read over the connection moves 5 MB through the
+    socket and takes a busy core long enough to see a picture late by tens of milliseconds,
+    later the busier the program measured keeps the cores."""
 
     def __init__(self, display_name):
         x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
@@ -66,19 +74,84 @@ class Screen:
         self.x11 = x11
         self.dpy = x11.XOpenDisplay(display_name.encode())
         self.root = x11.XDefaultRootWindow(self.dpy)
+        self.shared = self._attach_shared()
+        self.black = bytes(WIDTH * HEIGHT * 4)
 
-    def lit(self):
-        """True when any pixel of the screen is not black."""
+    def _attach_shared(self):
+        """A shared-memory image of the screen, or None."""
+        name = ctypes.util.find_library("Xext")
+        if not name:
+            return None
+        xext = ctypes.cdll.LoadLibrary(name)
+        libc = ctypes.CDLL(None, use_errno=True)
+        xext.XShmQueryExtension.argtypes = [ctypes.c_void_p]
+        if not xext.XShmQueryExtension(self.dpy):
+            return None
+        x11 = self.x11
+        x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        x11.XDefaultVisual.restype = ctypes.c_void_p
+        x11.XDefaultVisual.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        screen = x11.XDefaultScreen(self.dpy)
+        self.info = XShmSegmentInfo()
+        xext.XShmCreateImage.restype = ctypes.c_void_p
+        xext.XShmCreateImage.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                         ctypes.c_void_p, ctypes.POINTER(XShmSegmentInfo), ctypes.c_uint,
+                                         ctypes.c_uint]
+        image = xext.XShmCreateImage(self.dpy, x11.XDefaultVisual(self.dpy, screen), 24, 2, None,
+                                     ctypes.byref(self.info), WIDTH, HEIGHT)
+        if not image:
+            return None
+        libc.shmget.restype = ctypes.c_int
+        libc.shmget.argtypes = [ctypes.c_int, ctypes.c_size_t, ctypes.c_int]
+        libc.shmat.restype = ctypes.c_void_p
+        libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        libc.shmctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+        shmid = libc.shmget(0, WIDTH * HEIGHT * 4, 0o1000 | 0o600)  # IPC_PRIVATE, IPC_CREAT
+        if shmid < 0:
+            return None
+        address = libc.shmat(shmid, None, 0)
+        # Removed now, it goes when the last process lets go of it.
+        libc.shmctl(shmid, 0, None)  # IPC_RMID
+        if address in (None, ctypes.c_void_p(-1).value):
+            return None
+        self.info.shmid = shmid
+        self.info.shmaddr = address
+        self.info.readOnly = 0
+        # XImage: width, height, xoffset, format, then the data pointer.
+        ctypes.cast(ctypes.c_void_p(image + 16), ctypes.POINTER(ctypes.c_void_p))[0] = address
+        xext.XShmAttach.argtypes = [ctypes.c_void_p, ctypes.POINTER(XShmSegmentInfo)]
+        if not xext.XShmAttach(self.dpy, ctypes.byref(self.info)):
+            return None
+        x11.XSync(self.dpy, 0)
+        xext.XShmGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_ulong]
+        self.xext = xext
+        return (image, address)
+
+    def pixels(self):
+        """The screen's 0xXXRRGGBB words as bytes, or None."""
+        if self.shared:
+            image, address = self.shared
+            if not self.xext.XShmGetImage(self.dpy, self.root, image, 0, 0, 0xFFFFFF):
+                return None
+            return ctypes.string_at(address, WIDTH * HEIGHT * 4)
         image = self.x11.XGetImage(self.dpy, self.root, 0, 0, WIDTH, HEIGHT, 0xFFFFFF, 2)  # ZPixmap
         if not image:
-            return False
-        # XImage: width, height, xoffset, format, data pointer, ...
-        fields = ctypes.cast(image, ctypes.POINTER(ctypes.c_int * 4))[0]
+            return None
         data = ctypes.cast(ctypes.c_void_p(image + 16), ctypes.POINTER(ctypes.c_void_p))[0]
         raw = ctypes.string_at(data, WIDTH * HEIGHT * 4)
         self.x11.XFree(ctypes.c_void_p(data))
         self.x11.XFree(ctypes.c_void_p(image))
-        del fields
+        return raw
+
+    def lit(self):
+        """True when any pixel of the screen is not black."""
+        raw = self.pixels()
+        if raw is None:
+            return False
+        if raw == self.black:  # one compare for the common case; the padding bytes are looked at below
+            return False
         return raw[0::4].strip(b"\0") != b"" or raw[1::4].strip(b"\0") != b"" or raw[2::4].strip(b"\0") != b""
 
 

@@ -14,7 +14,6 @@
 #include "engine/UpdateCheck.h"
 #include "engine/Window.h"
 #include "engine/graphics/Graphics.h"
-#include "engine/graphics/TexturePrefetch.h"
 #include "engine/input/Input.h"
 #include "engine/model/C3DModel.h"
 #include "engine/model/ModelContext.h"
@@ -82,8 +81,7 @@ App::App()
       cylinderModel(nullptr),
       halfSphereModel(nullptr),
       threadWaitLogged_(false),
-      noWindow_(false),
-      startTextures_(nullptr) {
+      noWindow_(false) {
     std::string folder = os::UserDataFolder();
     os::CreateFolders(folder);
     OpenLog(folder + "/log.txt");
@@ -156,21 +154,6 @@ const SystemTexture kSystemTextures[] = {
     {"System\\StageLogo2.png", &App::texStageLogo2, 0},
 };
 
-// The textures the title's first pictures need after the system ones, as the title and the
-// settings pages load them (the caution screen is the first picture without a controller).
-const char* const kFrontTextures[] = {
-    "System\\BG_Config.dds",  "System\\BG_Title.dds", "System\\Title.dds",
-    "System\\Intro_Logo.dds", "System\\Chara0.dds",   "System\\Chara1.dds",
-    "System\\Chara2.dds",     "System\\Chara3.dds",   "System\\caution.dds"};
-
-const int kPrefetchWorkers = 3;
-
-std::string DdsName(const char* name) {
-    std::string dds = name;
-    size_t dot = dds.rfind('.');
-    return dot == std::string::npos ? dds : dds.substr(0, dot) + ".dds";
-}
-
 }  // namespace
 
 void App::LoadSystemTextures() {
@@ -181,33 +164,29 @@ void App::LoadSystemTextures() {
     graphics->whiteTexture = texWhite;
 }
 
-void App::StartTexturePrefetch() {
-    // Decoding these is most of the start's work and needs no device, so it runs on workers
-    // while the window and the device are made; each load below still happens in its place.
-    std::vector<TexturePrefetch::Request> requests;
-    requests.push_back({"System\\SystemFont.dds", 0});
-    for (int k = 0; k < kFontPages; ++k) {
-        char name[64];
-        snprintf(name, sizeof name, "System\\Font\\Font%02d.dds", k);
-        requests.push_back({name, 0});
+void App::StartTextureFill() {
+    textureFill_ = new os::Thread;
+    if (!textureFill_->Start(&App::FillTextures, this, "TEXFILL")) {
+        // Without the thread each texture is decoded where it is first used.
+        delete textureFill_;
+        textureFill_ = nullptr;
     }
-    requests.push_back({"System\\Fog.dds", 0});
-    for (const SystemTexture& t : kSystemTextures) {
-        requests.push_back({DdsName(t.name), t.colorKey});
-    }
-    for (const char* name : kFrontTextures) {
-        requests.push_back({name, 0});
-    }
-    startTextures_ = new TexturePrefetch;
-    startTextures_->Start(requests, kPrefetchWorkers);
 }
 
-void App::EndTexturePrefetch() {
-    if (graphics) {
-        graphics->prefetch = nullptr;
-    }
-    delete startTextures_;
-    startTextures_ = nullptr;
+uint32_t App::FillTextures(void* app) {
+    // A texture the game thread needs first it decodes itself.
+    os::IdleCurrentThread();
+    gpu::FillDeferredTextures(static_cast<App*>(app)->stopTextureFill_);
+    return 0;
+}
+
+void App::EndTextureFill() {
+    if (!textureFill_)
+        return;
+    stopTextureFill_ = true;
+    textureFill_->Join();
+    delete textureFill_;
+    textureFill_ = nullptr;
 }
 
 void App::LoadSystemSounds() {
@@ -239,7 +218,6 @@ bool App::Init() {
     if (!ReadVersionResource()) {
         return false;
     }
-    StartTexturePrefetch();
     iniPath = os::UserDataFolder() + "/QM.ini";
     programFolder = os::FolderOf(os::ProgramPath());
     os::SetWorkingFolder(programFolder);
@@ -254,6 +232,7 @@ bool App::Init() {
     window = new Window;
     window->Create();
     graphics = new Graphics;
+    graphics->preloadedConnection = driverPreload_->TakeConnection();
     graphics->Init(config, window->hwnd);
     EndDriverPreload();
     // Without a window or a device the game would run unseen: it ends instead.
@@ -263,7 +242,9 @@ bool App::Init() {
     }
 
     SetModelContext(config, graphics);
-    graphics->prefetch = startTextures_;
+    // Only the system font is drawn in the first picture: the rest is checked now and
+    // decoded after it.
+    graphics->deferTextureDecode = true;
     physics = new Physics;
     physics->Init();
     input = new Input;
@@ -296,6 +277,7 @@ bool App::Init() {
         DispatchMessage(created);
     }
 
+    graphics->deferTextureDecode = false;
     running = 1;
     if (StartThread(nullptr, &App::MainLoop, nullptr, "MAIN") != 0) {
         // Without the game thread nothing would answer the pause handshake.
@@ -518,7 +500,7 @@ App::~App() {
         config->Save();
     }
     WaitForThreads();
-    EndTexturePrefetch();
+    EndTextureFill();
     EndDriverPreload();
     if (soundStart_) {
         // A start that ended before the sound did leaves the device unclaimed.
@@ -595,9 +577,9 @@ uint32_t App::MainLoop(void*) {
                 app->currentPhase->Draw();
             }
             app->DrawOverlayAndPresent(schedule);
-            if (app->startTextures_) {
-                // The title has loaded what its first picture needs; the rest is freed.
-                app->EndTexturePrefetch();
+            if (!app->textureFillStarted_) {
+                app->textureFillStarted_ = true;
+                app->StartTextureFill();
             }
         }
         schedule.EndTick(GetTimeMs(), drawn, app->frameRateMode, app->config->AutoFrameSkip != 0,

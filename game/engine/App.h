@@ -30,7 +30,6 @@ class Physics;
 class PlayerStatus;
 class Config;
 class BasePhase;
-class TexturePrefetch;
 class FrameSchedule;
 class TitlePhase;
 class MainPhase;
@@ -162,8 +161,10 @@ private:
     bool ReadVersionResource();
     void LoadSystemFonts();
     void LoadSystemTextures();
-    void StartTexturePrefetch();
-    void EndTexturePrefetch();
+    // The start-up textures are decoded on a thread of their own once the first picture is up.
+    void StartTextureFill();
+    void EndTextureFill();
+    static uint32_t FillTextures(void* app);
     void LoadSystemSounds();
     void LoadPrimitiveModels();
     void DispatchMessage(const os::Message& msg);
@@ -180,7 +181,9 @@ private:
     std::mutex threadLock_;  // slot table shared by the starters and the reaper
     bool threadWaitLogged_;
     bool noWindow_;
-    TexturePrefetch* startTextures_;
+    os::Thread* textureFill_ = nullptr;
+    bool textureFillStarted_ = false;  // game thread only
+    std::atomic<bool> stopTextureFill_{false};
     gpu::DriverPreload* driverPreload_ = nullptr;
     os::Thread* soundStart_ = nullptr;
     audio::AudioDevice* startedSound_ = nullptr;

@@ -184,6 +184,26 @@ PackFile* OpenPackFile(const char* name) {
     return file;
 }
 
+bool ReadPackFileHead(const char* name, void* out, size_t capacity, size_t& read, uint32_t& size) {
+    read = 0;
+    size = 0;
+    if (!name) {
+        return false;
+    }
+    auto found = gPackIndex.find(PackStoredName(name));
+    if (found == gPackIndex.end()) {
+        return false;
+    }
+    const PackEntry& e = found->second->second;
+    size_t wanted = static_cast<size_t>(e.size) < capacity ? static_cast<size_t>(e.size) : capacity;
+    if (!ReadAt(e.file, e.offset, out, wanted)) {
+        return false;
+    }
+    read = wanted;
+    size = static_cast<uint32_t>(e.size);
+    return true;
+}
+
 int ClosePackFile(PackFile* file) {
     if (file) {
         delete[] file->data;

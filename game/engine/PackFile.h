@@ -39,6 +39,10 @@ void ClearPackDirectory();
 std::string PackStoredName(const char* name);
 
 PackFile* OpenPackFile(const char* name);
+// A packed file's first bytes (at most capacity; read says how many) and its whole size,
+// without reading the rest: for a caller that checks a file now and reads it later. False
+// when the name is in neither pack or the read fails.
+bool ReadPackFileHead(const char* name, void* out, size_t capacity, size_t& read, uint32_t& size);
 int ClosePackFile(PackFile* file);
 // One line: ends after a line feed (stored), before a zero byte (not consumed), at the end
 // of the data or when capacity - 2 bytes are stored; carriage returns are dropped and a byte

@@ -164,8 +164,10 @@ void DecodeDxt5AlphaBlock(const uint8_t* block, uint32_t out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = table[(bits >> (3 * i)) & 7];
 }
 
-bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
-    os::ByteReader in(data, size);
+bool CheckDdsHead(const uint8_t* head, size_t headBytes, size_t fileSize, DdsLayout& layout) {
+    if (headBytes < kDdsFileHeaderBytes || fileSize < kDdsFileHeaderBytes)
+        return false;
+    os::ByteReader in(head, kDdsFileHeaderBytes);
     if (in.U32() != kDdsMagic || in.U32() != kDdsHeaderSize)
         return false;
     uint32_t headerFlags = in.U32();
@@ -184,16 +186,17 @@ bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
     pf.gMask = in.U32();
     pf.bMask = in.U32();
     pf.aMask = in.U32();
-    if (!in.Seek(kDdsFileHeaderBytes))
-        return false;
     if (width <= 0 || height <= 0 || width > kMaxDdsSide || height > kMaxDdsSide)
         return false;
     // Level 0's bytes must all be present before anything is allocated.
+    size_t left = fileSize - kDdsFileHeaderBytes;
     size_t bytes = Level0Bytes(pf, width, height);
-    if (bytes == 0 || bytes > in.Left())
+    if (bytes == 0 || bytes > left)
         return false;
-    layout.levelData[0] = in.Take(bytes);
+    layout.levelOffset[0] = kDdsFileHeaderBytes;
     layout.levels = 1;
+    size_t next = kDdsFileHeaderBytes + bytes;
+    left -= bytes;
     // Further levels up to the file's count, never past a full chain; a cut file keeps the
     // levels it holds whole.
     int wanted = (headerFlags & kDdsdMipMapCount) && mipCount > 1
@@ -204,9 +207,11 @@ bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
         if (w == 0 && h == 0)
             break;
         bytes = Level0Bytes(pf, DdsLevelSide(width, layout.levels), DdsLevelSide(height, layout.levels));
-        if (bytes > in.Left())
+        if (bytes > left)
             break;
-        layout.levelData[layout.levels++] = in.Take(bytes);
+        layout.levelOffset[layout.levels++] = next;
+        next += bytes;
+        left -= bytes;
     }
     layout.width = width;
     layout.height = height;
@@ -217,6 +222,16 @@ bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
     layout.masks[1] = pf.gMask;
     layout.masks[2] = pf.bMask;
     layout.masks[3] = pf.aMask;
+    for (const uint8_t*& level : layout.levelData) level = nullptr;
+    layout.level0 = nullptr;
+    return true;
+}
+
+bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout) {
+    if (!CheckDdsHead(data, size, size, layout))
+        return false;
+    for (int level = 0; level < layout.levels; ++level)
+        layout.levelData[level] = data + layout.levelOffset[level];
     layout.level0 = layout.levelData[0];
     return true;
 }

@@ -21,12 +21,17 @@ struct DdsLayout {
     const uint8_t* level0;
     int levels;
     const uint8_t* levelData[kMaxDdsLevels];
+    size_t levelOffset[kMaxDdsLevels];  // of each level's bytes from the file's start
 };
 
 // False for a damaged or unsupported file; sizes are checked against the data.
 bool ReadDds(const uint8_t* data, size_t size, DdsImage& image);
 // The same checks without decoding, so a caller can decode straight into its own memory.
 bool ReadDdsLayout(const uint8_t* data, size_t size, DdsLayout& layout);
+// The same checks from the file's header alone (its first kDdsFileHeaderBytes, within
+// headBytes) and the file's size, for a caller that reads the rest later: the level
+// pointers are null, the offsets set.
+bool CheckDdsHead(const uint8_t* head, size_t headBytes, size_t fileSize, DdsLayout& layout);
 // Decodes level 0 into rows of rowPixels 0xAARRGGBB words (rowPixels >= the width).
 void DecodeDds(const DdsLayout& layout, uint32_t* out, size_t rowPixels);
 // The same for one level below layout.levels (rowPixels >= that level's width).

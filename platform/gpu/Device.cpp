@@ -259,12 +259,13 @@ std::vector<DisplayMode> Device::DisplayModes(int display) {
     return modes;
 }
 
-bool Device::Create(void* window, Kind kind) {
+bool Device::Create(void* window, Kind kind, void* connection) {
     window_ = window;
     if (!window_) {
+        GlxConnection::CloseConnection(connection);
         return false;
     }
-    if (!CreateContext(kind)) {
+    if (!CreateContext(kind, connection)) {
         return false;
     }
     renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -391,7 +392,7 @@ void Device::ForgetTextures() {
     textureBinds_ = TextureBindCount();
 }
 
-bool Device::CreateContext(Kind kind) {
+bool Device::CreateContext(Kind kind, void* connection) {
     if (kind == kSoftware) {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     }
@@ -404,7 +405,7 @@ bool Device::CreateContext(Kind kind) {
     // The contexts go on a connection of their own where the window is an X11 one.
     void* context = nullptr;
     glx_ = new GlxConnection;
-    if (glx_->Open(window, kind == kHardware)) {
+    if (glx_->Open(window, kind == kHardware, connection)) {
         context = glx_->CreateContext(nullptr);
         if (context && !glx_->MakeCurrent(context)) {
             glx_->DeleteContext(context);

@@ -39,8 +39,9 @@ public:
     static std::vector<DisplayMode> DisplayModes(int display);
 
     // Creates the context for an SDL window (OsWindow::NativeHandle) of the given kind; the
-    // context is current on the calling thread afterwards.
-    bool Create(void* window, Kind kind);
+    // context is current on the calling thread afterwards. connection, when given, is an
+    // open X Display the contexts may use (GlxConnection::Open); the device closes it.
+    bool Create(void* window, Kind kind, void* connection = nullptr);
     std::string RendererName() const { return renderer_; }
     int MaxDrawBuffers() const { return maxDrawBuffers_; }
     int MaxTextureSize() const { return maxTextureSize_; }
@@ -115,7 +116,7 @@ public:
     bool ReadFloats(Surface* surface, std::vector<float>& values);
 
 private:
-    bool CreateContext(Kind kind);
+    bool CreateContext(Kind kind, void* connection);
     void DeleteContext(void* context);
     bool MakeContextCurrent(void* context);
     bool BuildProgram();
@@ -172,7 +173,7 @@ private:
     unsigned boundTextures_[kTextureStages];
     bool samplersKnown_[kTextureStages];
     SamplerStates appliedSamplers_[kTextureStages];
-    unsigned textureBinds_;  // uploads counted when the bindings were last known
+    unsigned textureBinds_;      // uploads counted when the bindings were last known
     unsigned boundFramebuffer_;  // the draw framebuffer
     unsigned boundArray_;        // the vertex array
     // A vertex array for each vertex buffer and declaration drawn from, holding the attribute

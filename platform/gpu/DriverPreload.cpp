@@ -53,6 +53,14 @@ void DriverPreload::Load() {
     }
 }
 
+void* DriverPreload::TakeConnection() {
+    if (thread_.joinable())
+        thread_.join();
+    void* display = display_;
+    display_ = nullptr;
+    return display;
+}
+
 void DriverPreload::Finish() {
     if (thread_.joinable())
         thread_.join();

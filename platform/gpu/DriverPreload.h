@@ -2,8 +2,8 @@
 // system's driver (for a software renderer, its whole compiler back end), which is most of
 // the window's creation time. A thread started early opens a display connection of its own
 // and asks it for its GLX extensions, which loads that same driver; the window's own load
-// then finds it in memory. The connection is kept until the device exists, as closing it
-// would unload the driver again.
+// then finds it in memory. The connection, its driver set up, then serves the device's
+// contexts (TakeConnection); the library stays loaded until Finish.
 #pragma once
 
 #include <thread>
@@ -20,6 +20,10 @@ public:
     bool Start();
     // Waits for the thread and closes its connection; at once when none was started.
     void Finish();
+    // Waits for the thread and hands its connection (an X Display, its driver set up) to the
+    // caller, who closes it; null when it has none. The contexts can use it rather than set
+    // the driver up again on a connection of their own.
+    void* TakeConnection();
 
 private:
     void Load();

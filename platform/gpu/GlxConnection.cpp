@@ -5,6 +5,8 @@
 #include <SDL_syswm.h>
 #include <epoxy/glx.h>
 
+#include <cstring>
+
 namespace gpu {
 
 namespace {
@@ -33,13 +35,24 @@ GlxConnection::~GlxConnection() {
         XCloseDisplay(Dpy(display_));
 }
 
-bool GlxConnection::Open(void* sdlWindow, bool accelerated) {
+void GlxConnection::CloseConnection(void* connection) {
+    if (connection)
+        XCloseDisplay(Dpy(connection));
+}
+
+bool GlxConnection::Open(void* sdlWindow, bool accelerated, void* connection) {
+    display_ = connection;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
         info.subsystem != SDL_SYSWM_X11)
         return false;
-    Display* display = XOpenDisplay(DisplayString(info.info.x11.display));
+    const char* server = DisplayString(info.info.x11.display);
+    if (display_ && std::strcmp(DisplayString(Dpy(display_)), server) != 0) {
+        XCloseDisplay(Dpy(display_));
+        display_ = nullptr;
+    }
+    Display* display = display_ ? Dpy(display_) : XOpenDisplay(server);
     if (!display)
         return false;
     display_ = display;

@@ -13,8 +13,11 @@ public:
     virtual ~GlxConnection();
 
     // Opens the connection and finds the window's frame-buffer configuration; accelerated
-    // refuses configurations the driver marks as slow.
-    bool Open(void* sdlWindow, bool accelerated);
+    // refuses configurations the driver marks as slow. An open X Display given as connection
+    // is used (and closed with this object) when it reaches the window's server.
+    bool Open(void* sdlWindow, bool accelerated, void* connection = nullptr);
+    // Closes an X Display handed over for Open but not used; null is allowed.
+    static void CloseConnection(void* connection);
     // An OpenGL 3.3 core context sharing objects with share (or none); null on failure.
     void* CreateContext(void* share);
     void DeleteContext(void* context);

@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -18,6 +19,11 @@ std::vector<unsigned> gTextureDeletes;
 std::vector<unsigned> gRenderbufferDeletes;
 std::vector<unsigned> gBufferDeletes;
 std::atomic<bool> gDeletesQueued{false};
+
+// Textures whose pixels are still to be made, oldest first. Lock order: this list, then a
+// texture's own fill lock.
+std::mutex gDeferredLock;
+std::vector<Texture*> gDeferred;
 
 bool DriverClearsTextures() {
     return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
@@ -106,9 +112,61 @@ Texture::Texture(int width, int height, TextureFormat format, bool renderTarget,
 }
 
 Texture::~Texture() {
+    if (fillDeferred_) {
+        {
+            std::lock_guard<std::mutex> hold(gDeferredLock);
+            gDeferred.erase(std::remove(gDeferred.begin(), gDeferred.end(), this), gDeferred.end());
+        }
+        // A worker that took this texture off the list before holds its fill lock until done.
+        std::lock_guard<std::mutex> wait(fillLock_);
+    }
     free(pixels_);
     for (uint8_t* level : lowerLevels_) free(level);
     QueueGlTextureDelete(name_);
+}
+
+void Texture::DeferFill(LevelFill fill) {
+    if (!pixels_ || !fill)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(fillLock_);
+        fill_ = std::move(fill);
+        fillDeferred_ = true;
+        deferred_.store(true, std::memory_order_release);
+    }
+    std::lock_guard<std::mutex> hold(gDeferredLock);
+    gDeferred.push_back(this);
+}
+
+void Texture::FillNow() {
+    std::lock_guard<std::mutex> hold(fillLock_);
+    RunFill();
+}
+
+void Texture::RunFill() {
+    if (!deferred_.load(std::memory_order_relaxed))
+        return;
+    for (int level = 0; level < levels_; ++level) {
+        uint8_t* pixels = level == 0 ? pixels_ : lowerLevels_[static_cast<size_t>(level - 1)];
+        fill_(level, reinterpret_cast<uint32_t*>(pixels), static_cast<size_t>(LevelWidth(level)));
+    }
+    fill_ = nullptr;
+    dirty_ = true;
+    deferred_.store(false, std::memory_order_release);
+}
+
+void FillDeferredTextures(const std::atomic<bool>& stop) {
+    while (!stop.load(std::memory_order_relaxed)) {
+        std::unique_lock<std::mutex> list(gDeferredLock);
+        if (gDeferred.empty())
+            return;
+        Texture* texture = gDeferred.front();
+        gDeferred.erase(gDeferred.begin());
+        // Taken before the list is let go, so the texture cannot be deleted in between.
+        std::lock_guard<std::mutex> hold(texture->fillLock_);
+        list.unlock();
+        texture->RunFill();
+    }
 }
 
 int Texture::LevelWidth(int level) const {
@@ -122,6 +180,7 @@ int Texture::LevelHeight(int level) const {
 }
 
 uint8_t* Texture::LevelPixels(int level) {
+    FillIfDeferred();
     if (level == 0)
         return pixels_;
     if (level < 0 || level >= levels_)
@@ -134,6 +193,7 @@ int Texture::Pitch() const {
 }
 
 unsigned Texture::Realize() {
+    FillIfDeferred();
     if (name_ != 0 && !dirty_) {
         return name_;
     }

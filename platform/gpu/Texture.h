@@ -3,7 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "platform/gpu/GpuTypes.h"
@@ -24,7 +27,10 @@ public:
 
     // Rows from the top, Pitch() bytes each: B, G, R, A bytes per texel (0xAARRGGBB words)
     // or one float for R32F. Null for render targets.
-    uint8_t* Pixels() { return pixels_; }
+    uint8_t* Pixels() {
+        FillIfDeferred();
+        return pixels_;
+    }
     int Pitch() const;
     // Mip levels: level 0 is Pixels() above; the others keep the same texel layout.
     int Levels() const { return levels_; }
@@ -37,10 +43,27 @@ public:
     // made from the last held one by the driver.
     void UseFullMipChain() { fullMipChain_ = true; }
 
+    // Writes one level's texels: rowPixels words a row, the level's own size.
+    typedef std::function<void(int level, uint32_t* pixels, size_t rowPixels)> LevelFill;
+    // The pixels are made later, once, by fill: on the first thread that reads or uploads
+    // them, or by FillDeferredTextures, whichever comes first. What fill holds is released
+    // after it ran (or with the texture).
+    void DeferFill(LevelFill fill);
+
     // Context thread only: the GL texture name, made and uploaded when needed.
     unsigned Realize();
 
 private:
+    friend void FillDeferredTextures(const std::atomic<bool>& stop);
+
+    void FillIfDeferred() {
+        if (deferred_.load(std::memory_order_acquire))
+            FillNow();
+    }
+    void FillNow();
+    // With fillLock_ held.
+    void RunFill();
+
     // Levels the GL texture has: those held, or with the full chain down to 1 x 1.
     int ChainLevels() const;
 
@@ -56,7 +79,17 @@ private:
     bool fullMipChain_ = false;
     std::atomic<bool> dirty_;
     unsigned name_;
+    std::mutex fillLock_;
+    LevelFill fill_;
+    std::atomic<bool> deferred_{false};
+    // Set once by DeferFill: the destructor then waits for a worker that may hold the texture.
+    bool fillDeferred_ = false;
 };
+
+// Fills the textures still waiting for their pixels, oldest first, until none is left or
+// stop is set: for a worker thread, so the drawing thread finds them made. A texture
+// deleted meanwhile is left out.
+void FillDeferredTextures(const std::atomic<bool>& stop);
 
 // GL objects freed on other threads wait here for the context thread.
 void QueueGlTextureDelete(unsigned name);

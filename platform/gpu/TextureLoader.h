@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace gpu {
 
@@ -12,6 +14,12 @@ class Texture;
 
 // colorKey 0 keys nothing. Null for a damaged or unsupported file.
 Texture* CreateTextureFromDds(const uint8_t* data, size_t size, uint32_t colorKey);
+// A whole file's bytes, read when a deferred texture is decoded; null when they cannot be.
+typedef std::function<std::shared_ptr<const uint8_t>()> FileRead;
+// The same texture, checked now from the file's header (head, headBytes of it) and its size,
+// and decoded later (Texture::DeferFill) from the bytes read gives then.
+Texture* CreateDeferredTextureFromDds(const uint8_t* head, size_t headBytes, size_t fileSize,
+                                      uint32_t colorKey, FileRead read);
 
 int NextPowerOfTwo(int n);
 

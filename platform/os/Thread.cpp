@@ -146,4 +146,9 @@ void NameCurrentThread(const char* name) {
     pthread_setname_np(pthread_self(), shortName);
 }
 
+bool IdleCurrentThread() {
+    sched_param none{};
+    return pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+}
+
 }  // namespace os

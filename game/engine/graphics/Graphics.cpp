@@ -6,6 +6,7 @@
 #include "engine/Config.h"
 #include "engine/Log.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/GlxConnection.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Surface.h"
 #include "platform/gpu/Texture.h"
@@ -82,7 +83,8 @@ Graphics::Graphics()
       shadowSurface(nullptr),
       shadowDepth(nullptr),
       fogTexture(nullptr),
-      prefetch(nullptr),
+      deferTextureDecode(false),
+      preloadedConnection(nullptr),
       lockableTexture(nullptr),
       lockableSurface(nullptr),
       depthFormat(0),
@@ -118,6 +120,8 @@ Graphics::Graphics()
 }
 
 Graphics::~Graphics() {
+    // Left when Init ended before making the device.
+    gpu::GlxConnection::CloseConnection(preloadedConnection);
     DeleteShaders();
     ReleaseTargets();
     delete[] asciiChars;
@@ -218,9 +222,14 @@ bool Graphics::CreateDevice() {
         {gpu::Device::kSoftware, kDeviceTypeRef, kCreateSoftwareMultithreaded, "Device Type : REF\n"},
     };
     void* native = window->NativeHandle();
+    // The first attempt takes the preloaded connection; a failed one has closed it.
+    void* connection = preloadedConnection;
+    preloadedConnection = nullptr;
     for (const Attempt& a : attempts) {
         gpu::Device* candidate = new gpu::Device;
-        if (candidate->Create(native, a.kind)) {
+        bool created = candidate->Create(native, a.kind, connection);
+        connection = nullptr;
+        if (created) {
             device = candidate;
             deviceType = a.type;
             behaviorFlags = a.flags;

@@ -22,7 +22,6 @@ namespace os {
 class OsWindow;
 }  // namespace os
 class BaseShader;
-class TexturePrefetch;
 class Config;
 
 enum BlendMode {
@@ -174,8 +173,12 @@ public:
     gpu::Surface* shadowSurface;
     gpu::Surface* shadowDepth;
     gpu::Texture* fogTexture;
-    // Textures decoded ahead at start-up; LoadTextureFile takes from it (null: none).
-    TexturePrefetch* prefetch;
+    // Set during start-up: LoadTextureFile checks each file at once but decodes it later
+    // (gpu::FillDeferredTextures, or the first use), after the first picture.
+    bool deferTextureDecode;
+    // An X connection with the driver already set up, for the device's contexts (null: none);
+    // taken by Init.
+    void* preloadedConnection;
     gpu::Texture* lockableTexture;
     gpu::Surface* lockableSurface;
     int32_t depthFormat;

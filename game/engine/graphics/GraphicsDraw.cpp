@@ -1,12 +1,14 @@
 // The 2D drawing helpers of Graphics: sprites, the ASCII font, the Shift-JIS font pages,
 // filled rectangles, texture loading and the glyph list.
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/PackFile.h"
 #include "engine/PackLineReader.h"
 #include "engine/graphics/Graphics.h"
-#include "engine/graphics/TexturePrefetch.h"
+#include "platform/gpu/DdsFormat.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Sprite.h"
 #include "platform/gpu/Texture.h"
@@ -15,6 +17,31 @@
 namespace {
 
 const char* kFontListPath = "System\\Font\\Fontlist.txt";
+
+gpu::Texture* LoadTextureNow(const char* path, uint32_t colorKey) {
+    PackFile* file = OpenPackFile(path);
+    if (!file)
+        return nullptr;
+    gpu::Texture* texture = gpu::CreateTextureFromDds(file->data, file->size, colorKey);
+    ClosePackFile(file);
+    return texture;
+}
+
+// Only the header is read now; the whole file when the texture is decoded.
+gpu::Texture* LoadDeferredTexture(const char* path, uint32_t colorKey) {
+    uint8_t head[gpu::kDdsFileHeaderBytes];
+    size_t headBytes = 0;
+    uint32_t size = 0;
+    if (!ReadPackFileHead(path, head, sizeof head, headBytes, size))
+        return nullptr;
+    std::string name = path;
+    return gpu::CreateDeferredTextureFromDds(head, headBytes, size, colorKey, [name]() {
+        PackFile* file = OpenPackFile(name.c_str());
+        if (!file)
+            return std::shared_ptr<const uint8_t>();
+        return std::shared_ptr<const uint8_t>(file->data, [file](const uint8_t*) { ClosePackFile(file); });
+    });
+}
 
 bool SkippedGlyphLine(const std::string& line) {
     return line.empty() || line[0] == '#' || line[0] == '\r' || line[0] == '\n';
@@ -238,13 +265,8 @@ void Graphics::LoadTextureFile(const char* name, gpu::Texture** slot, uint32_t c
     if (static_cast<size_t>(dot - path) + 4 > kPackNameMax)
         return;
     strcpy(dot + 1, "dds");
-    gpu::Texture* texture = nullptr;
-    if (!prefetch || !prefetch->Take(path, colorKey, &texture)) {
-        PackFile* file = OpenPackFile(path);
-        texture = file ? gpu::CreateTextureFromDds(file->data, file->size, colorKey) : nullptr;
-        if (file)
-            ClosePackFile(file);
-    }
+    gpu::Texture* texture =
+        deferTextureDecode ? LoadDeferredTexture(path, colorKey) : LoadTextureNow(path, colorKey);
     if (!texture) {
         LogPrintf("%sの読み込みに失敗．\n", path);
         return;

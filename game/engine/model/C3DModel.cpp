@@ -44,8 +44,9 @@ void C3DModel::Release() {
     if (!isInstance) {
         delete[] meshes;
         delete[] materials;
-        delete[] animeSets;
     }
+    animeSetsOwner_.reset();
+    clothMeshes_.clear();
     delete[] bones;
     meshes = nullptr;
     materials = nullptr;

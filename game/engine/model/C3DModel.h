@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/model/C3DAnimeSet.h"
@@ -73,6 +74,8 @@ public:
     int32_t numBones;
     C3DBone* bones;  // always owned
     int32_t numAnimeSets;
+    // Read only once loaded, and shared by every model loaded with the same sets from the same
+    // file: a crowd of one enemy then reads one copy of its keys.
     C3DAnimeSet* animeSets;
     int32_t trackSet[kAnimeTracks];
     float trackTime[kAnimeTracks];
@@ -98,5 +101,12 @@ private:
     bool LinkMorphTargets();
     void BuildMaterials(const char* path, M3dFile& file);
     void BuildBones(M3dFile& file);
-    void BuildAnimeSets(M3dFile& file);
+    void BuildAnimeSets(const char* path, M3dFile& file);
+    // The meshes with a cloth record, in mesh order.
+    const std::vector<int32_t>& ClothMeshes();
+
+    std::shared_ptr<C3DAnimeSet> animeSetsOwner_;  // holds animeSets unless an instance
+    // The meshes given a cloth, in mesh order: the per-frame cloth calls visit these alone
+    // rather than every mesh of every agent.
+    std::vector<int32_t> clothMeshes_;
 };

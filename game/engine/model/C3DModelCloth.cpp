@@ -216,6 +216,7 @@ void C3DModel::CreateCloth() {
         }
         mesh.isCloth = 1;
         mesh.cloth = c;
+        clothMeshes_.push_back(i);
         c->cloth = cloth;
         c->clothMesh = clothMesh;
         c->group = int32_t(desc.group);
@@ -224,8 +225,21 @@ void C3DModel::CreateCloth() {
     }
 }
 
+const std::vector<int32_t>& C3DModel::ClothMeshes() {
+    if (isInstance) {
+        // The source's meshes may have gained their cloths after this instance was made.
+        clothMeshes_.clear();
+        for (int32_t i = 0; i < numMeshes; ++i) {
+            if (meshes[i].cloth) {
+                clothMeshes_.push_back(i);
+            }
+        }
+    }
+    return clothMeshes_;
+}
+
 bool C3DModel::SetClothFlag(int32_t on) {
-    for (int32_t i = 0; i < numMeshes; ++i) {
+    for (int32_t i : ClothMeshes()) {
         if (phys::Cloth* cloth = ClothOf(meshes[i])) {
             cloth->SetGroup(uint32_t(on == 0 ? kClothOffGroup : meshes[i].cloth->group));
         }
@@ -234,7 +248,7 @@ bool C3DModel::SetClothFlag(int32_t on) {
 }
 
 bool C3DModel::SetSkirtWind(float x, float y, float z) {
-    for (int32_t i = 0; i < numMeshes; ++i) {
+    for (int32_t i : ClothMeshes()) {
         phys::Cloth* cloth = ClothOf(meshes[i]);
         if (cloth && strcmp(meshes[i].name, kSkirtName) == 0) {
             cloth->SetWindAcceleration(phys::Vec3{x, y, z});

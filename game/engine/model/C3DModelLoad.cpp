@@ -2,6 +2,8 @@
 // subsets, name prefixes, sub-models, morph links), materials, bones and anime sets.
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/PackFile.h"
@@ -112,6 +114,67 @@ void CopyName(char* out, const M3dName& name) {
     memcpy(out, name.data(), kM3dNameSize);
 }
 
+template <typename Key>
+bool SameKeys(const std::vector<Key>& a, const std::vector<Key>& b) {
+    return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(Key)) == 0);
+}
+
+bool SameSet(const C3DAnimeSet& a, const C3DAnimeSet& b) {
+    if (memcmp(a.name, b.name, sizeof a.name) != 0 || a.value != b.value ||
+        a.numBoneTracks != b.numBoneTracks || a.numMorphTracks != b.numMorphTracks ||
+        a.boneTracks.size() != b.boneTracks.size() || a.morphTracks.size() != b.morphTracks.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.boneTracks.size(); ++i) {
+        if (!SameKeys(a.boneTracks[i].positionKeys, b.boneTracks[i].positionKeys) ||
+            !SameKeys(a.boneTracks[i].rotationKeys, b.boneTracks[i].rotationKeys)) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < a.morphTracks.size(); ++i) {
+        if (!SameKeys(a.morphTracks[i].keys, b.morphTracks[i].keys)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The anime sets loaded so far, by the file they came from; an entry goes with its last model.
+struct SharedSets {
+    std::string path;
+    int32_t count;
+    std::weak_ptr<C3DAnimeSet> sets;
+};
+std::mutex gSharedSetsLock;
+std::vector<SharedSets> gSharedSets;
+
+// The sets of an earlier load of path when they equal these, which then go; else these, kept
+// for the next load. Compared whole, so a file changed between two loads is never mixed up.
+std::shared_ptr<C3DAnimeSet> ShareAnimeSets(const char* path, std::shared_ptr<C3DAnimeSet> sets,
+                                            int32_t count) {
+    if (!path) {
+        return sets;
+    }
+    std::lock_guard<std::mutex> hold(gSharedSetsLock);
+    for (size_t i = 0; i < gSharedSets.size();) {
+        std::shared_ptr<C3DAnimeSet> earlier = gSharedSets[i].sets.lock();
+        if (!earlier) {
+            gSharedSets.erase(gSharedSets.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (gSharedSets[i].path == path && gSharedSets[i].count == count) {
+            bool same = true;
+            for (int32_t k = 0; k < count && same; ++k) same = SameSet(earlier.get()[k], sets.get()[k]);
+            if (same) {
+                return earlier;
+            }
+        }
+        ++i;
+    }
+    gSharedSets.push_back(SharedSets{path, count, sets});
+    return sets;
+}
+
 }  // namespace
 
 void C3DModel::Load(const char* path) {
@@ -137,7 +200,7 @@ void C3DModel::LoadImage(const char* path, const uint8_t* data, size_t size) {
     if (ok) {
         BuildMaterials(path, file);
         BuildBones(file);
-        BuildAnimeSets(file);
+        BuildAnimeSets(path, file);
         loaded = 1;
         return;
     }
@@ -147,6 +210,7 @@ void C3DModel::LoadImage(const char* path, const uint8_t* data, size_t size) {
 }
 
 bool C3DModel::BuildMeshes(const char* path, M3dFile& file) {
+    clothMeshes_.clear();
     numMeshes = static_cast<int32_t>(file.meshes.size());
     meshes = numMeshes > 0 ? new C3DMesh[numMeshes] : nullptr;
     for (int32_t i = 0; i < numMeshes; ++i) {
@@ -328,12 +392,16 @@ void C3DModel::BuildBones(M3dFile& file) {
     LinkBones();
 }
 
-void C3DModel::BuildAnimeSets(M3dFile& file) {
+void C3DModel::BuildAnimeSets(const char* path, M3dFile& file) {
     numAnimeSets = static_cast<int32_t>(file.animeSets.size());
-    animeSets = numAnimeSets > 0 ? new C3DAnimeSet[numAnimeSets] : nullptr;
+    animeSets = nullptr;
+    if (numAnimeSets == 0) {
+        return;
+    }
+    std::shared_ptr<C3DAnimeSet> built(new C3DAnimeSet[numAnimeSets], std::default_delete<C3DAnimeSet[]>());
     for (int32_t i = 0; i < numAnimeSets; ++i) {
         M3dAnimeSet& record = file.animeSets[i];
-        C3DAnimeSet& set = animeSets[i];
+        C3DAnimeSet& set = built.get()[i];
         CopyName(set.name, record.name);
         set.value = record.value;
         set.boneTracks = std::move(record.boneTracks);
@@ -341,4 +409,6 @@ void C3DModel::BuildAnimeSets(M3dFile& file) {
         set.numBoneTracks = static_cast<int32_t>(set.boneTracks.size());
         set.numMorphTracks = static_cast<int32_t>(set.morphTracks.size());
     }
+    animeSetsOwner_ = ShareAnimeSets(path, std::move(built), numAnimeSets);
+    animeSets = animeSetsOwner_.get();
 }

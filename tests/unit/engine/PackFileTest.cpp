@@ -163,6 +163,30 @@ TEST_F(PackTest, ReadCopiesWholeElementsOnly) {
     ClosePackFile(f);
 }
 
+TEST_F(PackTest, HeadReadsTheFirstBytesTheFileHasAndItsWholeSize) {
+    PackWriter pack;
+    pack.Add("Long.bin", "0123456789");
+    pack.Add("Short.bin", "ab");
+    ASSERT_TRUE(Mount(pack, 1));
+    struct Case {
+        const char* name;
+        size_t capacity;
+        bool found;
+        std::string head;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"long.bin", 4, true, "0123", 10}, {"Short.bin", 4, true, "ab", 2}, {"Missing.bin", 4, false, "", 0}};
+    for (const Case& c : cases) {
+        char out[8] = {};
+        size_t read = 99;
+        uint32_t size = 99;
+        EXPECT_EQ(c.found, ReadPackFileHead(c.name, out, c.capacity, read, size)) << c.name;
+        EXPECT_EQ(c.head, std::string(out, read)) << c.name;
+        EXPECT_EQ(c.size, size) << c.name;
+    }
+}
+
 TEST_F(PackTest, SeekClampsAndReports) {
     PackFile* f = Open("B.BIN", "abcd");
     struct Case {

@@ -92,6 +92,29 @@ TEST(ModelPose, KeyLookupClampsInterpolatesAndSkipsRepeatedFrames) {
     delete m;
 }
 
+TEST(ModelPose, ModelsOfOneFileShareTheirAnimeSetsAndOnlyEqualOnes) {
+    M3dFile f = Skeleton();
+    C3DModel* first = LoadModel(f);
+    C3DModel* second = LoadModel(f);
+    ASSERT_TRUE(first->animeSets && second->animeSets);
+    EXPECT_EQ(first->animeSets, second->animeSets);
+    // The same name with one key changed is another file: its own sets, its own pose.
+    M3dFile changed = Skeleton();
+    changed.animeSets[2].boneTracks[0].positionKeys[0].x = 3;
+    C3DModel* other = LoadModel(changed);
+    EXPECT_NE(first->animeSets, other->animeSets);
+    // The sets outlive the model that loaded them while another holds them.
+    delete first;
+    for (C3DModel* m : {second, other}) {
+        m->SetAnime(0, "Walk", 0, 1);
+        m->UpdatePose();
+    }
+    EXPECT_NEAR(second->bones[0].position[0], 2, kTolerance);
+    EXPECT_NEAR(other->bones[0].position[0], 3, kTolerance);
+    delete second;
+    delete other;
+}
+
 TEST(ModelPose, TracksBlendByWeightAndSetIndexZeroSwitchesTracksOneToThreeOff) {
     C3DModel* m = LoadModel(Skeleton());
     ASSERT_EQ(m->loaded, 1);
