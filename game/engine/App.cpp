@@ -174,8 +174,9 @@ void App::StartTextureFill() {
 }
 
 uint32_t App::FillTextures(void* app) {
-    // A texture the game thread needs first it decodes itself.
-    os::IdleCurrentThread();
+    // A texture the game thread needs first it decodes itself. At the normal priority: the
+    // drawing thread waits for a texture this thread is decoding, and a thread at idle priority
+    // on a busy machine would hold it up for seconds.
     gpu::FillDeferredTextures(static_cast<App*>(app)->stopTextureFill_);
     return 0;
 }

@@ -146,9 +146,4 @@ void NameCurrentThread(const char* name) {
     pthread_setname_np(pthread_self(), shortName);
 }
 
-bool IdleCurrentThread() {
-    sched_param none{};
-    return pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
-}
-
 }  // namespace os

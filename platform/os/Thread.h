@@ -53,8 +53,5 @@ void WaitTowards(double remainingMs);
 
 // Names the calling thread for the system's tools, cut to what the system allows.
 void NameCurrentThread(const char* name);
-// The calling thread runs only on a core nothing else wants: for background work that must
-// not take time from the frames. False when the system refuses.
-bool IdleCurrentThread();
 
 }  // namespace os
