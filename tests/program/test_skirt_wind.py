@@ -3,7 +3,6 @@ along +x, and in a pack whose chapter 1 MapInfo.txt blows the same wind along -x
 hem lies further toward the side the wind blows to (screen right for +x, the way the chapter
 runs) than it does in the other pack."""
 
-import glob
 import os
 import re
 import shutil
@@ -14,7 +13,7 @@ import time
 from qmtest import Checker, Display, copy_game_folder, parse_args, read_pack, send_close_request, write_pack
 from test_pause import end_opening_message
 from test_stage import STARTED, new_game, reach_menu
-from test_title import TITLE, Shot, TitleRun
+from test_title import TITLE, TitleRun
 
 MAPINFO = b"CHAPTER\\1\\MAPINFO.TXT"
 # Where she stands once play begins, seen from her side: the box searched for her dress and
@@ -96,34 +95,20 @@ def skirt_lean(shot):
 
 
 def capture(run, count):
-    """Screenshots (F10) taken in quick succession, read only once all are written: she has
-    stood still the whole time, before the chasers of the next block reach her."""
-    folder = os.path.join(run.game.user_dir, "Capture")
-    paths = []
+    """Pictures of the window read from the X server in quick succession, while she still stands
+    alone: a screenshot written to a file each time took seconds on a loaded machine, and the
+    chasers of the next block reached her before the last one."""
+    pictures = []
     for _ in range(count):
-        before = set(glob.glob(os.path.join(folder, "*.png")))
-        run.key("F10")
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            new = set(glob.glob(os.path.join(folder, "*.png"))) - before
-            if new:
-                paths += sorted(new)
-                break
-            time.sleep(0.1)
+        pic = run.look()
+        if pic is not None:
+            pictures.append(pic)
         time.sleep(0.3)
-    time.sleep(0.5)  # let the last writer finish
-    shots = []
-    for path in paths:
-        try:
-            shots.append(Shot(path))
-        except Exception:
-            continue
-        run.shots.add(path)
-    return shots
+    return pictures
 
 
 def measure(c, display, game_dir, debug_key, what):
-    """The mean lean over several screenshots of the heroine standing in chapter 1."""
+    """The mean lean over several pictures of the heroine standing in chapter 1."""
     run = TitleRun(c, display, game_dir, debug_key)
     leans = []
     try:
@@ -147,7 +132,7 @@ def measure(c, display, game_dir, debug_key, what):
             print("%s: the hem's middle %s px right of the dress's centre, %d skirt pixels" % (what, lean, count))
             if lean is not None:
                 leans.append(lean)
-        c.check(len(leans) >= SHOTS // 2, "%s: her skirt is seen (%d of %d screenshots)" % (what, len(leans), SHOTS))
+        c.check(len(leans) >= SHOTS // 2, "%s: her skirt is seen (%d of %d pictures)" % (what, len(leans), SHOTS))
         send_close_request(display.name, run.wid)
         c.check(run.game.wait(60) == 0, "%s: the game ends normally" % what)
     finally:
