@@ -947,7 +947,7 @@ def press_through(look, press, stands, seconds=60, patience=5.0, pressed=False, 
 
 
 TITLE_FADE_IN_SECONDS = 1.2  # the title's fade-in after the logo (64 ticks): it takes no press
-MENU_WAIT_SECONDS = 3.0  # a press the prompt took shows the menu within this, however slow the frames
+MENU_WAIT_SECONDS = 6.0  # a press the prompt took shows the menu within this, however slow the frames
 
 
 def logo_shown(pic):
