@@ -269,8 +269,9 @@ class EndingRun:
                       "closed" if closed else "open", "taken" if accepted else "refused"))
         if accepted:
             p.wait_row(1)  # the difficulty list opens on NORMAL
-            time.sleep(0.5)
-            p.tap("BackSpace", 100)
+            # Cancelled again while it still stands: a press that falls while it slides in is
+            # not taken.
+            press_through(p.look, lambda: p.tap("BackSpace", 100), [lambda q: _heading(q) and not plate(q, 3)])
             self.wait_look(lambda q: plate(q, 3), 10)
         time.sleep(0.5)
         self.move_to(0)

@@ -120,7 +120,7 @@ Graphics::Graphics()
 }
 
 Graphics::~Graphics() {
-    // Left when Init ended before making the device.
+    // Left only when Init never ran.
     gpu::GlxConnection::CloseConnection(preloadedConnection);
     DeleteShaders();
     ReleaseTargets();
@@ -164,6 +164,10 @@ void Graphics::Init(Config* settings, os::OsWindow* presentWindow) {
     window = presentWindow;
     if (!config || !window || !window->NativeHandle()) {
         LogPrintf("Direct3Dの初期化に失敗しました．\n");
+        // Closed now, while the driver that hooked its closing is still loaded: the caller
+        // lets the driver go next.
+        gpu::GlxConnection::CloseConnection(preloadedConnection);
+        preloadedConnection = nullptr;
         return;
     }
     adapterInfo = gpu::Device::AdapterName(config->Adapter);
