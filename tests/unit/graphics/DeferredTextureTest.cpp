@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gpu/DdsReader.h"
 #include "platform/gpu/DdsWriter.h"
 #include "platform/gpu/Texture.h"
 #include "platform/gpu/TextureLoader.h"
@@ -142,4 +143,22 @@ TEST(DeferredTexture, AWorkerAndTheDrawingThreadMeetOnTheSameTextures) {
             EXPECT_TRUE(SamePixels(*loaded, *textures[i])) << i;
     }
     worker.join();
+}
+
+TEST(TextureLoaderBlocks, BlockImagesCutAtTheEdgeLeaveThePaddingZero) {
+    // 6x5 in 4x4 blocks: the last block column and row are partly outside the image.
+    std::vector<uint8_t> file = DdsFile(6, 5, 7, gpu::DdsEncoding::Dxt5);
+    std::unique_ptr<gpu::Texture> t(gpu::CreateTextureFromDds(file.data(), file.size(), 0));
+    ASSERT_TRUE(t);
+    ASSERT_EQ(8, t->Width());
+    ASSERT_EQ(8, t->Height());
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(t->Pixels());
+    gpu::DdsImage image;
+    ASSERT_TRUE(gpu::ReadDds(file.data(), file.size(), image));
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint32_t expected = x < 6 && y < 5 ? image.pixels[static_cast<size_t>(y) * 6 + x] : 0u;
+            EXPECT_EQ(expected, p[y * 8 + x]) << x << "," << y;
+        }
+    }
 }
