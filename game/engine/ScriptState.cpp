@@ -52,10 +52,6 @@ ScriptBounds* BoundsOf(lua_State* L) {
     return lua_getallocf(L, &ud) == BoundedAlloc ? static_cast<ScriptBounds*>(ud) : nullptr;
 }
 
-bool GameClosing() {
-    return gApp && gApp->initialized && gApp->running == 0;
-}
-
 // A call's bound is spent, or the game is closing: the running call is to end.
 bool CallEnds(const ScriptBounds* bounds) {
     return bounds->periodsLeft <= 0 || GameClosing();
@@ -205,6 +201,10 @@ int SourceLoad(lua_State* L) {
 }
 
 }  // namespace
+
+bool GameClosing() {
+    return gApp && gApp->initialized && gApp->running == 0;
+}
 
 lua_State* NewScriptState() {
     // Freed by the allocator with the state's last block, also when the state cannot be made.

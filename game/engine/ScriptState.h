@@ -30,6 +30,10 @@ lua_State* NewScriptState();
 // from inside a call share its bound.
 int CallScriptState(lua_State* L, int nargs, int nresults);
 
+// Whether the game is closing (start-up ended and App::running cleared): every call is being
+// ended, and a call that fails now failed for that, not for a fault of its script.
+bool GameClosing();
+
 // The globals the host writes and reads outside a call (the agents' and effects' variables, the
 // host functions): raw, so that a metatable a script set on its globals runs no script code
 // where no bound holds. SetGlobalRaw pops the value on top of the stack; GetGlobalRaw pushes one.

@@ -176,14 +176,20 @@ def _to_mono16(raw, channels, bits, step):
     return out.tobytes()
 
 
-def _emphasis(mono, before=b"\0\0"):
-    """The first difference of mono 16-bit samples (`before` is the sample ahead of them). The
-    chapter's music lies mostly in low, steady tones that the difference all but takes away,
-    while the effects' noise bursts and chimes keep their shape: compared this way, a death's
-    crash that the music drowns in the plain mix still stands out clearly."""
+def _emphases(mono, before=b"\0\0\0\0"):
+    """The first and second differences of mono 16-bit samples (`before` holds the two samples
+    ahead of them). The chapter's music lies mostly in low, steady tones that the first
+    difference all but takes away, while the effects' noise bursts and chimes keep their shape:
+    compared this way, a death's crash that the music drowns in the plain mix still stands out
+    clearly. A tone under an effect (chapter 1's hum beyond the step, the music's upper notes)
+    loses most of what is left in the second difference, where a voice's own low tones are weak."""
     if not mono:
-        return b""
-    return audioop.add(mono, audioop.mul(before + mono[:-2], 2, -1.0), 2)
+        return b"", b""
+    x = before + mono
+    quiet = audioop.mul(x, 2, 0.25)  # the second difference stays within 16 bits
+    first = audioop.add(x[4:], audioop.mul(x[2:-2], 2, -1.0), 2)
+    second = audioop.add(audioop.add(quiet[4:], audioop.mul(quiet[2:-2], 2, -2.0), 2), quiet[:-4], 2)
+    return first, second
 
 
 class Sound:
@@ -196,7 +202,8 @@ class Sound:
             raise RouteError("%s is no wave file" % name)
         channels, bits, _, at = body
         # The sounds' onsets hold what tells them apart; a quarter second is enough.
-        self.samples = _emphasis(_to_mono16(data[at:], channels, bits, STEP)[:2 * (MIX_RATE // STEP // 4)])
+        self.forms = _emphases(_to_mono16(data[at:], channels, bits, STEP)[:2 * (MIX_RATE // STEP // 4)])
+        self.samples = self.forms[0]
 
 
 class Mix:
@@ -206,8 +213,9 @@ class Mix:
         self.path = path
         self.body = None
         self.read_to = 0
-        self.mono = b""  # mono 16-bit at MIX_RATE / STEP from the start of the file, emphasised
-        self.last = b"\0\0"  # the last plain sample read
+        # Mono 16-bit at MIX_RATE / STEP from the start of the file, emphasised both ways.
+        self.forms = (b"", b"")
+        self.last = b"\0\0\0\0"  # the last two plain samples read
         self.cursor = {}  # sound name -> sample index past its last use
 
     def update(self):
@@ -228,18 +236,19 @@ class Mix:
         raw = raw[:len(raw) // frame * frame]
         self.read_to += len(raw)
         plain = _to_mono16(raw, channels, bits, STEP)
-        self.mono += _emphasis(plain, self.last)
-        self.last = plain[-2:] or self.last
+        first, second = _emphases(plain, self.last)
+        self.forms = (self.forms[0] + first, self.forms[1] + second)
+        self.last = (self.last + plain)[-4:]
 
     def samples(self):
-        return len(self.mono) // 2
+        return len(self.forms[0]) // 2
 
-    def find(self, sound, since):
-        """(sample index, correlation) of the best match of the sound at or after `since`."""
-        ref = sound.samples
-        if len(self.mono) - 2 * since <= len(ref):
+    @staticmethod
+    def _fit(mono, ref, since):
+        """(sample index, correlation) of the best match of ref in mono at or after `since`."""
+        if len(mono) - 2 * since <= len(ref):
             return None, 0.0
-        frag = self.mono[2 * since:]
+        frag = mono[2 * since:]
         offset, factor = audioop.findfit(frag, ref)
         seg = frag[2 * offset:2 * offset + len(ref)]
         energy = audioop.rms(seg, 2)
@@ -249,6 +258,14 @@ class Mix:
         residual = audioop.rms(rest, 2)
         corr = max(0.0, 1.0 - (residual / float(energy)) ** 2) ** 0.5
         return since + offset, corr
+
+    def find_in(self, sound, start, end):
+        """(sample index, correlation) of the best match of the sound from `start` to `end`,
+        the better of its two forms."""
+        if (end - start) * 2 <= len(sound.samples):
+            return None, 0.0
+        fits = [self._fit(mono[:2 * end], ref, start) for mono, ref in zip(self.forms, sound.forms)]
+        return max(fits, key=lambda fit: fit[1])
 
     def heard(self, sound, since):
         """Index past the sound when it is heard at or after `since`, else None. The mix is
@@ -263,17 +280,6 @@ class Mix:
                 return found + n
             at += window - n
         return None
-
-    def find_in(self, sound, start, end):
-        ref = sound.samples
-        if (end - start) * 2 <= len(ref):
-            return None, 0.0
-        saved = self.mono
-        try:
-            self.mono = saved[:2 * end]
-            return self.find(sound, start)
-        finally:
-            self.mono = saved
 
     def count(self, sound):
         """How many times the sound is heard in the whole mix."""
@@ -793,19 +799,22 @@ class Player:
 
     def run_route(self, text, name="route"):
         began = len(self.log_text())
+        start = time.time()
         for number, line in enumerate(text.splitlines(), 1):
             words = shlex.split(line, comments=True, posix=True)
             if not words:
                 continue
-            print("route %s:%d: %s" % (name, number, " ".join(words)), flush=True)
+            print("route %s:%d (%.1f s): %s" % (name, number, time.time() - start, " ".join(words)), flush=True)
             try:
                 self.run_words(words)
             except RouteError as e:
                 # What the game logged meanwhile tells a lost heroine (the stage started again)
-                # from a route that went astray.
+                # from a route that went astray; the length of the mix, a sound device that
+                # stopped from a sound not made.
                 logged = self.log_text()[began:].strip().splitlines()[-6:]
-                raise RouteError("%s line %d (%s): %s; logged since the route began: %r" %
-                                 (name, number, line.strip(), e, logged))
+                self.mix.update()
+                raise RouteError("%s line %d (%s): %s; logged since the route began: %r; %.1f s of sound mixed" %
+                                 (name, number, line.strip(), e, logged, self.mix.samples() * STEP / MIX_RATE))
 
     def run(self, line):
         self.run_words(shlex.split(line, comments=True, posix=True))

@@ -47,7 +47,9 @@ bool CallScript(lua_State* L, const char* name, std::initializer_list<double> ar
     }
     for (double value : args) lua_pushnumber(L, value);
     if (CallScriptState(L, static_cast<int>(args.size()), results) != 0) {
-        LogOnce(L, name);
+        // A callback on another thread (an effect's) cut short by the close is no script's fault.
+        if (!GameClosing())
+            LogOnce(L, name);
         lua_settop(L, 0);
         return false;
     }

@@ -164,6 +164,18 @@ TEST_F(ScriptBounds, AClosingGameEndsTheRunningCallAtOnce) {
     EXPECT_EQ(Run("local n = 0 for i = 1, 100000 do n = n + 1 end return n", result), 0) << result;
 }
 
+TEST_F(ScriptBounds, ACallbackTheCloseEndsLogsNoScriptError) {
+    ASSERT_EQ(luaL_dostring(L, "function state_1() while true do end end"), 0);
+    app_->initialized = 1;
+    app_->running = 0;
+    EXPECT_FALSE(CallScript(L, "state_1", {}, 0));
+    EXPECT_EQ(LogText().find("Script Error"), std::string::npos) << LogText();
+    // Still running, the same loop is the script's own fault.
+    app_->running = 1;
+    EXPECT_FALSE(CallScript(L, "state_1", {}, 0));
+    EXPECT_NE(LogText().find("Script Error"), std::string::npos) << LogText();
+}
+
 TEST_F(ScriptBounds, AnAllocationPastTheBoundFailsInsideTheScript) {
     struct Case {
         const char* what;
