@@ -751,7 +751,11 @@ class Player:
                 time.sleep(0.1)
                 continue
             if at == row:
+                # A tap the game reads over a run of catch-up ticks is held long enough for the
+                # list to repeat it: the cursor may move on, so it must still stand there.
                 time.sleep(0.3)
+                if self.selected_row() != row:
+                    continue
                 self.tap(CONFIRM_KEY, 100)
                 return
             self.tap("Down" if at < row else "Up", 100)
@@ -771,8 +775,14 @@ class Player:
         elif not self.wait_row(NORMAL_ROW):
             raise RouteError("the difficulty list did not open")
         self.choose_row(difficulty)
-        if wait_taken and not self.confirm_taken(difficulty, True):
-            raise RouteError("the difficulty list did not take the confirm")
+        if not wait_taken:
+            return
+        for _ in range(4):
+            if self.confirm_taken(difficulty, True, 15):
+                return
+            # A tap repeated over a stall moved the cursor on past the row: it is chosen again.
+            self.choose_row(difficulty)
+        raise RouteError("the difficulty list did not take the confirm")
 
     def continue_game(self, seconds=60, patience=5.0):
         """つづきから: the main menu's second row. Chosen, the menu fades to black at once; a
