@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh [seconds per target, default 60] [build folder holding content/, default build] [target...]
 # The fuzz build goes to $QM_FUZZ_BUILD (default build-fuzz); a finding is saved under
 # <fuzz build>/artifacts/<target>/ and fails the run after every target has had its turn.
+# QM_FUZZ_BUILD_ONLY=1 builds the targets and runs none.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -19,6 +20,7 @@ fi
 CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
   "${launcher[@]}" >/dev/null
 cmake --build "$out" -j"${QM_FUZZ_JOBS:-$(nproc)}"
+[ "${QM_FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 # target:largest input:dictionary (empty: none)
 all=(m3d_load_fuzz:65536: pack_fuzz:65536: dds_fuzz:65536:dds font_list_fuzz:16384:
