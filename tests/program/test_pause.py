@@ -53,6 +53,13 @@ def status_panel_shown(shot):
     return shot.px(212, 573)[1] > 170
 
 
+def life_full(shot):
+    """Whether the status panel's LIFE gauge is full: its fill (green at full strength) runs up
+    to the gauge's dark end piece, with none of the grey track an emptier gauge leaves."""
+    end = max((x for x in range(208, 1000, 2) if shot.px(x, 573)[1] > 200), default=None)
+    return end is not None and brightness(shot.px(end + 4, 573)) < 30
+
+
 def guide_shown(shot):
     # The guide's first icon, the green confirm mark at x 256..288 of the row at y 448.
     return sum(1 for x in range(258, 290, 2) if shot.px(x, 464)[1] > shot.px(x, 464)[0] + 60) > 4
@@ -175,14 +182,19 @@ def main():
         c.check(row_plate(menu, 0) > 150, "the drink row is listed and enabled (plate %.0f)" % row_plate(menu, 0))
         if chapter_gives("PlusDrinkEx"):
             c.check(row_plate(menu, 1) > 150, "the chapter's EX drink is listed (plate %.0f)" % row_plate(menu, 1))
-            # She is at full LIFE: the drink is refused, so it stays listed with its count and
-            # its row stays enabled (a drink used up would leave a grey row).
+            # At full LIFE the drink is refused, so it stays listed with its count and its row
+            # stays enabled. A machine slow to open the menu may let the chasers reach her
+            # first: below full LIFE the chapter's one EX drink is used, and its row greys.
+            full = life_full(menu)
             press(run, "Down")
             run.key("Return")
             time.sleep(1.0)
-            kept = wait_shot(run, lambda s: is_pause(s) and selected_tab(s) == 0, 10)
-            c.check(kept is not None and row_plate(kept, 1) > 150,
-                    "at full LIFE the EX drink is not used up (plate %.0f)" % (row_plate(kept, 1) if kept else -1))
+            after = wait_shot(run, lambda s: is_pause(s) and selected_tab(s) == 0, 10)
+            plate = row_plate(after, 1) if after else -1
+            if full:
+                c.check(plate > 150, "at full LIFE the EX drink is not used up (plate %.0f)" % plate)
+            else:
+                c.check(0 <= plate <= 150, "below full LIFE the EX drink is used up (plate %.0f)" % plate)
             press(run, "Up")
         else:
             c.check(row_plate(menu, 1) < 130, "without an EX drink its row is the grey unknown one")
