@@ -86,6 +86,13 @@ def plate_closed(pic, row):
     return closed_plate(p) and light(first) and darker_by(p, first)
 
 
+def _distance(a, b):
+    """How far apart two label samples are, pixel by pixel."""
+    if a is None or b is None:
+        return float("inf")
+    return sum(abs(u - v) for p, q in zip(a, b) for u, v in zip(p, q))
+
+
 class EndingRun:
     """One game in debug mode over a records file with the given clear flags (no bests)."""
 
@@ -128,32 +135,73 @@ class EndingRun:
             raise RouteError("the debug list did not open")
         if not self.wait_row(0):
             raise RouteError("the debug list's cursor is not on its first row")
-        # A press that falls while the list still holds its cursor after the last move is not
-        # taken (a loaded machine runs the hold longer than a wall-clock pause): a player who sees
-        # the cursor stay where it was presses again.
-        for n in range(1, k + 1):
-            if n < DEBUG_ROWS:
-                if not any(self.press_and_wait(lambda: self.wait_row(n, 5)) for _ in range(4)):
-                    raise RouteError("the debug list's cursor did not reach row %d" % n)
-                continue
-            # The cursor stays on the last row; the labels scroll up by one.
-            before = self.labels()
-            moved = lambda: self.wait_look(lambda pic: self.labels(pic) != before, 5) is not None
+        # The cursor walks down to the last row, then the labels scroll up by one a press. A
+        # press that falls while the list still holds its cursor after the last move is not
+        # taken (a player who sees nothing move presses again), and one the game reads over a
+        # run of catch-up ticks is held long enough to repeat: a move past the checkpoint is
+        # walked back.
+        last = DEBUG_ROWS - 1
+        self.cursor_to(min(k, last))
+        scrolled = 0
+        while scrolled < k - last:
+            pic = self.wait_look(lambda pic: True, 5)
+            before = [self.labels(pic, r) for r in range(3)]
+            moved = lambda: self.wait_look(lambda pic: self.labels(pic) != before[0], 5) is not None
             if not any(self.press_and_wait(moved) for _ in range(4)):
-                raise RouteError("the debug list did not scroll to checkpoint %d" % n)
-            time.sleep(0.5)
+                raise RouteError("the debug list did not scroll to checkpoint %d" % (last + scrolled + 1))
+            now = self.steady_labels()
+            # Rows stand at other fractions of the window's pixels: the nearer label tells.
+            scrolled += 2 if _distance(now, before[2]) < _distance(now, before[1]) else 1
+        row = min(k, last) - (scrolled - max(0, k - last))
+        if row != min(k, last):
+            self.cursor_to(row)
         time.sleep(0.3)
         p.tap(CONFIRM_KEY, 100)
         # Again while the list still stands on the checkpoint, until the list has left.
-        row = min(k, DEBUG_ROWS - 1)
         press_through(p.look, lambda: p.tap(CONFIRM_KEY, 100),
                       [lambda pic: _heading(pic) and _selected_row(pic, DEBUG_ROWS) == row], 60,
                       pressed=True, shown=lambda pic: _list_shown(pic, True, DEBUG_ROWS))
         return p.wait_log("Stage %d started" % chapter, 120)
 
-    def press_and_wait(self, moved):
-        """One press of Down, then whether the list showed the move (moved())."""
-        self.p.tap("Down", 100)
+    def cursor_to(self, row):
+        """Moves the debug list's cursor to a visible row, one press at a time, back again where
+        a repeated press took it past the row."""
+        for _ in range(4 * DEBUG_ROWS):
+            at = self.steady_row()
+            if at == row:
+                return
+            if at is None:
+                continue
+            self.press_and_wait(lambda: self.wait_row(at + (1 if at < row else -1), 5), "Down" if at < row else "Up")
+        raise RouteError("the debug list's cursor did not reach row %d" % row)
+
+    def steady_row(self, seconds=5):
+        """The debug list's cursor row once two looks a little apart agree, else None."""
+        deadline = time.time() + seconds
+        last = None
+        while time.time() < deadline:
+            at = self.p.selected_row(DEBUG_ROWS)
+            if at is not None and at == last:
+                return at
+            last = at
+            time.sleep(0.2)
+        return None
+
+    def steady_labels(self, seconds=5):
+        """The first row's label once two looks a little apart agree (or as last seen)."""
+        deadline = time.time() + seconds
+        last = self.labels()
+        while time.time() < deadline:
+            time.sleep(0.2)
+            now = self.labels()
+            if now == last:
+                return now
+            last = now
+        return last
+
+    def press_and_wait(self, moved, key="Down"):
+        """One press of the key, then whether the list showed the move (moved())."""
+        self.p.tap(key, 100)
         return moved()
 
     def wait_row(self, row, seconds=10):
@@ -166,10 +214,11 @@ class EndingRun:
             time.sleep(0.1)
         return False
 
-    def labels(self, pic=None):
-        """The first debug row's label as pixels (what scrolls)."""
+    def labels(self, pic=None, row=0):
+        """A debug row's label as pixels (what scrolls); rows stand 52 apart."""
         pic = pic or self.p.look()
-        return tuple(pic.px(x, y) for y in range(200, 236, 3) for x in range(120, 600, 5)) if pic else None
+        top = 200 + 52 * row
+        return tuple(pic.px(x, y) for y in range(top, top + 36, 3) for x in range(120, 600, 5)) if pic else None
 
     def watch_roll(self, hold_confirm, seconds):
         """The roll's pieces in the order seen and the seconds from the ending's start to the
