@@ -217,6 +217,7 @@ class Mix:
         self.forms = (b"", b"")
         self.last = b"\0\0\0\0"  # the last two plain samples read
         self.cursor = {}  # sound name -> sample index past its last use
+        self.floor = 0  # where a route began: what came before is not waited for
 
     def update(self):
         try:
@@ -692,7 +693,7 @@ class Player:
     def _sound_met(self, name):
         s = self.sound(name)
         self.mix.update()
-        past = self.mix.heard(s, self.mix.cursor.get(name, 0))
+        past = self.mix.heard(s, max(self.mix.cursor.get(name, 0), self.mix.floor))
         if past is None:
             # What was searched is not searched again (but a sound cut at the end may still come).
             self.mix.cursor[name] = max(self.mix.cursor.get(name, 0), self.mix.samples() - len(s.samples) // 2)
@@ -809,6 +810,10 @@ class Player:
 
     def run_route(self, text, name="route"):
         began = len(self.log_text())
+        # A death heard after the last wait of the chapter before (a chaser felled on the walk
+        # to its way out) is not one of this route's.
+        self.mix.update()
+        self.mix.floor = self.mix.samples()
         start = time.time()
         for number, line in enumerate(text.splitlines(), 1):
             words = shlex.split(line, comments=True, posix=True)
