@@ -16,15 +16,19 @@ games=$(( cores / 2 > 2 ? cores / 2 : 2 ))
 jobs=$cores
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"games": [{"id": "0", "slots": %d}]}]}\n' \
   "$games" > "$top/build/resources.json"
-# The builds the later stages need go on meanwhile at the lowest priority: the games under test
+# The builds the later stages need start meanwhile at the lowest priority: the games under test
 # wait on their own clock and leave cores idle, most of all while the last long test runs alone.
+# Once CTest has ended they are stopped and finished at the normal priority (make goes on where
+# it was stopped): beside other work at the normal priority, the lowest would hardly move.
 setsid nice -n 19 scripts/later_builds.sh > build/later_builds.log 2>&1 &
 later=$!
 trap 'kill -- -"$later" 2>/dev/null || true' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$jobs" --resource-spec-file "$top/build/resources.json"
-wait "$later" || { tail -80 build/later_builds.log; exit 1; }
+kill -- -"$later" 2>/dev/null || true
+wait "$later" 2>/dev/null || true
 trap - EXIT
+scripts/later_builds.sh > build/later_builds.log 2>&1 || { tail -80 build/later_builds.log; exit 1; }
 # Every fuzz target for 15 seconds, one per core at a time; each prints its last coverage line.
 if [ "${QM_SKIP_FUZZ:-0}" != "1" ]; then
   scripts/fuzz.sh 15 build > build/fuzz.log 2>&1 || { tail -80 build/fuzz.log; exit 1; }
