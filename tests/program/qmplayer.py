@@ -743,25 +743,9 @@ class Player:
         return False
 
     def choose_row(self, row, seconds=60):
-        """Moves the list's cursor to `row` (a key press at a time, each waited for on the
-        screen, since the list takes no key while its cursor moves) and confirms it."""
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            at = self.selected_row()
-            if at is None:
-                time.sleep(0.1)
-                continue
-            if at == row:
-                # A tap the game reads over a run of catch-up ticks is held long enough for the
-                # list to repeat it: the cursor may move on, so it must still stand there.
-                time.sleep(0.3)
-                if self.selected_row() != row:
-                    continue
-                self.tap(CONFIRM_KEY, 100)
-                return
-            self.tap("Down" if at < row else "Up", 100)
-            self.wait_row(at + (1 if at < row else -1), 5)
-        raise RouteError("the menu's cursor did not reach row %d" % row)
+        """Moves the list's cursor to `row` and confirms it (choose_list_row)."""
+        if not choose_list_row(self.look, lambda key: self.tap(key, 100), row, seconds):
+            raise RouteError("the menu's cursor did not reach row %d" % row)
 
     def new_game(self, scenario=0, difficulty=EASY, wait_taken=True):
         """New game, the scenario, the difficulty; the first chapter's stage then loads. Unless
@@ -908,6 +892,35 @@ class Player:
             need(self.wait_gone(s), "the message window's end", s)
         else:
             raise RouteError("unknown route command %r" % cmd)
+
+
+def choose_list_row(look, press, row, seconds=60, rows=MENU_ROWS):
+    """Moves a title list's cursor to `row`, a press at a time, each seen on the screen before
+    the next (the list takes no key while its cursor moves), then confirms it; whether the
+    cursor got there. A tap the game reads over a run of catch-up ticks is held long enough for
+    the list to repeat it: the cursor may move on, so it must still stand there to be confirmed,
+    and is walked back where it went past."""
+    def now():
+        pic = look()
+        return _selected_row(pic, rows) if pic is not None else None
+
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        at = now()
+        if at is None:
+            time.sleep(0.1)
+            continue
+        if at == row:
+            time.sleep(0.3)
+            if now() != row:
+                continue
+            press(CONFIRM_KEY)
+            return True
+        press("Down" if at < row else "Up")
+        moved = time.time() + 5
+        while time.time() < moved and now() in (None, at):
+            time.sleep(0.1)
+    return False
 
 
 def _selected_row(pic, rows):

@@ -10,7 +10,7 @@ import struct
 import tempfile
 import time
 
-from qmplayer import MENU_ROWS, WINDOW_H, WINDOW_W, Picture, _selected_row, press_through
+from qmplayer import WINDOW_H, WINDOW_W, Picture, choose_list_row, press_through
 from qmtest import Checker, Display, Game, WindowProbe, parse_args, read_ini, read_png
 
 TITLE = "QUELLMOOR"
@@ -83,28 +83,8 @@ class SettingsRun:
         return Picture(grabbed) if grabbed else None
 
     def choose_row(self, row, timeout=30):
-        """Moves a title list's cursor to row, a press at a time, each seen on the screen before
-        the next (the list takes no key while its cursor moves), then confirms it; whether the
-        cursor got there."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            pic = self.look()
-            at = _selected_row(pic, MENU_ROWS) if pic is not None else None
-            if at is None:
-                time.sleep(0.1)
-                continue
-            if at == row:
-                time.sleep(0.3)
-                self.key("Return")
-                return True
-            self.key("Down" if at < row else "Up")
-            moved = time.time() + 5
-            while time.time() < moved:
-                pic = self.look()
-                if pic is not None and _selected_row(pic, MENU_ROWS) not in (None, at):
-                    break
-                time.sleep(0.1)
-        return False
+        """Moves a title list's cursor to row and confirms it; whether the cursor got there."""
+        return choose_list_row(self.look, self.key, row, timeout)
 
     def hold_until(self, name, condition, timeout):
         """Holds a key down until a screenshot meets the condition; that screenshot, or None at
