@@ -265,8 +265,10 @@ class Mix:
         the better of its two forms."""
         if (end - start) * 2 <= len(sound.samples):
             return None, 0.0
-        fits = [self._fit(mono[:2 * end], ref, start) for mono, ref in zip(self.forms, sound.forms)]
-        return max(fits, key=lambda fit: fit[1])
+        # Only the window is copied: the mix grows for the whole game.
+        fits = [self._fit(mono[2 * start:2 * end], ref, 0) for mono, ref in zip(self.forms, sound.forms)]
+        at, corr = max(fits, key=lambda fit: fit[1])
+        return (None if at is None else start + at), corr
 
     def heard(self, sound, since):
         """Index past the sound when it is heard at or after `since`, else None. The mix is
