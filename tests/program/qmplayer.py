@@ -417,6 +417,9 @@ class Player:
         self.log_cursor = 0
         self.file_marks = {}
         self.on_mark = lambda name: None
+        # Boss fights strike as fast as a player would; a test that reads the gauge's every
+        # step sets this, and each hit then waits for the gauge to move (see _boss_down_watch).
+        self.pace_boss_attacks = False
 
     # -- the program --------------------------------------------------------------------------
 
@@ -541,9 +544,11 @@ class Player:
     def _boss_down_watch(self, gone_for=1.0, patience=1.5):
         """A test for _hold_until: true once the boss gauge, seen at least once, has been off
         the screen for gone_for seconds (a single look without it may fall on a frame between
-        two pictures); and a pace for the attacks (ready): after a hit the player waits until
-        the gauge is seen to drop, or for a little patience when nothing changes, so every
-        step of the gauge reaches the screen however few pictures a loaded machine draws."""
+        two pictures); and, where pace_boss_attacks is set, a pace for the attacks (ready):
+        after a hit the player waits until the gauge is seen to drop, or for a little patience
+        when nothing changes, so every step of the gauge reaches the screen however few pictures
+        a loaded machine draws. Paced, a fight lasts longer: two bosses at once can then fell a
+        heroine that a player striking at a normal rate keeps alive."""
         seen = {"gauge": False, "gone_since": None, "width": None, "at_attack": None, "attacked": 0.0}
 
         def met():
@@ -561,6 +566,8 @@ class Player:
             return time.time() - seen["gone_since"] >= gone_for
 
         def ready():
+            if not self.pace_boss_attacks:
+                return True
             changed = seen["width"] != seen["at_attack"]
             if changed or time.time() - seen["attacked"] >= patience:
                 seen["at_attack"], seen["attacked"] = seen["width"], time.time()

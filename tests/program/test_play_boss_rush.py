@@ -59,8 +59,12 @@ def main():
         watch = GaugeWatch(display.name, wid)
         watch.start()
 
+        # Chapter 9's hits wait for the gauge to move, so each step of it reaches the screen.
+        p.pace_boss_attacks = True
+
         def chapter_done(chapter):
             if chapter == 9:
+                p.pace_boss_attacks = False
                 watch.stop = True
                 watch.join(5)
 
