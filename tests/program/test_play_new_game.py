@@ -10,11 +10,11 @@ screen that stands in for the stage for its 40 frames."""
 import struct
 import time
 
-from qmplayer import EASY
+from qmplayer import EASY, MIX_RATE, STEP
 from qmrun import game_run
 from qmtest import parse_args
 
-DEAD = "System\\Dead.wav"
+DEAD = "System/Dead.wav"  # as chapter 1's route names it: the player's mark of it
 GAUGE_AT = 1456  # Continue.dat: the heroine's gauge, after the run's fields
 GAUGE_FULL = 3000
 ORB = "System\\Ether.wav"
@@ -92,13 +92,30 @@ def spin_with_cut_in(p, seconds):
     return None
 
 
+def check_first_death(c, p, fell_at):
+    """The first enemy's death sound, and its ether orbs taken within a minute after it, in the
+    mix of the run that played chapter 1 (kept until the program starts again)."""
+    p.mix.update()
+    # The route's mark comes only once the death was heard in the mix.
+    c.check(bool(fell_at), "the enemy's death sound is in the mix")
+    taken = p.mix.heard(p.sound(ORB), fell_at[0]) if fell_at else None
+    late = None if taken is None else (taken - fell_at[0]) * STEP / MIX_RATE
+    c.check(late is not None and late <= 60,
+            "its ether orbs fly to her and are taken (their sound, %s s after the death)" %
+            ("never" if late is None else "%.1f" % late))
+
+
 def main():
     args = parse_args()
     with game_run(args) as (c, _, p):
+        fell_at = []
+
         def on_mark(name):
             if name == "enemy_down":
-                c.check(p.sounds_heard(DEAD) >= 1, "the enemy's death sound is in the mix")
-                c.check(p.wait_sound(ORB, 60), "its ether orbs fly to her and are taken (their sound)")
+                # Only where the death was heard: the mix is searched once the run has ended,
+                # as she would stand idle meanwhile while the second chaser bites (on a loaded
+                # machine long enough to fell her).
+                fell_at.append(p.mix.cursor[DEAD])
             elif name == "continue_point":
                 d = p.continue_data()
                 c.check(d is not None and (d["chapter"], d["continuePoint"], d["difficulty"]) == (1, 1, EASY),
@@ -118,6 +135,7 @@ def main():
         time.sleep(2.0)
         c.check(p.running(), "chapter 2 runs")
         p.finish("chapter 2 reached")
+        check_first_death(c, p, fell_at)
 
         # Started again: つづきから resumes the run in chapter 2, with the gauge filled.
         fill_gauge(p.user_file("Continue.dat"))

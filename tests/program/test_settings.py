@@ -10,7 +10,7 @@ import struct
 import tempfile
 import time
 
-from qmplayer import WINDOW_H, WINDOW_W, Picture, choose_list_row, press_through
+from qmplayer import WINDOW_H, WINDOW_W, Picture, _heading, choose_list_row, confirm_through, press_through
 from qmtest import Checker, Display, Game, WindowProbe, parse_args, read_ini, read_png
 
 TITLE = "QUELLMOOR"
@@ -85,6 +85,22 @@ class SettingsRun:
     def choose_row(self, row, timeout=30):
         """Moves a title list's cursor to row and confirms it; whether the cursor got there."""
         return choose_list_row(self.look, self.key, row, timeout)
+
+    def open_row(self, row, heading, timeout=30):
+        """Chooses a row of the main menu (heading False) or of its sub-list (True) and sees the
+        list leave the screen: a confirm that fell while the list took no key is pressed again."""
+        return self.choose_row(row, timeout) and confirm_through(self.look, lambda: self.key("Return"), [(row, heading)], timeout,
+                                                                 pressed=True)
+
+    def wait_heading(self, timeout=20):
+        """Until a sub-list of the main menu shows under its heading."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            pic = self.look()
+            if pic is not None and _heading(pic):
+                return True
+            time.sleep(0.1)
+        return False
 
     def hold_until(self, name, condition, timeout):
         """Holds a key down until a screenshot meets the condition; that screenshot, or None at
@@ -259,9 +275,9 @@ def main():
         if menu is None:
             return
         # Main menu row 3 opens the settings sub-menu; its row 2 the sound page.
-        c.check(run.choose_row(3), "the main menu's cursor reaches the settings row")
-        time.sleep(1.0)
-        c.check(run.choose_row(2), "the settings sub-menu's cursor reaches the sound row")
+        c.check(run.open_row(3, False), "the main menu's cursor reaches the settings row, which opens")
+        c.check(run.wait_heading(), "the settings sub-menu shows under its heading")
+        c.check(run.open_row(2, True), "the settings sub-menu's cursor reaches the sound row, which opens")
         page = run.wait_for_shot(is_sound_page, 20)
         c.check(page is not None, "the sound page opens from the settings sub-menu")
         if page is None:

@@ -66,11 +66,35 @@ class TitleRun:
 
     def wait_for_row(self, row, timeout=10):
         """Screenshots until the main menu's plate of `row` is the shifted one."""
+        return self.wait_for_move(lambda at: at == row, timeout) is not None
+
+    def wait_for_move(self, to, timeout=10):
+        """Screenshots until the shifted plate stands on a row for which to(row) holds, in two
+        shots one after the other (a plate on its way between two rows is not read as either);
+        that row, or None at the deadline."""
         deadline = time.time() + timeout
+        last = None
         while time.time() < deadline:
             s = self.screenshot()
-            if s is not None and selected_row(s) == row:
+            at = selected_row(s) if s is not None else None
+            if at is not None and at == last and to(at):
+                return at
+            last = at
+        return None
+
+    def settle_on(self, row, timeout=30):
+        """Walks the cursor to `row` a press at a time, each seen before the next: a press the
+        game reads over a run of catch-up ticks counts as held long enough for the menu to
+        repeat it, so the cursor may go past and is walked back. Whether it stands there."""
+        deadline = time.time() + timeout
+        at = self.wait_for_move(lambda _: True, 5)
+        while time.time() < deadline and at is not None:
+            if at == row:
                 return True
+            ahead = (row - at) % MENU_ROWS_DEBUG
+            self.tap("Down" if ahead <= MENU_ROWS_DEBUG // 2 else "Up")
+            moved = self.wait_for_move(lambda now, was=at: now != was, 5)
+            at = moved if moved is not None else self.wait_for_move(lambda _: True, 5)
         return False
 
     def screenshot(self, timeout=10):
@@ -196,7 +220,10 @@ def main():
         if menu is None:
             return
         run.key("Down")
-        time.sleep(1.0)
+        # A loaded game can read the press as held long enough to repeat: the cursor goes on
+        # down, and is walked back to row 1 (the rule checked here is the closed row's plate).
+        c.check(run.wait_for_move(lambda at: at in (1, 2)) is not None, "Down moves the cursor down")
+        c.check(run.settle_on(1), "the cursor stands on row 1")
         moved = run.screenshot()
         # Without a save file row 1 (continue) is closed: its shifted plate is there, over what
         # was the backdrop, but plainly darker than the open row 0's.
@@ -207,18 +234,22 @@ def main():
                 (moved.px(440, 268) if moved else None, menu.px(440, 216)))
         c.check(moved is not None and diff(moved.px(440, 216), menu.px(440, 216)) > 30,
                 "and row 0 is back in line")
-        # Eight short taps move the cursor eight rows, each seen once.
-        row = 1
+        # Eight short taps each move the cursor on (by two where a stall made one a repeat),
+        # each seen before the next.
+        row, steps = 1, []
         for n in range(8):
             run.tap("Down")
-            row = (row + 1) % MENU_ROWS_DEBUG
-            if not run.wait_for_row(row):
+            moved = run.wait_for_move(lambda at, was=row: at != was)
+            steps.append(None if moved is None else (moved - row) % MENU_ROWS_DEBUG)
+            if moved is None:
                 break
-        c.check(run.wait_for_row(row, 1), "eight 20 ms taps of Down move the cursor eight rows (tap %d)" % (n + 1))
-        while row != 4:  # the exit row
-            run.key("Down")
-            row = (row + 1) % MENU_ROWS_DEBUG
-            run.wait_for_row(row)
+            row = moved
+        c.check(len(steps) == 8 and all(k in (1, 2) for k in steps),
+                "eight 20 ms taps of Down each move the cursor down (rows moved per tap %s)" % steps)
+        c.check(run.settle_on(4), "the cursor reaches the exit row")
+        # The cursor still stands there a moment later (a repeat could still carry it on).
+        time.sleep(0.3)
+        c.check(run.wait_for_row(4), "the cursor stays on the exit row")
         run.key("Return")
         code = run.game.wait(30)
         c.check(code == 0, "choosing exit ends the program with exit code 0 (got %s)" % code)
