@@ -26,7 +26,9 @@ C3DModel::C3DModel()
       physicsOff(0),
       parentOffset{0, 0, 0},
       motionBlur(0),
-      skinMatricesStale(false) {}
+      skinMatricesStale(false),
+      clothFlag_(-1),
+      meshesShared_(false) {}
 
 C3DModel::~C3DModel() {
     DeletePhyobjs();
@@ -47,6 +49,7 @@ void C3DModel::Release() {
     }
     animeSetsOwner_.reset();
     clothMeshes_.clear();
+    clothFlag_ = -1;
     delete[] bones;
     meshes = nullptr;
     materials = nullptr;
@@ -83,6 +86,7 @@ void C3DModel::LinkBones() {
 
 void C3DModel::Instance(C3DModel* source) {
     isInstance = 1;
+    source->meshesShared_ = true;
     numMeshes = source->numMeshes;
     meshes = source->meshes;
     numMaterials = source->numMaterials;

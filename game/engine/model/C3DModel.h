@@ -109,4 +109,9 @@ private:
     // The meshes given a cloth, in mesh order: the per-frame cloth calls visit these alone
     // rather than every mesh of every agent.
     std::vector<int32_t> clothMeshes_;
+    // The cloth flag last given to every cloth of clothMeshes_ (-1: none yet). Every agent sets
+    // it every frame, mostly to what it already is; only this model's calls change its cloths'
+    // groups, unless an instance shares its meshes (then the cloths are not its alone).
+    int32_t clothFlag_;
+    bool meshesShared_;
 };

@@ -217,6 +217,7 @@ void C3DModel::CreateCloth() {
         mesh.isCloth = 1;
         mesh.cloth = c;
         clothMeshes_.push_back(i);
+        clothFlag_ = -1;
         c->cloth = cloth;
         c->clothMesh = clothMesh;
         c->group = int32_t(desc.group);
@@ -239,11 +240,17 @@ const std::vector<int32_t>& C3DModel::ClothMeshes() {
 }
 
 bool C3DModel::SetClothFlag(int32_t on) {
+    const int32_t flag = on == 0 ? 0 : 1;
+    // The cloths already have the groups this flag gives: nothing to visit.
+    if (flag == clothFlag_ && !isInstance && !meshesShared_) {
+        return true;
+    }
     for (int32_t i : ClothMeshes()) {
         if (phys::Cloth* cloth = ClothOf(meshes[i])) {
-            cloth->SetGroup(uint32_t(on == 0 ? kClothOffGroup : meshes[i].cloth->group));
+            cloth->SetGroup(uint32_t(flag == 0 ? kClothOffGroup : meshes[i].cloth->group));
         }
     }
+    clothFlag_ = flag;
     return true;
 }
 

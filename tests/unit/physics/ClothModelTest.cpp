@@ -206,11 +206,23 @@ TEST_F(ClothModels, GroupSwitchesAndWindReachOnlyTheirCloth) {
     ASSERT_TRUE(skirt && skirt->cloth && skirt->cloth->cloth);
     ASSERT_TRUE(cape && cape->cloth && cape->cloth->cloth);
     EXPECT_EQ(ClothOf(*cape)->Group(), 15u);
-    EXPECT_TRUE(golem->SetClothFlag(0));
-    EXPECT_EQ(ClothOf(*cape)->Group(), uint32_t(kClothOffGroup));
-    EXPECT_EQ(ClothOf(*skirt)->Group(), 3u);
+    // Repeated flags as every frame gives them, and switches between them.
+    for (int32_t on : {0, 0, 1, 1, 0, 2, 2, 0}) {
+        EXPECT_TRUE(golem->SetClothFlag(on));
+        EXPECT_EQ(ClothOf(*cape)->Group(), on ? 15u : uint32_t(kClothOffGroup)) << "flag " << on;
+        EXPECT_EQ(ClothOf(*skirt)->Group(), 3u);
+    }
     EXPECT_TRUE(golem->SetClothFlag(1));
-    EXPECT_EQ(ClothOf(*cape)->Group(), 15u);
+    // An instance shares the meshes and so their cloths: its flag reaches them, and the
+    // source's next flag must reach them again.
+    {
+        C3DModel instance;
+        instance.Instance(golem);
+        EXPECT_TRUE(instance.SetClothFlag(0));
+        EXPECT_EQ(ClothOf(*cape)->Group(), uint32_t(kClothOffGroup));
+        EXPECT_TRUE(golem->SetClothFlag(1));
+        EXPECT_EQ(ClothOf(*cape)->Group(), 15u);
+    }
 
     EXPECT_TRUE(heroine->SetSkirtWind(5, 0, 0));
     EXPECT_TRUE(golem->SetSkirtWind(5, 0, 0));
