@@ -157,25 +157,65 @@ bool RayCapsuleLocal(Vec3 o, Vec3 d, float r, float hh, float& t, Vec3& normal) 
     return true;
 }
 
+// The separating-axis test below for two unturned boxes (an AABB query against a map block),
+// written out: the axes' products are exactly 1 and 0 and the offset's are its components, so
+// every sum is the one the general test makes and each axis judges alike (up to the sign of a
+// zero, which only an absolute value reads).
+bool UnturnedBoxesOverlap(const float (&ae)[3], const float (&be)[3], Vec3 tw, float eps) {
+    const float on = std::fabs(1.0f) + eps;
+    const float off = std::fabs(0.0f) + eps;
+    const float t[3] = {std::fabs(tw.x), std::fabs(tw.y), std::fabs(tw.z)};
+    // The faces of a, then of b.
+    if (t[0] > ae[0] + (be[0] * on + be[1] * off + be[2] * off) ||
+        t[1] > ae[1] + (be[0] * off + be[1] * on + be[2] * off) ||
+        t[2] > ae[2] + (be[0] * off + be[1] * off + be[2] * on)) {
+        return false;
+    }
+    if (t[0] > (ae[0] * on + ae[1] * off + ae[2] * off) + be[0] ||
+        t[1] > (ae[0] * off + ae[1] * on + ae[2] * off) + be[1] ||
+        t[2] > (ae[0] * off + ae[1] * off + ae[2] * on) + be[2]) {
+        return false;
+    }
+    // Edge i of a across edge j of b (i1, i2 and j1, j2 the next axes in turn), in the order
+    // the general test takes them: the distance is |t[i2]| where j is i1, |t[i1]| where j is
+    // i2 and 0 where j is i; ra = ae[i1] |r[i2][j]| + ae[i2] |r[i1][j]|, rb = be[j1] |r[i][j2]|
+    // + be[j2] |r[i][j1]|.
+    return !(0.0f > (ae[1] * off + ae[2] * off) + (be[1] * off + be[2] * off) ||
+             t[2] > (ae[1] * off + ae[2] * on) + (be[2] * on + be[0] * off) ||
+             t[1] > (ae[1] * on + ae[2] * off) + (be[0] * off + be[1] * on) ||
+             t[2] > (ae[2] * on + ae[0] * off) + (be[1] * off + be[2] * on) ||
+             0.0f > (ae[2] * off + ae[0] * off) + (be[2] * off + be[0] * off) ||
+             t[0] > (ae[2] * off + ae[0] * on) + (be[0] * on + be[1] * off) ||
+             t[1] > (ae[0] * off + ae[1] * on) + (be[1] * on + be[2] * off) ||
+             t[0] > (ae[0] * on + ae[1] * off) + (be[2] * off + be[0] * on) ||
+             0.0f > (ae[0] * off + ae[1] * off) + (be[0] * off + be[1] * off));
+}
+
 // Separating-axis test of two oriented boxes.
 bool BoxesOverlap(const Box& a, const Box& b) {
+    const float eps = 1e-6f;
+    float ae[3] = {a.extents.x, a.extents.y, a.extents.z};
+    float be[3] = {b.extents.x, b.extents.y, b.extents.z};
+    float r[3][3], absR[3][3];
+    Vec3 tw = Sub(b.center, a.center);
+    float t[3];
+    if (IsUnit(a.rotation) && IsUnit(b.rotation)) {
+        return UnturnedBoxesOverlap(ae, be, tw, eps);
+    }
     Vec3 au[3], bu[3];
     for (int i = 0; i < 3; ++i) {
         au[i] = TurnedAxis(a.rotation, i);
         bu[i] = TurnedAxis(b.rotation, i);
     }
-    float ae[3] = {a.extents.x, a.extents.y, a.extents.z};
-    float be[3] = {b.extents.x, b.extents.y, b.extents.z};
-    float r[3][3], absR[3][3];
-    const float eps = 1e-6f;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             r[i][j] = Dot(au[i], bu[j]);
             absR[i][j] = std::fabs(r[i][j]) + eps;
         }
     }
-    Vec3 tw = Sub(b.center, a.center);
-    float t[3] = {Dot(tw, au[0]), Dot(tw, au[1]), Dot(tw, au[2])};
+    t[0] = Dot(tw, au[0]);
+    t[1] = Dot(tw, au[1]);
+    t[2] = Dot(tw, au[2]);
     for (int i = 0; i < 3; ++i) {
         float rb = be[0] * absR[i][0] + be[1] * absR[i][1] + be[2] * absR[i][2];
         if (std::fabs(t[i]) > ae[i] + rb) {
@@ -189,10 +229,12 @@ bool BoxesOverlap(const Box& a, const Box& b) {
             return false;
         }
     }
+    static const int kNext[3] = {1, 2, 0};
+    static const int kAfter[3] = {2, 0, 1};
     for (int i = 0; i < 3; ++i) {
-        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        int i1 = kNext[i], i2 = kAfter[i];
         for (int j = 0; j < 3; ++j) {
-            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            int j1 = kNext[j], j2 = kAfter[j];
             float ra = ae[i1] * absR[i2][j] + ae[i2] * absR[i1][j];
             float rb = be[j1] * absR[i][j2] + be[j2] * absR[i][j1];
             float tl = std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]);
