@@ -50,6 +50,7 @@ void C3DModel::Release() {
     animeSetsOwner_.reset();
     clothMeshes_.clear();
     clothFlag_ = -1;
+    morphMeshes_.clear();
     delete[] bones;
     meshes = nullptr;
     materials = nullptr;
@@ -89,6 +90,7 @@ void C3DModel::Instance(C3DModel* source) {
     source->meshesShared_ = true;
     numMeshes = source->numMeshes;
     meshes = source->meshes;
+    morphMeshes_ = source->morphMeshes_;
     numMaterials = source->numMaterials;
     materials = source->materials;
     numAnimeSets = source->numAnimeSets;

@@ -114,4 +114,7 @@ private:
     // groups, unless an instance shares its meshes (then the cloths are not its alone).
     int32_t clothFlag_;
     bool meshesShared_;
+    // The morph targets (meshes with a base), in mesh order: the pose weighs these alone, and
+    // no other mesh's weight is ever read.
+    std::vector<int32_t> morphMeshes_;
 };

@@ -212,6 +212,7 @@ void C3DModel::LoadImage(const char* path, const uint8_t* data, size_t size) {
 bool C3DModel::BuildMeshes(const char* path, M3dFile& file) {
     clothMeshes_.clear();
     clothFlag_ = -1;
+    morphMeshes_.clear();
     numMeshes = static_cast<int32_t>(file.meshes.size());
     meshes = numMeshes > 0 ? new C3DMesh[numMeshes] : nullptr;
     for (int32_t i = 0; i < numMeshes; ++i) {
@@ -339,6 +340,11 @@ bool C3DModel::LinkMorphTargets() {
             if (meshes[a].morphBase == &base) {
                 base.morphTargets[n++] = &meshes[a];
             }
+        }
+    }
+    for (int32_t a = 0; a < numMeshes; ++a) {
+        if (meshes[a].morphBase) {
+            morphMeshes_.push_back(a);
         }
     }
     return true;

@@ -108,18 +108,15 @@ void C3DModel::UpdatePose() {
         bones[b].posed = 0;
     }
     skinMatricesStale = true;
-    for (int32_t m = 0; m < numMeshes; ++m) {
-        meshes[m].morphWeight = 0;
-    }
     for (int32_t b = 0; b < numBones; ++b) {
         if (!bones[b].parent) {
             EvalBone(b);
         }
     }
-    for (int32_t m = 0; m < numMeshes; ++m) {
-        if (meshes[m].morphBase) {
-            EvalMorph(m);
-        }
+    // Every target's weight is made anew; no other mesh's weight is read, and none is ever
+    // set, so the pose visits no other mesh.
+    for (int32_t m : morphMeshes_) {
+        EvalMorph(m);
     }
 }
 

@@ -250,6 +250,15 @@ TEST(ModelPose, MorphTargetsAddTheirWeightedDeltas) {
     memcpy(before.data(), m->meshes[1].drawVB->Lock(), 32);
     m->meshes[1].UpdateVertices(0);
     EXPECT_EQ(memcmp(before.data(), m->meshes[1].drawVB->Lock(), 32), 0);
+    // An instance shares the meshes: its pose weighs the same targets.
+    {
+        C3DModel instance;
+        instance.Instance(m);
+        m->SetMorphWeight("mouthA", 0.5f);
+        instance.SetAnime(0, "Bend", 0, 1);
+        instance.UpdatePose();
+        EXPECT_FLOAT_EQ(m->meshes[1].morphWeight, 0.25f);
+    }
     delete m;
 }
 
