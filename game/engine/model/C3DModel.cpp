@@ -49,6 +49,7 @@ void C3DModel::Release() {
     }
     animeSetsOwner_.reset();
     clothMeshes_.clear();
+    skirtMeshes_.clear();
     clothFlag_ = -1;
     morphMeshes_.clear();
     delete[] bones;

@@ -104,11 +104,14 @@ private:
     void BuildAnimeSets(const char* path, M3dFile& file);
     // The meshes with a cloth record, in mesh order.
     const std::vector<int32_t>& ClothMeshes();
+    // Those of them that are the skirt, whose cloth the wind moves.
+    const std::vector<int32_t>& SkirtMeshes();
 
     std::shared_ptr<C3DAnimeSet> animeSetsOwner_;  // holds animeSets unless an instance
     // The meshes given a cloth, in mesh order: the per-frame cloth calls visit these alone
     // rather than every mesh of every agent.
     std::vector<int32_t> clothMeshes_;
+    std::vector<int32_t> skirtMeshes_;
     // The cloth flag last given to every cloth of clothMeshes_ (-1: none yet). Every agent sets
     // it every frame, mostly to what it already is; only this model's calls change its cloths'
     // groups, unless an instance shares its meshes (then the cloths are not its alone).

@@ -217,6 +217,9 @@ void C3DModel::CreateCloth() {
         mesh.isCloth = 1;
         mesh.cloth = c;
         clothMeshes_.push_back(i);
+        if (strcmp(mesh.name, kSkirtName) == 0) {
+            skirtMeshes_.push_back(i);
+        }
         clothFlag_ = -1;
         c->cloth = cloth;
         c->clothMesh = clothMesh;
@@ -230,13 +233,22 @@ const std::vector<int32_t>& C3DModel::ClothMeshes() {
     if (isInstance) {
         // The source's meshes may have gained their cloths after this instance was made.
         clothMeshes_.clear();
+        skirtMeshes_.clear();
         for (int32_t i = 0; i < numMeshes; ++i) {
             if (meshes[i].cloth) {
                 clothMeshes_.push_back(i);
+                if (strcmp(meshes[i].name, kSkirtName) == 0) {
+                    skirtMeshes_.push_back(i);
+                }
             }
         }
     }
     return clothMeshes_;
+}
+
+const std::vector<int32_t>& C3DModel::SkirtMeshes() {
+    ClothMeshes();
+    return skirtMeshes_;
 }
 
 bool C3DModel::SetClothFlag(int32_t on) {
@@ -255,9 +267,8 @@ bool C3DModel::SetClothFlag(int32_t on) {
 }
 
 bool C3DModel::SetSkirtWind(float x, float y, float z) {
-    for (int32_t i : ClothMeshes()) {
-        phys::Cloth* cloth = ClothOf(meshes[i]);
-        if (cloth && strcmp(meshes[i].name, kSkirtName) == 0) {
+    for (int32_t i : SkirtMeshes()) {
+        if (phys::Cloth* cloth = ClothOf(meshes[i])) {
             cloth->SetWindAcceleration(phys::Vec3{x, y, z});
         }
     }

@@ -211,6 +211,7 @@ void C3DModel::LoadImage(const char* path, const uint8_t* data, size_t size) {
 
 bool C3DModel::BuildMeshes(const char* path, M3dFile& file) {
     clothMeshes_.clear();
+    skirtMeshes_.clear();
     clothFlag_ = -1;
     morphMeshes_.clear();
     numMeshes = static_cast<int32_t>(file.meshes.size());
