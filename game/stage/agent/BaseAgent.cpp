@@ -172,7 +172,13 @@ BaseAgent::BaseAgent()
       nearTarget(1),
       seBuffer{},
       se3DBuffer{},
-      voiceBuffer{} {}
+      voiceBuffer{},
+      turnMade_(false),
+      turnDestYpr_{},
+      turnTarget_(gpu::Quaternion::Identity()),
+      turnFrom_(gpu::Quaternion::Identity()),
+      turnTo_(gpu::Quaternion::Identity()),
+      turnYpr_{} {}
 
 BaseAgent::~BaseAgent() {
     delete model;
@@ -251,11 +257,26 @@ void ReadBackYawPitchRoll(const float m[4][4], float out[3]) {
 }
 
 void BaseAgent::UpdateOrientation() {
-    targetRotation =
-        gpu::Quaternion::RotationYawPitchRoll(-kQuarterTurn - destYpr[0], destYpr[1], destYpr[2]);
+    // Every step is a function of the destination and the rotation alone, compared bit for bit.
+    const bool sameGoal = turnMade_ && std::memcmp(turnDestYpr_, destYpr, sizeof destYpr) == 0;
+    if (!sameGoal) {
+        turnTarget_ =
+            gpu::Quaternion::RotationYawPitchRoll(-kQuarterTurn - destYpr[0], destYpr[1], destYpr[2]);
+        std::memcpy(turnDestYpr_, destYpr, sizeof destYpr);
+    }
+    targetRotation = turnTarget_;
+    if (sameGoal && std::memcmp(&turnFrom_, &rotation, sizeof rotation) == 0) {
+        rotation = turnTo_;
+        std::memcpy(ypr, turnYpr_, sizeof ypr);
+        return;
+    }
+    turnFrom_ = rotation;
     rotation = gpu::Slerp(rotation, targetRotation, kTurnRate);
     gpu::Matrix m = gpu::Matrix::RotationQuaternion(rotation);
     ReadBackYawPitchRoll(m.m, ypr);
+    turnTo_ = rotation;
+    std::memcpy(turnYpr_, ypr, sizeof ypr);
+    turnMade_ = true;
 }
 
 const char* LowLifeMotion(const char* motion) {

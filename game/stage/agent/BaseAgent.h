@@ -212,6 +212,17 @@ public:
 private:
     BaseAgent(const BaseAgent&) = delete;
     BaseAgent& operator=(const BaseAgent&) = delete;
+
+    // The last orientation step, what it was given (the destination, the rotation it started
+    // from) and what it made: a settled agent, whose turn gives back the rotation it is given,
+    // makes the same step every frame, and the turn, the matrix and the read-back are not
+    // made again.
+    bool turnMade_;
+    float turnDestYpr_[3];
+    gpu::Quaternion turnTarget_;
+    gpu::Quaternion turnFrom_;
+    gpu::Quaternion turnTo_;
+    float turnYpr_[3];
 };
 
 // The "_Damage" twin a motion plays at low LIFE, or null when it has none.

@@ -33,6 +33,33 @@ TEST_F(AgentFrame, TheReadBackYawFollowsTheDestinationModuloAFullTurn) {
     }
 }
 
+TEST_F(AgentFrame, ASettledTurnStepsAsAFreshAgentFromTheSameRotationAndGoal) {
+    // A settles, then its rotation is set from outside and its goal changes: from there it
+    // must step exactly as a fresh agent given the same rotation and goal.
+    struct Case {
+        const char* what;
+        bool resetRotation;
+        float nextYaw;
+    } cases[] = {{"new goal", false, -2.5f}, {"rotation set", true, 0.71682f}, {"both", true, -2.5f}};
+    for (const Case& c : cases) {
+        EnemyAgent a;
+        a.destYpr[0] = 0.71682f;
+        for (int i = 0; i < 300; ++i) a.UpdateOrientation();
+        if (c.resetRotation)
+            a.rotation = gpu::Quaternion::Identity();
+        a.destYpr[0] = c.nextYaw;
+        EnemyAgent b;
+        b.rotation = a.rotation;
+        b.destYpr[0] = c.nextYaw;
+        for (int i = 0; i < 300; ++i) {
+            a.UpdateOrientation();
+            b.UpdateOrientation();
+            ASSERT_EQ(std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation), 0) << c.what << " step " << i;
+            ASSERT_EQ(std::memcmp(a.ypr, b.ypr, sizeof a.ypr), 0) << c.what << " step " << i;
+        }
+    }
+}
+
 TEST_F(AgentFrame, StraightUpAndDownReadBackAsAQuarterTurnOfPitch) {
     for (float sign : {1.0f, -1.0f}) {
         float m[4][4] = {};
