@@ -82,19 +82,22 @@ class TitleRun:
             last = at
         return None
 
-    def settle_on(self, row, timeout=30):
+    def settle_on(self, row, timeout=90):
         """Walks the cursor to `row` a press at a time, each seen before the next: a press the
         game reads over a run of catch-up ticks counts as held long enough for the menu to
-        repeat it, so the cursor may go past and is walked back. Whether it stands there."""
+        repeat it, so the cursor may go past and is walked back; a press that moved nothing is
+        made again. Whether it stands there. (A screenshot can take seconds on a loaded
+        machine, and a row is read from two.)"""
         deadline = time.time() + timeout
-        at = self.wait_for_move(lambda _: True, 5)
-        while time.time() < deadline and at is not None:
+        while time.time() < deadline:
+            at = self.wait_for_move(lambda _: True, max(1.0, deadline - time.time()))
+            if at is None:
+                return False
             if at == row:
                 return True
             ahead = (row - at) % MENU_ROWS_DEBUG
             self.tap("Down" if ahead <= MENU_ROWS_DEBUG // 2 else "Up")
-            moved = self.wait_for_move(lambda now, was=at: now != was, 5)
-            at = moved if moved is not None else self.wait_for_move(lambda _: True, 5)
+            self.wait_for_move(lambda now, was=at: now != was, min(20.0, max(1.0, deadline - time.time())))
         return False
 
     def screenshot(self, timeout=10):
@@ -222,7 +225,7 @@ def main():
         run.key("Down")
         # A loaded game can read the press as held long enough to repeat: the cursor goes on
         # down, and is walked back to row 1 (the rule checked here is the closed row's plate).
-        c.check(run.wait_for_move(lambda at: at in (1, 2)) is not None, "Down moves the cursor down")
+        c.check(run.wait_for_move(lambda at: at in (1, 2), 20) is not None, "Down moves the cursor down")
         c.check(run.settle_on(1), "the cursor stands on row 1")
         moved = run.screenshot()
         # Without a save file row 1 (continue) is closed: its shifted plate is there, over what
@@ -239,7 +242,7 @@ def main():
         row, steps = 1, []
         for n in range(8):
             run.tap("Down")
-            moved = run.wait_for_move(lambda at, was=row: at != was)
+            moved = run.wait_for_move(lambda at, was=row: at != was, 20)
             steps.append(None if moved is None else (moved - row) % MENU_ROWS_DEBUG)
             if moved is None:
                 break
@@ -249,7 +252,7 @@ def main():
         c.check(run.settle_on(4), "the cursor reaches the exit row")
         # The cursor still stands there a moment later (a repeat could still carry it on).
         time.sleep(0.3)
-        c.check(run.wait_for_row(4), "the cursor stays on the exit row")
+        c.check(run.wait_for_row(4, 20), "the cursor stays on the exit row")
         run.key("Return")
         code = run.game.wait(30)
         c.check(code == 0, "choosing exit ends the program with exit code 0 (got %s)" % code)
