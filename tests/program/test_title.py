@@ -69,25 +69,26 @@ class TitleRun:
         return self.wait_for_move(lambda at: at == row, timeout) is not None
 
     def wait_for_move(self, to, timeout=10):
-        """Screenshots until the shifted plate stands on a row for which to(row) holds, in two
-        shots one after the other (a plate on its way between two rows is not read as either);
-        that row, or None at the deadline."""
+        """Reads the window (fast, where a screenshot can take seconds on a loaded machine)
+        until the shifted plate stands on a row for which to(row) holds in two reads a little
+        apart (a plate on its way between two rows is not read as either); that row, or None at
+        the deadline."""
         deadline = time.time() + timeout
         last = None
         while time.time() < deadline:
-            s = self.screenshot()
+            s = self.look()
             at = selected_row(s) if s is not None else None
             if at is not None and at == last and to(at):
                 return at
             last = at
+            time.sleep(0.2)
         return None
 
     def settle_on(self, row, timeout=90):
         """Walks the cursor to `row` a press at a time, each seen before the next: a press the
         game reads over a run of catch-up ticks counts as held long enough for the menu to
         repeat it, so the cursor may go past and is walked back; a press that moved nothing is
-        made again. Whether it stands there. (A screenshot can take seconds on a loaded
-        machine, and a row is read from two.)"""
+        made again. Whether it stands there."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             at = self.wait_for_move(lambda _: True, max(1.0, deadline - time.time()))
