@@ -106,6 +106,8 @@ private:
     const std::vector<int32_t>& ClothMeshes();
     // Those of them that are the skirt, whose cloth the wind moves.
     const std::vector<int32_t>& SkirtMeshes();
+    // Keeps mesh i, which has a cloth, in clothMeshes_ (and skirtMeshes_ when it is the skirt).
+    void KeepClothMesh(int32_t i);
 
     std::shared_ptr<C3DAnimeSet> animeSetsOwner_;  // holds animeSets unless an instance
     // The meshes given a cloth, in mesh order: the per-frame cloth calls visit these alone

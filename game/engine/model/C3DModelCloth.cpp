@@ -216,10 +216,7 @@ void C3DModel::CreateCloth() {
         }
         mesh.isCloth = 1;
         mesh.cloth = c;
-        clothMeshes_.push_back(i);
-        if (strcmp(mesh.name, kSkirtName) == 0) {
-            skirtMeshes_.push_back(i);
-        }
+        KeepClothMesh(i);
         clothFlag_ = -1;
         c->cloth = cloth;
         c->clothMesh = clothMesh;
@@ -236,14 +233,18 @@ const std::vector<int32_t>& C3DModel::ClothMeshes() {
         skirtMeshes_.clear();
         for (int32_t i = 0; i < numMeshes; ++i) {
             if (meshes[i].cloth) {
-                clothMeshes_.push_back(i);
-                if (strcmp(meshes[i].name, kSkirtName) == 0) {
-                    skirtMeshes_.push_back(i);
-                }
+                KeepClothMesh(i);
             }
         }
     }
     return clothMeshes_;
+}
+
+void C3DModel::KeepClothMesh(int32_t i) {
+    clothMeshes_.push_back(i);
+    if (strcmp(meshes[i].name, kSkirtName) == 0) {
+        skirtMeshes_.push_back(i);
+    }
 }
 
 const std::vector<int32_t>& C3DModel::SkirtMeshes() {
